@@ -1,0 +1,6 @@
+#include "diagnostics/CorvaneUnauthenticatedError.h"
+
+CorvaneUnauthenticatedError::CorvaneUnauthenticatedError()
+    : DescribedError(QStringLiteral("The app is not authenticated with the Corvane server"))
+{
+}

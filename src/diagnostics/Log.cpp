@@ -1,0 +1,56 @@
+#include "diagnostics/Log.h"
+
+#include "BuildConfig.h"
+#include "diagnostics/AlertManager.h"
+#include "platform/CrashReporter.h"
+#include "platform/PlatformService.h"
+
+#include <QLoggingCategory>
+
+void Log::write(const QString &message, const QString &category, Level level)
+{
+    // A category handle per call, as the categories are the callers' and not known up front;
+    // the registry applies the logging rules to it on construction.
+    const QByteArray categoryName = QByteArray(BuildConfig::applicationId) + '.' + category.toUtf8();
+    const QLoggingCategory handle(categoryName.constData());
+    const QMessageLogger logger(nullptr, 0, nullptr, handle.categoryName());
+
+    switch (level) {
+    case Level::Error:
+        if (handle.isCriticalEnabled())
+            logger.critical("%s", qUtf8Printable(message));
+        break;
+    case Level::Info:
+        if (handle.isInfoEnabled())
+            logger.info("%s", qUtf8Printable(message));
+        break;
+    case Level::Debug:
+        if (handle.isDebugEnabled())
+            logger.debug("%s", qUtf8Printable(message));
+        break;
+    }
+}
+
+void Log::error(const QString &message, const QString &category)
+{
+    write(message, category, Level::Error);
+}
+
+void Log::info(const QString &message, const QString &category)
+{
+    write(message, category, Level::Info);
+}
+
+void Log::debug(const QString &message, const QString &category)
+{
+    write(message, category, Level::Debug);
+}
+
+void Log::report(const QString &message, const QString &category, bool showAlert)
+{
+    if (CrashReporter *reporter = PlatformService<CrashReporter>::get())
+        reporter->captureMessage(message);
+    write(message, category, Level::Error);
+    if (showAlert)
+        AlertManager::shared().showAlert(message);
+}

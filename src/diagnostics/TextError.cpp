@@ -1,0 +1,6 @@
+#include "diagnostics/TextError.h"
+
+TextError::TextError(QString text)
+    : DescribedError(std::move(text))
+{
+}
