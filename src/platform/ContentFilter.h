@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/RunningApplication.h"
+#include "platform/ShareableDisplay.h"
+#include "platform/ShareableWindow.h"
+
+#include <QList>
+#include <QRectF>
+
+#include <variant>
+
+// What a capture shows: one window wherever it is, an application's windows on a display, or a
+// display with some windows left out.
+class ContentFilter
+{
+public:
+    struct Window
+    {
+        ShareableWindow window;
+        bool operator==(const Window &) const = default;
+    };
+    struct DisplayIncludingApplications
+    {
+        ShareableDisplay display;
+        QList<RunningApplication> applications;
+        QList<ShareableWindow> exceptingWindows;
+        bool operator==(const DisplayIncludingApplications &) const = default;
+    };
+    struct DisplayExcludingWindows
+    {
+        ShareableDisplay display;
+        QList<ShareableWindow> excludedWindows;
+        bool operator==(const DisplayExcludingWindows &) const = default;
+    };
+    using Content = std::variant<Window, DisplayIncludingApplications, DisplayExcludingWindows>;
+
+    // The window alone, independent of the display it is on and of what covers it.
+    static ContentFilter desktopIndependentWindow(const ShareableWindow &window);
+    static ContentFilter display(const ShareableDisplay &display, const QList<RunningApplication> &includingApplications,
+                                 const QList<ShareableWindow> &exceptingWindows);
+    static ContentFilter display(const ShareableDisplay &display, const QList<ShareableWindow> &excludingWindows);
+
+    const Content &content() const { return m_content; }
+    // The captured area in points, at the origin.
+    QRectF contentRect() const;
+    // Pixels per point of the captured content.
+    double pointPixelScale() const;
+
+    bool operator==(const ContentFilter &) const = default;
+
+private:
+    explicit ContentFilter(Content content) : m_content(std::move(content)) {}
+
+    Content m_content;
+};
