@@ -26,19 +26,28 @@ public:
         QList<ShareableWindow> exceptingWindows;
         bool operator==(const DisplayIncludingApplications &) const = default;
     };
-    struct DisplayExcludingWindows
+    struct DisplayExcluding
     {
         ShareableDisplay display;
+        // Every window of these applications, also those opened later, is left out.
+        QList<RunningApplication> excludedApplications;
         QList<ShareableWindow> excludedWindows;
-        bool operator==(const DisplayExcludingWindows &) const = default;
+        bool operator==(const DisplayExcluding &) const = default;
     };
-    using Content = std::variant<Window, DisplayIncludingApplications, DisplayExcludingWindows>;
+    using Content = std::variant<Window, DisplayIncludingApplications, DisplayExcluding>;
 
     // The window alone, independent of the display it is on and of what covers it.
     static ContentFilter desktopIndependentWindow(const ShareableWindow &window);
-    static ContentFilter display(const ShareableDisplay &display, const QList<RunningApplication> &includingApplications,
-                                 const QList<ShareableWindow> &exceptingWindows);
-    static ContentFilter display(const ShareableDisplay &display, const QList<ShareableWindow> &excludingWindows);
+    // Only the applications' windows, less the excepted ones; the rest of the display is background.
+    static ContentFilter displayIncludingApplications(const ShareableDisplay &display,
+                                                      const QList<RunningApplication> &applications,
+                                                      const QList<ShareableWindow> &exceptingWindows);
+    static ContentFilter displayExcluding(const ShareableDisplay &display, const QList<RunningApplication> &applications,
+                                          const QList<ShareableWindow> &windows);
+
+    // Whether `window` is shown when it lies in the content: the rest of a display filter, and
+    // everything but the window itself for a window filter, is covered up.
+    bool shows(const ShareableWindow &window) const;
 
     const Content &content() const { return m_content; }
     // The captured area in points, at the origin.
