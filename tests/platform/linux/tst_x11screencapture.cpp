@@ -1,7 +1,9 @@
 #include "BuildConfig.h"
 #include "X11TestWindow.h"
 #include "diagnostics/TextError.h"
+#include "platform/fake/FakeSystemAudioSource.h"
 #include "platform/linux/DialogContentSharingPicker.h"
+#include "platform/linux/PulseSystemAudioSource.h"
 #include "platform/linux/X11CaptureStream.h"
 #include "platform/linux/X11ScreenshotManager.h"
 #include "platform/linux/X11ShareableContent.h"
@@ -315,6 +317,59 @@ private slots:
         RecordingDelegate delegate;
         auto stream = m_streams.createStream(ContentFilter::desktopIndependentWindow(gone), {}, &delegate);
         QCOMPARE(QCoro::waitFor(startFailure(*stream)), QString("The window to capture no longer exists"));
+    }
+
+    void systemAudioComesOnTheStreamClock()
+    {
+        FakeSystemAudioSource *source = nullptr;
+        X11CaptureStreamFactory streams([&source] {
+            auto made = std::make_unique<FakeSystemAudioSource>();
+            source = made.get();
+            return made;
+        });
+        StreamConfiguration configuration;
+        configuration.capturesAudio = true;
+        RecordingDelegate delegate;
+        auto stream = streams.createStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {}), configuration,
+                                           &delegate);
+        auto audio = std::make_shared<QList<SampleBuffer>>();
+        stream->addStreamOutput(StreamOutputType::audio, [audio](const SampleBuffer &sample, StreamOutputType type) {
+            QCOMPARE(type, StreamOutputType::audio);
+            audio->append(sample);
+        }, guiQueue());
+        QCoro::waitFor(stream->startCapture());
+        QVERIFY(source && source->isRunning());
+        QCOMPARE(source->clock(), stream->synchronizationClock());
+
+        QVERIFY(source->deliver(source->makeBuffer(MediaTime(3, 10), 480)));
+        QTRY_COMPARE(audio->size(), 1);
+        QCOMPARE(audio->first().presentationTimeStamp(), MediaTime(3, 10));
+
+        // The audio server going away ends the stream as a closed window does.
+        source->failWhileRunning(QStringLiteral("Connection to PulseAudio lost"));
+        QTRY_COMPARE(delegate.errors, QStringList{"Connection to PulseAudio lost"});
+        QVERIFY(!source->isRunning());
+    }
+
+    void systemAudioFromTheSpeakersMonitor()
+    {
+        X11CaptureStreamFactory streams([] { return std::make_unique<PulseSystemAudioSource>(); });
+        StreamConfiguration configuration;
+        configuration.capturesAudio = true;
+        RecordingDelegate delegate;
+        auto stream = streams.createStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {}), configuration,
+                                           &delegate);
+        auto audio = std::make_shared<QList<SampleBuffer>>();
+        stream->addStreamOutput(StreamOutputType::audio, [audio](const SampleBuffer &sample, StreamOutputType) {
+            audio->append(sample);
+        }, guiQueue());
+        QCoro::waitFor(stream->startCapture());
+        QTRY_VERIFY(audio->size() >= 2);
+        stopStream(*stream);
+        const MediaTime now = stream->synchronizationClock()->now();
+        QVERIFY(audio->first().presentationTimeStamp() < now);
+        QVERIFY(audio->last().presentationTimeStamp() > audio->first().presentationTimeStamp());
+        QVERIFY(delegate.errors.isEmpty());
     }
 
     void pickerListsWindowsAndReportsChoiceAndCancel()
