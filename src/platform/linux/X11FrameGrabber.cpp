@@ -1,7 +1,6 @@
 #include "platform/linux/X11FrameGrabber.h"
 
 #include "diagnostics/TextError.h"
-#include "platform/linux/X11ShareableContent.h"
 
 #include <xcb/composite.h>
 #include <xcb/shm.h>
@@ -40,7 +39,7 @@ XcbReply<Reply> checkedReply(xcb_connection_t *c, Cookie cookie, Reply *(*replyF
 } // namespace
 
 X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter filter, const StreamConfiguration &configuration)
-    : m_connection(connection), m_filter(std::move(filter)), m_background(configuration.backgroundColor)
+    : m_connection(connection), m_windows(connection), m_filter(std::move(filter)), m_background(configuration.backgroundColor)
 {
     xcb_connection_t *c = m_connection.get();
     const xcb_setup_t *setup = xcb_get_setup(c);
@@ -246,14 +245,14 @@ void X11FrameGrabber::compose(const Source &source, PixelBuffer &output) const
                       sourceImage);
 }
 
-void X11FrameGrabber::coverHiddenWindows(PixelBuffer &output) const
+void X11FrameGrabber::coverHiddenWindows(PixelBuffer &output)
 {
     const auto *excluding = std::get_if<ContentFilter::DisplayExcluding>(&m_filter.content());
     if (excluding && excluding->excludedApplications.isEmpty() && excluding->excludedWindows.isEmpty())
         return;
     // Bottom to top, each window shows or covers what lies below it.
     QRegion shown = excluding ? QRegion(m_contentArea) : QRegion();
-    for (const X11ClientWindow &client : X11ShareableContent::readWindows(m_connection, true)) {
+    for (const X11ClientWindow &client : m_windows.read(true)) {
         if (!client.window.isOnScreen)
             continue;
         if (m_filter.shows(client.window))

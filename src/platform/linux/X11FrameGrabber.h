@@ -3,6 +3,7 @@
 #include "platform/ContentFilter.h"
 #include "platform/PixelBuffer.h"
 #include "platform/StreamConfiguration.h"
+#include "platform/linux/X11WindowReader.h"
 #include "platform/linux/XcbConnection.h"
 
 #include <QPoint>
@@ -51,11 +52,12 @@ private:
     bool ensureSharedMemory(size_t bytes);
     void releaseSharedMemory();
     void compose(const Source &source, PixelBuffer &output) const;
-    void coverHiddenWindows(PixelBuffer &output) const;
+    void coverHiddenWindows(PixelBuffer &output);
     void drawCursor(PixelBuffer &output) const;
     Result grabWindow(Source &source);
 
     const XcbConnection &m_connection;
+    X11WindowReader m_windows;
     ContentFilter m_filter;
     QColor m_background;
     QSize m_outputSize;
