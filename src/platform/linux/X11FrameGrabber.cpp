@@ -3,6 +3,7 @@
 #include "diagnostics/TextError.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -49,6 +50,7 @@ X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter 
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     xcb_prefetch_extension_data(c, &xcb_xfixes_id);
     xcb_prefetch_extension_data(c, &xcb_composite_id);
+    xcb_prefetch_extension_data(c, &xcb_damage_id);
     if (const auto *shm = xcb_get_extension_data(c, &xcb_shm_id); shm && shm->present) {
         XcbReply<xcb_shm_query_version_reply_t> version(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
         m_hasSharedMemory = version != nullptr;
@@ -99,27 +101,93 @@ X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter 
                          configuration.height > 0 ? configuration.height : contentPixels.height());
     if (m_outputSize.isEmpty())
         throw TextError(QStringLiteral("The content to capture has no area"));
+
+    // Damage tells when the content was drawn on, so that an unchanged screen costs no grab.
+    // Without the extension every grab reads the pixels.
+    if (const auto *damage = xcb_get_extension_data(c, &xcb_damage_id); damage && damage->present) {
+        XcbReply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        if (version) {
+            m_damage = xcb_generate_id(c);
+            m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+            xcb_damage_create(c, m_damage, m_frame != XCB_NONE ? m_frame : m_connection.root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        }
+    }
+    if (m_client != XCB_NONE) {
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, m_client, XCB_CW_EVENT_MASK, &events);
+    }
+    xcb_flush(c);
 }
 
 X11FrameGrabber::~X11FrameGrabber()
 {
-    if (m_frame != XCB_NONE && !m_connection.hasError())
-        xcb_composite_unredirect_window(m_connection.get(), m_frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    if (!m_connection.hasError()) {
+        if (m_damage != XCB_NONE)
+            xcb_damage_destroy(m_connection.get(), m_damage);
+        if (m_frame != XCB_NONE)
+            xcb_composite_unredirect_window(m_connection.get(), m_frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    }
     releaseSharedMemory();
     xcb_flush(m_connection.get());
 }
 
 X11FrameGrabber::Result X11FrameGrabber::grab(PixelBuffer &output)
 {
-    Source source;
-    const Result result = m_client != XCB_NONE ? grabWindow(source) : fetchImage(m_connection.root(), m_contentArea, source);
-    if (result != Result::captured)
-        return result;
-    compose(source, output);
+    takeEvents();
+    if (m_damaged || !m_sourceValid || m_damage == XCB_NONE) {
+        // Cleared before reading, so that drawing during the read shows in the next grab.
+        if (m_damage != XCB_NONE)
+            xcb_damage_subtract(m_connection.get(), m_damage, XCB_NONE, XCB_NONE);
+        m_damaged = false;
+        m_sourceValid = false;
+        m_source = Source();
+        const Result result = m_client != XCB_NONE ? grabWindow(m_source) : fetchImage(m_connection.root(), m_contentArea, m_source);
+        if (result != Result::captured) {
+            m_damaged = true;
+            return result;
+        }
+        m_sourceValid = true;
+    }
+    compose(m_source, output);
     if (!std::holds_alternative<ContentFilter::Window>(m_filter.content()))
         coverHiddenWindows(output);
+    if (!m_cursor)
+        readCursor();
     drawCursor(output);
+    m_cursor.reset();
     return m_connection.hasError() ? Result::failed : Result::captured;
+}
+
+bool X11FrameGrabber::hasChanged()
+{
+    takeEvents();
+    if (m_damaged || !m_sourceValid || m_damage == XCB_NONE || m_connection.hasError())
+        return true;
+    readCursor();
+    if (!m_cursor)
+        return !m_drawnCursor.isNull();
+    const QRect cursorArea(m_cursor->x - m_cursor->xhot, m_cursor->y - m_cursor->yhot, m_cursor->width, m_cursor->height);
+    const bool visible = cursorArea.intersects(m_contentArea);
+    return visible ? cursorArea != m_drawnCursor || m_cursor->cursor_serial != m_drawnCursorSerial : !m_drawnCursor.isNull();
+}
+
+void X11FrameGrabber::takeEvents()
+{
+    while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection.get())}) {
+        const uint8_t type = event->response_type & 0x7f;
+        // Drawing, and a window that moved, changed size, was unmapped or destroyed.
+        if (type == m_damageEvent || type == XCB_CONFIGURE_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY
+            || type == XCB_DESTROY_NOTIFY)
+            m_damaged = true;
+    }
+}
+
+void X11FrameGrabber::readCursor()
+{
+    if (!m_hasCursor)
+        return;
+    xcb_connection_t *c = m_connection.get();
+    m_cursor.reset(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
 }
 
 X11FrameGrabber::Result X11FrameGrabber::grabWindow(Source &source)
@@ -272,17 +340,17 @@ void X11FrameGrabber::coverHiddenWindows(PixelBuffer &output)
         painter.fillRect(rect, m_background);
 }
 
-void X11FrameGrabber::drawCursor(PixelBuffer &output) const
+void X11FrameGrabber::drawCursor(PixelBuffer &output)
 {
-    if (!m_hasCursor)
-        return;
-    xcb_connection_t *c = m_connection.get();
-    XcbReply<xcb_xfixes_get_cursor_image_reply_t> cursor(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    m_drawnCursor = QRect();
+    const auto &cursor = m_cursor;
     if (!cursor || cursor->width == 0 || cursor->height == 0)
         return;
     const QRect cursorArea(cursor->x - cursor->xhot, cursor->y - cursor->yhot, cursor->width, cursor->height);
     if (!cursorArea.intersects(m_contentArea))
         return;
+    m_drawnCursor = cursorArea;
+    m_drawnCursorSerial = cursor->cursor_serial;
     const QImage cursorImage(reinterpret_cast<const uchar *>(xcb_xfixes_get_cursor_image_cursor_image(cursor.get())), cursor->width,
                              cursor->height, cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
     QImage target = imageOf(output);

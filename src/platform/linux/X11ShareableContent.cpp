@@ -9,6 +9,9 @@
 
 bool X11ShareableContent::hasScreenCaptureAccess()
 {
+    // Under Wayland an X display is XWayland, whose root window shows none of the native windows.
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        return false;
     std::lock_guard lock(m_mutex);
     try {
         connect();

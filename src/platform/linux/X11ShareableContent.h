@@ -12,8 +12,8 @@
 // Shareable content of an X11 session: the window manager's client list (EWMH), RandR monitors,
 // owners from _NET_WM_PID or the XRes extension.
 //
-// Wayland sessions will need the ScreenCast desktop portal instead; without an X display (or
-// XWayland access) there is nothing this class can read and capture access is false.
+// Wayland sessions will need the ScreenCast desktop portal (org.freedesktop.portal.ScreenCast and
+// a PipeWire stream) instead; in them, and without an X display, capture access is false.
 class X11ShareableContent : public ShareableContent
 {
 public:

@@ -85,6 +85,13 @@ bool X11TestWindow::waitUntilShown()
     return false;
 }
 
+void X11TestWindow::setColour(uint32_t colour)
+{
+    xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXEL, &colour);
+    xcb_clear_area(m_connection, 0, m_window, 0, 0, 0, 0);
+    xcb_flush(m_connection);
+}
+
 void X11TestWindow::destroy()
 {
     xcb_destroy_window(m_connection, m_window);

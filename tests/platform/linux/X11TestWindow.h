@@ -33,6 +33,8 @@ public:
     uint32_t id() const { return m_window; }
     // Waits until the window manager has framed and mapped it.
     bool waitUntilShown();
+    // Repaints the window in another colour.
+    void setColour(uint32_t colour);
     void destroy();
 
 private:

@@ -107,6 +107,22 @@ private:
         return stream;
     }
 
+    // A display stream with system audio, whose audio samples go to `audio`.
+    std::unique_ptr<CaptureStream> startAudioStream(CaptureStreamFactory &streams, CaptureStreamDelegate *delegate,
+                                                    const std::shared_ptr<QList<SampleBuffer>> &audio)
+    {
+        StreamConfiguration configuration;
+        configuration.capturesAudio = true;
+        auto stream = streams.createStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {}), configuration,
+                                           delegate);
+        stream->addStreamOutput(StreamOutputType::audio, [audio](const SampleBuffer &sample, StreamOutputType type) {
+            if (type == StreamOutputType::audio)
+                audio->append(sample);
+        }, guiQueue());
+        QCoro::waitFor(stream->startCapture());
+        return stream;
+    }
+
     // The error that starting throws, through co_await as callers see it.
     static QCoro::Task<std::optional<QString>> startFailure(CaptureStream &stream)
     {
@@ -292,6 +308,31 @@ private slots:
         }
     }
 
+    void drawingGivesANewCompleteFrame_data()
+    {
+        QTest::addColumn<bool>("wholeDisplay");
+        QTest::newRow("window") << false;
+        QTest::newRow("display") << true;
+    }
+
+    void drawingGivesANewCompleteFrame()
+    {
+        QFETCH(bool, wholeDisplay);
+        const auto window = showWindow({.title = QStringLiteral("Changing"), .geometry = QRect(900, 200, 200, 160), .colour = red});
+        const ShareableWindow shown = findWindow(m_content, window->id());
+        const QPoint probe = wholeDisplay ? shown.frame.center().toPoint() : QPoint(100, 80);
+        const ContentFilter filter = wholeDisplay ? ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {})
+                                                  : ContentFilter::desktopIndependentWindow(shown);
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(filter, StreamConfiguration(), &delegate, collected);
+        QTRY_VERIFY(collected->lastComplete());
+        QCOMPARE(rgbAt(*collected->lastComplete(), probe.x(), probe.y()), red);
+        window->setColour(green);
+        QTRY_COMPARE(rgbAt(*collected->lastComplete(), probe.x(), probe.y()), green);
+        stopStream(*stream);
+    }
+
     void closedWindowStopsTheStreamThroughTheDelegate()
     {
         auto window = showWindow({.title = QStringLiteral("Closing"), .geometry = QRect(300, 300, 200, 200)});
@@ -327,17 +368,9 @@ private slots:
             source = made.get();
             return made;
         });
-        StreamConfiguration configuration;
-        configuration.capturesAudio = true;
         RecordingDelegate delegate;
-        auto stream = streams.createStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {}), configuration,
-                                           &delegate);
         auto audio = std::make_shared<QList<SampleBuffer>>();
-        stream->addStreamOutput(StreamOutputType::audio, [audio](const SampleBuffer &sample, StreamOutputType type) {
-            QCOMPARE(type, StreamOutputType::audio);
-            audio->append(sample);
-        }, guiQueue());
-        QCoro::waitFor(stream->startCapture());
+        auto stream = startAudioStream(streams, &delegate, audio);
         QVERIFY(source && source->isRunning());
         QCOMPARE(source->clock(), stream->synchronizationClock());
 
@@ -354,16 +387,9 @@ private slots:
     void systemAudioFromTheSpeakersMonitor()
     {
         X11CaptureStreamFactory streams([] { return std::make_unique<PulseSystemAudioSource>(); });
-        StreamConfiguration configuration;
-        configuration.capturesAudio = true;
         RecordingDelegate delegate;
-        auto stream = streams.createStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {}), configuration,
-                                           &delegate);
         auto audio = std::make_shared<QList<SampleBuffer>>();
-        stream->addStreamOutput(StreamOutputType::audio, [audio](const SampleBuffer &sample, StreamOutputType) {
-            audio->append(sample);
-        }, guiQueue());
-        QCoro::waitFor(stream->startCapture());
+        auto stream = startAudioStream(streams, &delegate, audio);
         QTRY_VERIFY(audio->size() >= 2);
         stopStream(*stream);
         const MediaTime now = stream->synchronizationClock()->now();
@@ -463,7 +489,7 @@ private slots:
         QCOMPARE(image.pixel(600, 575) & 0xffffff, 0u);
     }
 
-    void noDisplayMeansNoCaptureAccess()
+    void noCaptureAccessWithoutAnX11Session()
     {
         const QByteArray display = qgetenv("DISPLAY");
         qputenv("DISPLAY", ":4711");
@@ -472,6 +498,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TextError, elsewhere.current());
         qputenv("DISPLAY", display);
         QVERIFY(!access);
+
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        const bool underWayland = X11ShareableContent().hasScreenCaptureAccess();
+        qunsetenv("XDG_SESSION_TYPE");
+        QVERIFY(!underWayland);
     }
 };
 
