@@ -59,6 +59,10 @@ X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter 
         XcbReply<xcb_xfixes_query_version_reply_t> version(
             xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
         m_hasCursor = version != nullptr;
+        if (m_hasCursor) {
+            m_cursorEvent = xfixes->first_event + XCB_XFIXES_CURSOR_NOTIFY;
+            xcb_xfixes_select_cursor_input(c, m_connection.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+        }
     }
 
     const QRectF rect = m_filter.contentRect();
@@ -151,10 +155,8 @@ X11FrameGrabber::Result X11FrameGrabber::grab(PixelBuffer &output)
     compose(m_source, output);
     if (!std::holds_alternative<ContentFilter::Window>(m_filter.content()))
         coverHiddenWindows(output);
-    if (!m_cursor)
-        readCursor();
+    updateCursor();
     drawCursor(output);
-    m_cursor.reset();
     return m_connection.hasError() ? Result::failed : Result::captured;
 }
 
@@ -163,12 +165,13 @@ bool X11FrameGrabber::hasChanged()
     takeEvents();
     if (m_damaged || !m_sourceValid || m_damage == XCB_NONE || m_connection.hasError())
         return true;
-    readCursor();
-    if (!m_cursor)
-        return !m_drawnCursor.isNull();
-    const QRect cursorArea(m_cursor->x - m_cursor->xhot, m_cursor->y - m_cursor->yhot, m_cursor->width, m_cursor->height);
-    const bool visible = cursorArea.intersects(m_contentArea);
-    return visible ? cursorArea != m_drawnCursor || m_cursor->cursor_serial != m_drawnCursorSerial : !m_drawnCursor.isNull();
+    if (!m_hasCursor)
+        return false;
+    if (m_cursorChanged || !m_cursor)
+        return true;
+    const QPoint drawnAt = m_pointer;
+    updateCursor();
+    return m_pointer != drawnAt && (cursorArea().intersects(m_contentArea) || !m_drawnCursor.isNull());
 }
 
 void X11FrameGrabber::takeEvents()
@@ -176,18 +179,37 @@ void X11FrameGrabber::takeEvents()
     while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection.get())}) {
         const uint8_t type = event->response_type & 0x7f;
         // Drawing, and a window that moved, changed size, was unmapped or destroyed.
-        if (type == m_damageEvent || type == XCB_CONFIGURE_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY
+        if (type == m_cursorEvent)
+            m_cursorChanged = true;
+        else if (type == m_damageEvent || type == XCB_CONFIGURE_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY
             || type == XCB_DESTROY_NOTIFY)
             m_damaged = true;
     }
 }
 
-void X11FrameGrabber::readCursor()
+void X11FrameGrabber::updateCursor()
 {
     if (!m_hasCursor)
         return;
     xcb_connection_t *c = m_connection.get();
-    m_cursor.reset(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    // The image only when it changed (XFixes tells); the position is a small reply.
+    if (m_cursorChanged || !m_cursor) {
+        m_cursor.reset(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+        m_cursorChanged = false;
+        if (m_cursor)
+            m_pointer = QPoint(m_cursor->x, m_cursor->y);
+        return;
+    }
+    if (XcbReply<xcb_query_pointer_reply_t> pointer{xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr)};
+        pointer && pointer->same_screen)
+        m_pointer = QPoint(pointer->root_x, pointer->root_y);
+}
+
+QRect X11FrameGrabber::cursorArea() const
+{
+    if (!m_cursor)
+        return {};
+    return QRect(m_pointer.x() - m_cursor->xhot, m_pointer.y() - m_cursor->yhot, m_cursor->width, m_cursor->height);
 }
 
 X11FrameGrabber::Result X11FrameGrabber::grabWindow(Source &source)
@@ -343,18 +365,14 @@ void X11FrameGrabber::coverHiddenWindows(PixelBuffer &output)
 void X11FrameGrabber::drawCursor(PixelBuffer &output)
 {
     m_drawnCursor = QRect();
-    const auto &cursor = m_cursor;
-    if (!cursor || cursor->width == 0 || cursor->height == 0)
+    const QRect area = cursorArea();
+    if (area.isEmpty() || !area.intersects(m_contentArea))
         return;
-    const QRect cursorArea(cursor->x - cursor->xhot, cursor->y - cursor->yhot, cursor->width, cursor->height);
-    if (!cursorArea.intersects(m_contentArea))
-        return;
-    m_drawnCursor = cursorArea;
-    m_drawnCursorSerial = cursor->cursor_serial;
-    const QImage cursorImage(reinterpret_cast<const uchar *>(xcb_xfixes_get_cursor_image_cursor_image(cursor.get())), cursor->width,
-                             cursor->height, cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
+    m_drawnCursor = area;
+    const QImage cursorImage(reinterpret_cast<const uchar *>(xcb_xfixes_get_cursor_image_cursor_image(m_cursor.get())), m_cursor->width,
+                             m_cursor->height, m_cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
     QImage target = imageOf(output);
     QPainter painter(&target);
     painter.scale(double(m_outputSize.width()) / m_contentArea.width(), double(m_outputSize.height()) / m_contentArea.height());
-    painter.drawImage(cursorArea.topLeft() - m_contentArea.topLeft(), cursorImage);
+    painter.drawImage(area.topLeft() - m_contentArea.topLeft(), cursorImage);
 }

@@ -61,7 +61,9 @@ private:
     void coverHiddenWindows(PixelBuffer &output);
     void drawCursor(PixelBuffer &output);
     Result grabWindow(Source &source);
-    void readCursor();
+    // Reads the cursor's position, and its image when that changed.
+    void updateCursor();
+    QRect cursorArea() const;
     void takeEvents();
 
     const XcbConnection &m_connection;
@@ -81,9 +83,12 @@ private:
     uint32_t m_damage = XCB_NONE;
     uint8_t m_damageEvent = 0;
     bool m_damaged = true;
+    uint8_t m_cursorEvent = 0;
+    bool m_cursorChanged = true;
     XcbReply<xcb_xfixes_get_cursor_image_reply_t> m_cursor;
+    QPoint m_pointer;
+    // Where the last grab drew the cursor; empty when it was outside the content.
     QRect m_drawnCursor;
-    uint32_t m_drawnCursorSerial = 0;
     uint32_t m_sharedMemorySegment = 0;
     int m_sharedMemoryId = -1;
     uint8_t *m_sharedMemory = nullptr;

@@ -333,6 +333,40 @@ private slots:
         stopStream(*stream);
     }
 
+    void theCursorIsDrawnInWhereItIs()
+    {
+        const auto window = showWindow({.title = QStringLiteral("Pointed at"), .geometry = QRect(1200, 600, 200, 160), .colour = red});
+        const ShareableWindow shown = findWindow(m_content, window->id());
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const auto warp = [c, root](QPoint to) {
+            xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, int16_t(to.x()), int16_t(to.y()));
+            xcb_flush(c);
+        };
+        warp(QPoint(5, 5));
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(ContentFilter::desktopIndependentWindow(shown), StreamConfiguration(), &delegate, collected);
+        const auto redPixels = [](const PixelBuffer &pixels, QRect area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += rgbAt(pixels, x, y) == red;
+            return count;
+        };
+        const QRect aroundCentre(90, 70, 20, 20);
+        QTRY_VERIFY(collected->lastComplete());
+        QCOMPARE(redPixels(*collected->lastComplete(), aroundCentre), 400);
+
+        warp(shown.frame.topLeft().toPoint() + QPoint(100, 80));
+        QTRY_VERIFY(redPixels(*collected->lastComplete(), aroundCentre) < 400);
+        QCOMPARE(rgbAt(*collected->lastComplete(), 10, 150), red);
+        warp(QPoint(5, 5));
+        QTRY_COMPARE(redPixels(*collected->lastComplete(), aroundCentre), 400);
+        stopStream(*stream);
+        xcb_disconnect(c);
+    }
+
     void closedWindowStopsTheStreamThroughTheDelegate()
     {
         auto window = showWindow({.title = QStringLiteral("Closing"), .geometry = QRect(300, 300, 200, 200)});
