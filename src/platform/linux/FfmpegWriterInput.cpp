@@ -164,6 +164,7 @@ bool FfmpegWriterInput::openEncoder()
     if (!opened)
         return false;
     m_packet = av_packet_alloc();
+    std::lock_guard lock(m_mutex);
     m_thread = std::thread([this] { run(); });
     return true;
 }
