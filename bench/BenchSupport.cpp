@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <future>
@@ -108,6 +109,23 @@ void waitForFinish(AssetWriter &writer)
     std::promise<void> done;
     writer.finishWriting([&] { done.set_value(); });
     done.get_future().wait();
+}
+
+void reportAgainstFfmpeg(benchmark::State &state, double cpuSeconds, double ffmpegCpuSeconds, double realTimeFactor)
+{
+    state.counters["cpu_s"] = cpuSeconds;
+    state.counters["ffmpeg_cpu_s"] = ffmpegCpuSeconds;
+    state.counters["cpu_ratio"] = cpuSeconds / ffmpegCpuSeconds;
+    state.counters["realtime_factor"] = realTimeFactor;
+}
+
+int runBenchmarks(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace BenchSupport
