@@ -26,6 +26,63 @@ const char *describeType(const QJsonValue &value)
     return "nothing";
 }
 
+bool isDigit(char character)
+{
+    return character >= '0' && character <= '9';
+}
+
+// Qt's parser takes numbers that JSON does not allow (".5", "-.22", "01", "1.") and reads some of
+// them differently from one call to the next, so numbers are checked against the JSON grammar first:
+// -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+bool numbersAreWellFormed(const QByteArray &json)
+{
+    const char *cursor = json.constData();
+    const char *const end = cursor + json.size();
+    while (cursor != end) {
+        const char character = *cursor;
+        if (character == '"') {
+            for (++cursor; cursor != end && *cursor != '"'; ++cursor) {
+                if (*cursor == '\\' && cursor + 1 != end)
+                    ++cursor;
+            }
+            if (cursor != end)
+                ++cursor;
+            continue;
+        }
+        if (character != '-' && character != '.' && !isDigit(character)) {
+            ++cursor;
+            continue;
+        }
+        if (*cursor == '-')
+            ++cursor;
+        if (cursor == end || !isDigit(*cursor))
+            return false;
+        if (*cursor++ != '0') {
+            while (cursor != end && isDigit(*cursor))
+                ++cursor;
+        }
+        if (cursor != end && *cursor == '.') {
+            ++cursor;
+            if (cursor == end || !isDigit(*cursor))
+                return false;
+            while (cursor != end && isDigit(*cursor))
+                ++cursor;
+        }
+        if (cursor != end && (*cursor == 'e' || *cursor == 'E')) {
+            ++cursor;
+            if (cursor != end && (*cursor == '+' || *cursor == '-'))
+                ++cursor;
+            if (cursor == end || !isDigit(*cursor))
+                return false;
+            while (cursor != end && isDigit(*cursor))
+                ++cursor;
+        }
+        if (cursor != end && (isDigit(*cursor) || *cursor == '.'))
+            return false;
+    }
+    return true;
+}
+
 bool startsWithContainer(const QByteArray &json)
 {
     for (const char character : json) {
@@ -52,6 +109,10 @@ QJsonValue JsonDecoder::parse(const QByteArray &json)
     };
     if (error.error != QJsonParseError::NoError)
         corrupted();
+    if (!numbersAreWellFormed(json)) {
+        error.error = QJsonParseError::IllegalNumber;
+        corrupted();
+    }
     if (document.isObject())
         return document.object();
     const QJsonArray array = document.array();

@@ -76,6 +76,12 @@ private slots:
         QTest::newRow("invalid UTF-8") << QByteArray("[\"\xff\"]");
         QTest::newRow("number too large") << QByteArray("1e400");
         QTest::newRow("too deep") << QByteArray(5000, '[') + QByteArray(5000, ']');
+        QTest::newRow("no digit before the point") << QByteArray("[-.22]");
+        QTest::newRow("leading point") << QByteArray(".5");
+        QTest::newRow("leading zero") << QByteArray("{\"a\":01}");
+        QTest::newRow("no digit after the point") << QByteArray("[1.]");
+        QTest::newRow("no exponent digits") << QByteArray("[1e]");
+        QTest::newRow("lone minus") << QByteArray("[-]");
     }
 
     void badInputFailsAsDataCorrupted()
