@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cstring>
+
 namespace {
 
 const char *describeType(const QJsonValue &value)
@@ -41,12 +43,19 @@ bool numbersAreWellFormed(const QByteArray &json)
     while (cursor != end) {
         const char character = *cursor;
         if (character == '"') {
-            for (++cursor; cursor != end && *cursor != '"'; ++cursor) {
-                if (*cursor == '\\' && cursor + 1 != end)
-                    ++cursor;
-            }
-            if (cursor != end)
-                ++cursor;
+            // Skip the string: find each quotation mark fast and keep the first one not escaped.
+            const char *quote = cursor;
+            do {
+                quote = static_cast<const char *>(std::memchr(quote + 1, '"', size_t(end - quote - 1)));
+                if (!quote)
+                    return true; // the parser has already accepted the text, so this cannot happen
+                const char *backslashes = quote;
+                while (*(backslashes - 1) == '\\')
+                    --backslashes;
+                if ((quote - backslashes) % 2 == 0)
+                    break;
+            } while (true);
+            cursor = quote + 1;
             continue;
         }
         if (character != '-' && character != '.' && !isDigit(character)) {
