@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <future>
@@ -12,8 +13,9 @@ namespace BenchSupport {
 std::vector<std::shared_ptr<const PixelBuffer>> screenFrames(int count)
 {
     std::vector<std::shared_ptr<const PixelBuffer>> frames;
-    uint32_t noise = 12345;
     for (int index = 0; index < count; ++index) {
+        // The same text on every frame: a screen changes in places, not everywhere at once.
+        uint32_t noise = 12345;
         auto pixels = std::make_shared<PixelBuffer>(width, height);
         const int windowX = 200 + index * 20;
         for (int y = 0; y < height; ++y) {
@@ -107,6 +109,23 @@ void waitForFinish(AssetWriter &writer)
     std::promise<void> done;
     writer.finishWriting([&] { done.set_value(); });
     done.get_future().wait();
+}
+
+void reportAgainstFfmpeg(benchmark::State &state, double cpuSeconds, double ffmpegCpuSeconds, double realTimeFactor)
+{
+    state.counters["cpu_s"] = cpuSeconds;
+    state.counters["ffmpeg_cpu_s"] = ffmpegCpuSeconds;
+    state.counters["cpu_ratio"] = cpuSeconds / ffmpegCpuSeconds;
+    state.counters["realtime_factor"] = realTimeFactor;
+}
+
+int runBenchmarks(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace BenchSupport

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <vector>
 
@@ -30,5 +32,9 @@ QStringList x264Arguments(const VideoSettings &settings);
 // Runs ffmpeg with `arguments`, writing `input` to its standard input; the CPU seconds it used.
 double runFfmpeg(const QStringList &arguments, const std::function<void(QIODevice &)> &writeInput = {});
 void waitForFinish(AssetWriter &writer);
+// The counters every comparison with ffmpeg reports.
+void reportAgainstFfmpeg(benchmark::State &state, double cpuSeconds, double ffmpegCpuSeconds, double realTimeFactor);
+// Runs the registered benchmarks inside a Qt application (ffmpeg runs through QProcess).
+int runBenchmarks(int argc, char **argv);
 
 } // namespace BenchSupport

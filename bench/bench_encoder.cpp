@@ -4,7 +4,6 @@
 
 #include "platform/linux/LinuxMediaFactory.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -60,10 +59,7 @@ void encodeScreenFrames(benchmark::State &state)
             }
         });
 
-        state.counters["cpu_s"] = ourCpu;
-        state.counters["ffmpeg_cpu_s"] = ffmpegCpu;
-        state.counters["cpu_ratio"] = ourCpu / ffmpegCpu;
-        state.counters["realtime_factor"] = seconds / ourWall;
+        reportAgainstFfmpeg(state, ourCpu, ffmpegCpu, seconds / ourWall);
         std::printf("encode 60 s 1080p30: writer %.1f CPU s, ffmpeg %.1f CPU s, ratio %.2f (target <= 1.1), %.1fx real time\n", ourCpu,
                     ffmpegCpu, ourCpu / ffmpegCpu, seconds / ourWall);
     }
@@ -77,9 +73,5 @@ BENCHMARK(encodeScreenFrames)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

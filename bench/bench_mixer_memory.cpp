@@ -1,5 +1,7 @@
 // An hour of two 48 kHz stereo sources scheduled and rendered: the spool keeps peak memory flat
 // (the audio itself is 2.7 GB).
+#include "BenchSupport.h"
+
 #include "platform/linux/SpoolingOfflineMixer.h"
 
 #include <benchmark/benchmark.h>
@@ -7,19 +9,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include <sys/resource.h>
-
 namespace {
 
 constexpr int64_t seconds = 60 * 60;
 constexpr double sourceRate = 48'000;
-
-double peakResidentMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 void scheduleAndRenderAnHour(benchmark::State &state)
 {
@@ -37,7 +30,7 @@ void scheduleAndRenderAnHour(benchmark::State &state)
             system->scheduleBuffer(*buffer, AudioTime::atSampleTime(s, sourceRate));
             microphone->scheduleBuffer(*buffer, AudioTime::atSampleTime(s, sourceRate));
         }
-        const double afterScheduling = peakResidentMegabytes();
+        const double afterScheduling = BenchSupport::peakResidentMegabytes();
 
         mixer.start();
         system->play();
@@ -47,7 +40,7 @@ void scheduleAndRenderAnHour(benchmark::State &state)
         while (mixer.manualRenderingSampleTime() < target)
             mixer.renderOffline(uint32_t(std::min<int64_t>(4096, target - mixer.manualRenderingSampleTime())), *out);
 
-        const double peak = peakResidentMegabytes();
+        const double peak = BenchSupport::peakResidentMegabytes();
         state.counters["peak_rss_mb"] = peak;
         state.counters["rss_after_scheduling_mb"] = afterScheduling;
         std::printf("60 min of two 48 kHz stereo sources: peak RSS %.0f MB (target < 300 MB; in memory it would be 2,765 MB)\n", peak);

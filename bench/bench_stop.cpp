@@ -4,7 +4,6 @@
 
 #include "platform/linux/LinuxMediaFactory.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -163,10 +162,7 @@ void reencodeAndMix(benchmark::State &state)
         const double ffmpegCpu = runFfmpeg(arguments);
         const double ffmpegWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - ffmpegStarted).count();
 
-        state.counters["cpu_s"] = ourCpu;
-        state.counters["ffmpeg_cpu_s"] = ffmpegCpu;
-        state.counters["cpu_ratio"] = ourCpu / ffmpegCpu;
-        state.counters["realtime_factor"] = seconds / ourWall;
+        reportAgainstFfmpeg(state, ourCpu, ffmpegCpu, seconds / ourWall);
         state.counters["ffmpeg_realtime_factor"] = seconds / ffmpegWall;
         std::printf("stop of a 60 s 1080p recording: %.1f CPU s, ffmpeg %.1f CPU s, ratio %.2f (target <= 1.2); %.1fx real time "
                     "(ffmpeg %.1fx)\n",
@@ -182,9 +178,5 @@ BENCHMARK(reencodeAndMix)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/BaseDataType.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+class JsonDecoder;
+class JsonWriter;
+
+// One typed input of an action (or one member of its result).
+struct InputSpec
+{
+    QString key;
+    BaseDataType displayType = BaseDataType::String;
+    QString name;
+    std::optional<QString> description;
+    std::optional<bool> required;
+
+    static InputSpec decode(JsonDecoder &decoder, const QJsonValue &json);
+    void encode(JsonWriter &writer) const;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "model/IntegrationSpec.h"
+
+#include <QByteArray>
+
+// The whole integration catalogue, keyed by integration key.
+struct IntegrationSpecsResponse
+{
+    TextMap<IntegrationSpec> integrationSpecs;
+
+    static IntegrationSpecsResponse fromJson(const QByteArray &json);
+    static IntegrationSpecsResponse decode(JsonDecoder &decoder, const QJsonValue &json);
+    void encode(JsonWriter &writer) const;
+};

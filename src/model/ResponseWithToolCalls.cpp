@@ -1,0 +1,12 @@
+#include "model/ResponseWithToolCalls.h"
+
+#include "model/JsonDecoder.h"
+
+ResponseWithToolCalls ResponseWithToolCalls::decode(JsonDecoder &decoder, const QJsonValue &json)
+{
+    const QJsonObject object = decoder.object(json);
+    ResponseWithToolCalls response;
+    response.actionIntents = decoder.optional(object, QLatin1StringView("actionIntents"), &JsonDecoder::list<&ActionIntent::decode>);
+    response.message = decoder.required(object, QLatin1StringView("message"), &MessageWithContent::decode);
+    return response;
+}
