@@ -1,8 +1,7 @@
 #include "capture/SpeechRecognizer.h"
-#include "diagnostics/TextError.h"
 #include "platform/CaptureDeviceAuthorization.h"
-#include "platform/MediaFactory.h"
 #include "platform/PlatformService.h"
+#include "platform/fake/FakeMediaFactory.h"
 #include "platform/fake/FakeSpeechRecognizerBackend.h"
 
 #include <QTest>
@@ -12,86 +11,7 @@
 
 namespace {
 
-// A microphone whose tap the test drives.
-class ScriptedAudioInput : public AudioInput
-{
-public:
-    PcmFormat inputFormat() override { return PcmFormat::standard(16000, 1); }
-    void installTap(uint32_t bufferSize, const PcmFormat &, TapBlock block) override
-    {
-        std::lock_guard lock(mutex);
-        tapBufferSize = bufferSize;
-        tap = std::move(block);
-    }
-    void removeTap() override
-    {
-        std::lock_guard lock(mutex);
-        tap = nullptr;
-    }
-    void prepare() override {}
-    void start() override
-    {
-        if (startFailure)
-            throw TextError(*startFailure);
-        running = true;
-    }
-    void stop() override { running = false; }
-
-    void record()
-    {
-        std::lock_guard lock(mutex);
-        if (!tap || !running)
-            return;
-        std::optional<PcmBuffer> buffer = PcmBuffer::create(inputFormat(), tapBufferSize);
-        buffer->setFrameLength(tapBufferSize);
-        tap(*buffer, AudioTime::atSampleTime(0, 16000));
-    }
-
-    bool hasTap()
-    {
-        std::lock_guard lock(mutex);
-        return bool(tap);
-    }
-
-    std::optional<QString> startFailure;
-    std::atomic<bool> running = false;
-    uint32_t tapBufferSize = 0;
-
-private:
-    std::mutex mutex;
-    TapBlock tap;
-};
-
-class ScriptedMediaFactory : public MediaFactory
-{
-public:
-    std::shared_ptr<AssetWriter> makeAssetWriter(const QString &) override { return nullptr; }
-    std::shared_ptr<AssetWriterInput> makeWriterInput(const AssetWriterInput::Settings &) override { return nullptr; }
-    std::shared_ptr<AssetReader> makeAssetReader(const QString &) override { return nullptr; }
-    std::shared_ptr<AudioInput> makeAudioInput() override
-    {
-        std::lock_guard lock(mutex);
-        auto input = std::make_shared<ScriptedAudioInput>();
-        input->startFailure = startFailure;
-        inputs.push_back(input);
-        return input;
-    }
-    std::shared_ptr<OfflineMixer> makeOfflineMixer() override { return nullptr; }
-    std::shared_ptr<SystemAudioSource> makeSystemAudioSource() override { return nullptr; }
-
-    std::shared_ptr<ScriptedAudioInput> latestInput()
-    {
-        std::lock_guard lock(mutex);
-        return inputs.empty() ? nullptr : inputs.back();
-    }
-
-    std::optional<QString> startFailure;
-
-private:
-    std::mutex mutex;
-    std::vector<std::shared_ptr<ScriptedAudioInput>> inputs;
-};
-
+// Answers at once, from whichever thread asks (the recognizer asks from the thread pool).
 class ScriptedCaptureAuthorization : public CaptureDeviceAuthorization
 {
 public:
@@ -123,7 +43,7 @@ private slots:
     void init()
     {
         m_backend = std::make_unique<FakeSpeechRecognizerBackend>();
-        m_factory = std::make_unique<ScriptedMediaFactory>();
+        m_factory = std::make_unique<FakeMediaFactory>();
         m_authorization = std::make_unique<ScriptedCaptureAuthorization>();
         m_received.clear();
     }
@@ -197,20 +117,23 @@ private slots:
 
         recognizer.beginTranscription();
         QTRY_COMPARE(m_backend->recognitionCount(), 1);
-        const std::shared_ptr<ScriptedAudioInput> input = m_factory->latestInput();
-        QCOMPARE(input->tapBufferSize, 1024u);
+        const std::shared_ptr<FakeAudioInput> input = m_factory->audioInputs.back();
+        QCOMPARE(input->tapBufferSize(), 1024u);
+        QCOMPARE(input->tapFormat(), input->inputFormat());
+        QVERIFY(input->isPrepared());
         QVERIFY(m_backend->latestRequest()->shouldReportPartialResults());
-        input->record();
-        input->record();
+        const std::optional<PcmBuffer> recorded = PcmBuffer::create(input->inputFormat(), 1024);
+        QVERIFY(input->deliver(*recorded, AudioTime::atSampleTime(0, 44100)));
+        QVERIFY(input->deliver(*recorded, AudioTime::atSampleTime(1024, 44100)));
         QCOMPARE(m_backend->latestRequest()->appendedBufferCount(), 2);
 
         m_backend->deliverResult(QStringLiteral("open"), false);
         QTRY_COMPARE(m_received, QStringList{QStringLiteral("open")});
-        QVERIFY(input->running);
+        QVERIFY(input->isRunning());
         m_backend->deliverResult(QStringLiteral("open the window"), true);
         QTRY_COMPARE(m_received, (QStringList{QStringLiteral("open"), QStringLiteral("open the window")}));
         QCOMPARE(recognizer.transcript(), QStringLiteral("open the window"));
-        QVERIFY(!input->running);
+        QVERIFY(!input->isRunning());
         QVERIFY(!input->hasTap());
     }
 
@@ -224,7 +147,7 @@ private slots:
 
         m_backend->deliverError(QStringLiteral("decoder failed"));
 
-        QVERIFY(!m_factory->latestInput()->running);
+        QVERIFY(!m_factory->audioInputs.back()->isRunning());
         QTest::qWait(50);
         QVERIFY(m_received.isEmpty());
         QCOMPARE(recognizer.transcript(), QString());
@@ -241,7 +164,7 @@ private slots:
 
         recognizer.endTranscription();
         QTRY_COMPARE(m_backend->cancelledCount(), 1);
-        QVERIFY(!m_factory->latestInput()->running);
+        QVERIFY(!m_factory->audioInputs.back()->isRunning());
         m_backend->deliverResult(QStringLiteral("too late"), true);
         QTest::qWait(50);
         QVERIFY(m_received.isEmpty());
@@ -265,7 +188,7 @@ private slots:
 
         m_backend->setAvailable(available);
         if (!startFailure.isEmpty())
-            m_factory->startFailure = startFailure;
+            m_factory->prepareAudioInput = [startFailure](FakeAudioInput &input) { input.failStart(startFailure); };
         const Installations installed(m_backend.get(), m_factory.get(), m_authorization.get());
         SpeechRecognizer recognizer;
         recognizer.setOnTranscriptUpdate([this](const QString &text) { m_received.append(text); });
@@ -289,7 +212,7 @@ private:
     };
 
     std::unique_ptr<FakeSpeechRecognizerBackend> m_backend;
-    std::unique_ptr<ScriptedMediaFactory> m_factory;
+    std::unique_ptr<FakeMediaFactory> m_factory;
     std::unique_ptr<ScriptedCaptureAuthorization> m_authorization;
     QStringList m_received;
 };

@@ -399,6 +399,8 @@ bool FfmpegWriterInput::sendFrame(AVFrame *frame)
     }
     const bool isAudio = mediaType() == FormatDescription::MediaType::audio;
     while ((result = avcodec_receive_packet(m_codec, m_packet)) >= 0) {
+        if (m_packet->duration == 0 && !isAudio)
+            m_packet->duration = av_rescale_q(1, av_inv_q(m_codec->framerate), m_codec->time_base);
         av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
         m_packet->stream_index = m_stream->index;
         const bool written = m_muxer->write(m_packet, isAudio);

@@ -8,7 +8,17 @@
 #include "platform/linux/PulseSystemAudioSource.h"
 #include "platform/linux/SpoolingOfflineMixer.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <QFile>
+
+LinuxMediaFactory::LinuxMediaFactory()
+{
+    // FFmpeg's per-file statistics would flood standard error; keep its warnings and errors.
+    av_log_set_level(AV_LOG_WARNING);
+}
 
 std::shared_ptr<AssetWriter> LinuxMediaFactory::makeAssetWriter(const QString &path)
 {

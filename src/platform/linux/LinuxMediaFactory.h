@@ -6,6 +6,8 @@
 class LinuxMediaFactory final : public MediaFactory
 {
 public:
+    LinuxMediaFactory();
+
     std::shared_ptr<AssetWriter> makeAssetWriter(const QString &path) override;
     std::shared_ptr<AssetWriterInput> makeWriterInput(const AssetWriterInput::Settings &settings) override;
     std::shared_ptr<AssetReader> makeAssetReader(const QString &path) override;

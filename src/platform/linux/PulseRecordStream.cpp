@@ -12,8 +12,9 @@ namespace {
 
 constexpr int connectTimeoutMs = 3000;
 constexpr uint64_t fragmentMicroseconds = 20'000;
-// Re-anchor the chunk timeline when it drifts from the measured latency by more than this.
-constexpr int64_t timelineTolerance = 40'000'000;
+// Chunk times follow the sample count, which is smooth; the measured latency jitters by tens of
+// milliseconds. Re-anchor only when they part by more than this (an overrun, a skipped stretch).
+constexpr int64_t timelineTolerance = 250'000'000;
 
 QString pulseError(pa_context *context, const char *what)
 {
@@ -208,8 +209,12 @@ void PulseRecordStream::onRead(pa_stream *stream, size_t, void *selfPointer)
             ? now - std::min<uint64_t>(now, latency * 1000)
             : now;
         const auto onTimeline = uint64_t(double(self->m_framesRead) * 1e9 / self->m_format.sampleRate);
-        if (self->m_timelineOrigin == 0 || std::llabs(int64_t(self->m_timelineOrigin + onTimeline) - int64_t(measured)) > timelineTolerance) {
+        if (self->m_timelineOrigin == 0) {
             self->m_timelineOrigin = measured - std::min(measured, onTimeline);
+        } else if (std::llabs(int64_t(self->m_timelineOrigin + onTimeline) - int64_t(measured)) > timelineTolerance) {
+            // Follow the measurement, but never back in time, so chunks never overlap.
+            const uint64_t restart = std::max(measured, self->m_timelineOrigin + onTimeline);
+            self->m_timelineOrigin = restart - std::min(restart, onTimeline);
         }
         if (self->m_onChunk && frames > 0)
             self->m_onChunk(static_cast<const float *>(data), frames, self->m_timelineOrigin + onTimeline);
