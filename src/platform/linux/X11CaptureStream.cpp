@@ -181,12 +181,15 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
             if (m_wake.wait_until(lock, steadyTimeOf(deadline), [this] { return m_stopRequested || m_failure.has_value(); }))
                 break;
         }
+        // Frames are stamped with their tick, not with the moment the thread woke up, so that
+        // they stay exactly one interval apart whatever the scheduler's jitter.
         const int64_t now = int64_t(MediaClock::currentHostTime());
         // Ticks that passed while the last grab ran are frames this stream failed to deliver.
         if (const int64_t missed = (now - deadline) / intervalNs; missed > 0) {
             m_droppedFrameCount += missed;
             deadline += missed * intervalNs;
         }
+        const int64_t tick = deadline;
         deadline += intervalNs;
 
         std::shared_ptr<PixelBuffer> frame = pool.acquire();
@@ -210,10 +213,10 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
             previous = pixels;
         }
         frame.reset();
-        SampleBuffer sample = SampleBuffer::video(pixels, {interval, clock.fromHostTime(MediaClock::hostTimeToMediaTime(uint64_t(now))),
+        SampleBuffer sample = SampleBuffer::video(pixels, {interval, clock.fromHostTime(MediaClock::hostTimeToMediaTime(uint64_t(tick))),
                                                            MediaTime::invalid()});
         sample.setSampleAttachments({QVariantMap{{SampleBuffer::frameStatusKey, int(status)},
-                                                 {SampleBuffer::frameDisplayTimeKey, qint64(now)}}});
+                                                 {SampleBuffer::frameDisplayTimeKey, qint64(tick)}}});
         deliver(sample, StreamOutputType::screen);
     }
 
