@@ -38,16 +38,13 @@ QString bundleIDOf(const Activity &activity)
 
 size_t qHash(const Activity &activity, size_t seed)
 {
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, activity.index());
     return std::visit(
         [&](const auto &value) {
             using Case = std::decay_t<decltype(value)>;
-            seed = combine(seed, canonical(value.bundleID));
-            seed = combine(seed, canonical(value.title));
-            if constexpr (!std::is_same_v<Case, UnknownActivity>)
-                seed = combine(seed, canonical(value.url));
-            return seed;
+            if constexpr (std::is_same_v<Case, UnknownActivity>)
+                return qHashMulti(seed, activity.index(), canonical(value.bundleID), canonical(value.title));
+            else
+                return qHashMulti(seed, activity.index(), canonical(value.bundleID), canonical(value.title), canonical(value.url));
         },
         activity);
 }
