@@ -5,6 +5,7 @@
 #include "platform/linux/X11Workspace.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -86,12 +87,16 @@ private slots:
         QVERIFY(activateWindowOf(editor->processId()));
         QTRY_COMPARE_WITH_TIMEOUT(currentActivity(), Activity(UnknownActivity{QStringLiteral("Editor"), QStringLiteral("Notes")}), 10000);
 
+        QSignalSpy deactivations(m_workspace.get(), &Workspace::applicationDeactivated);
         QVERIFY(activateWindowOf(browser->processId()));
         QTRY_COMPARE_WITH_TIMEOUT(currentActivity(),
                                   Activity(WebsiteActivity{QStringLiteral("com.google.Chrome"), QStringLiteral("Example Page"),
                                                            QStringLiteral("https://example.com/page")}),
                                   10000);
         QCOMPARE(m_recorder->activities().size(), 1u);
+        QVERIFY(!deactivations.isEmpty());
+        const auto deactivated = deactivations.constFirst().constFirst().value<WorkspaceNotification>();
+        QCOMPARE(deactivated.application->processID, editor->processId());
     }
 
 private:
