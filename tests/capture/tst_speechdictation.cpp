@@ -33,12 +33,24 @@ private slots:
         QVERIFY2(SpokenPhrase::synthesize(phrase, m_wavPath), "flite could not speak the phrase");
     }
 
+    // The same phrase once, or twice with a long pause in between: the pause does not end the
+    // recognition, the final transcript holds both utterances.
+    void recognizesBufferedSpeech_data()
+    {
+        QTest::addColumn<int>("repetitions");
+        QTest::newRow("once") << 1;
+        QTest::newRow("twice, with a pause") << 2;
+    }
+
     void recognizesBufferedSpeech()
     {
+        QFETCH(int, repetitions);
         auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
         request->setShouldReportPartialResults(true);
-        for (const PcmBuffer &buffer : SpokenPhrase::toBuffers(SpokenPhrase::readWav(m_wavPath), 1024, 0.5))
-            request->appendAudioPcmBuffer(buffer);
+        for (int repetition = 0; repetition < repetitions; ++repetition) {
+            for (const PcmBuffer &buffer : SpokenPhrase::toBuffers(SpokenPhrase::readWav(m_wavPath), 1024, 1.0))
+                request->appendAudioPcmBuffer(buffer);
+        }
         request->endAudio();
 
         std::promise<QString> finalTranscript;
@@ -55,7 +67,8 @@ private slots:
         std::future<QString> answer = finalTranscript.get_future();
         QCOMPARE(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         const QString transcript = answer.get();
-        QVERIFY2(transcript.contains(QLatin1String("weather")) && transcript.contains(QLatin1String("today")), qPrintable(transcript));
+        QVERIFY2(transcript.count(QLatin1String("weather")) == repetitions && transcript.count(QLatin1String("today")) == repetitions,
+                 qPrintable(transcript));
         QVERIFY(partials > 0);
     }
 

@@ -7,6 +7,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -129,8 +131,16 @@ void PocketSphinxRecognitionTask::run()
         return;
     }
     DecoderInputConverter converter;
+    // Each pause after speech closes an utterance; the transcript is every utterance so far.
+    QStringList settled;
     bool heardSpeech = false;
-    QString lastHypothesis;
+    QString lastTranscript;
+    const auto transcript = [&] {
+        QStringList words = settled;
+        if (const QString current = hypothesis(decoder.get()); !current.isEmpty())
+            words.append(current);
+        return words.join(u' ');
+    };
     while (!m_cancelled) {
         const std::optional<PcmBuffer> buffer = m_request->takeBuffer(bufferWait);
         if (!buffer) {
@@ -147,14 +157,21 @@ void PocketSphinxRecognitionTask::run()
             return;
         }
         const bool inSpeech = ps_get_in_speech(decoder.get());
-        heardSpeech = heardSpeech || inSpeech;
-        // A pause after speech ends the utterance.
-        if (heardSpeech && !inSpeech)
-            break;
+        if (heardSpeech && !inSpeech) {
+            ps_end_utt(decoder.get());
+            if (const QString utterance = hypothesis(decoder.get()); !utterance.isEmpty())
+                settled.append(utterance);
+            if (ps_start_utt(decoder.get()) < 0) {
+                if (!m_cancelled)
+                    m_resultHandler(std::nullopt, QStringLiteral("The speech decoder could not start"));
+                return;
+            }
+        }
+        heardSpeech = inSpeech;
         if (m_request->shouldReportPartialResults()) {
-            const QString current = hypothesis(decoder.get());
-            if (!current.isEmpty() && current != lastHypothesis && !m_cancelled) {
-                lastHypothesis = current;
+            const QString current = transcript();
+            if (!current.isEmpty() && current != lastTranscript && !m_cancelled) {
+                lastTranscript = current;
                 m_resultHandler(SpeechRecognizerBackend::Result{current, false}, std::nullopt);
             }
         }
@@ -162,5 +179,5 @@ void PocketSphinxRecognitionTask::run()
     if (m_cancelled)
         return;
     ps_end_utt(decoder.get());
-    m_resultHandler(SpeechRecognizerBackend::Result{hypothesis(decoder.get()), true}, std::nullopt);
+    m_resultHandler(SpeechRecognizerBackend::Result{transcript(), true}, std::nullopt);
 }

@@ -23,8 +23,7 @@ public:
     bool isAvailable() override;
     AuthorizationStatus authorizationStatus() override;
     void requestAuthorization(std::function<void(AuthorizationStatus)> completion) override;
-    // A recognition ends with a final result when the speaker pauses after speaking, or when the
-    // request's audio ends.
+    // A recognition goes on across pauses and ends with a final result when the request's audio ends.
     std::shared_ptr<SpeechRecognitionTask> recognitionTask(std::shared_ptr<SpeechAudioBufferRecognitionRequest> request,
                                                            ResultHandler resultHandler) override;
 
