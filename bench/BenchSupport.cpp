@@ -12,8 +12,9 @@ namespace BenchSupport {
 std::vector<std::shared_ptr<const PixelBuffer>> screenFrames(int count)
 {
     std::vector<std::shared_ptr<const PixelBuffer>> frames;
-    uint32_t noise = 12345;
     for (int index = 0; index < count; ++index) {
+        // The same text on every frame: a screen changes in places, not everywhere at once.
+        uint32_t noise = 12345;
         auto pixels = std::make_shared<PixelBuffer>(width, height);
         const int windowX = 200 + index * 20;
         for (int y = 0; y < height; ++y) {

@@ -109,46 +109,14 @@ void FfmpegWriterInput::markAsFinished()
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;
-        m_requestBlock = nullptr;
     }
+    m_request.cancel();
     m_changed.notify_all();
 }
 
 void FfmpegWriterInput::requestMediaDataWhenReady(CallbackQueue queue, std::function<void()> block)
 {
-    std::unique_lock lock(m_mutex);
-    m_requestQueue = std::move(queue);
-    m_requestBlock = std::move(block);
-    m_requestWaiting = true;
-    pump(lock);
-}
-
-void FfmpegWriterInput::pump(std::unique_lock<std::mutex> &lock)
-{
-    if (!m_requestWaiting || !m_requestBlock || !readyLocked())
-        return;
-    m_requestWaiting = false;
-    const CallbackQueue queue = m_requestQueue;
-    std::weak_ptr<FfmpegWriterInput> weakSelf = weak_from_this();
-    lock.unlock();
-    queue([weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        std::function<void()> block;
-        {
-            std::lock_guard blockLock(self->m_mutex);
-            block = self->m_requestBlock;
-        }
-        if (block)
-            block();
-        std::unique_lock again(self->m_mutex);
-        if (!self->m_finished) {
-            self->m_requestWaiting = true;
-            self->pump(again);
-        }
-    });
-    lock.lock();
+    m_request.start(std::move(queue), std::move(block));
 }
 
 bool FfmpegWriterInput::openEncoder()
@@ -164,6 +132,7 @@ bool FfmpegWriterInput::openEncoder()
     if (!opened)
         return false;
     m_packet = av_packet_alloc();
+    std::lock_guard lock(m_mutex);
     m_thread = std::thread([this] { run(); });
     return true;
 }
@@ -266,9 +235,9 @@ void FfmpegWriterInput::run()
         SampleBuffer next = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
+        m_request.wake(); // room in the queue: the caller may prepare the next buffer meanwhile
         encode(next);
         lock.lock();
-        pump(lock);
     }
     lock.unlock();
     if (mediaType() == FormatDescription::MediaType::audio)
