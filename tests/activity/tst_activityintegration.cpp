@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <memory>
@@ -53,6 +54,7 @@ private slots:
             delete process;
         }
         m_recorder.reset();
+        QThreadPool::globalInstance()->waitForDone();
         m_installed.clear();
     }
 

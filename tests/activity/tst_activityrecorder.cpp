@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -85,6 +86,8 @@ private slots:
     void cleanup()
     {
         m_recorder.reset();
+        // A poll still reading the fake content on the pool must finish before the fake goes.
+        QThreadPool::globalInstance()->waitForDone();
         m_installations.clear();
         qInstallMessageHandler(m_previousHandler);
     }
