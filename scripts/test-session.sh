@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command inside a private test desktop: a session D-Bus, an Xvfb display with a window
-# manager, a PulseAudio daemon with a speaker and a microphone, and a private HOME.
+# manager, the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a microphone, and a private HOME.
 # Everything it starts ends with it.
 set -euo pipefail
 
@@ -34,6 +34,18 @@ pids+=($!)
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 icewm >"$session_dir/icewm.log" 2>&1 &
 pids+=($!)
+
+# Accessibility: the AT-SPI bus with accessibility enabled, so that toolkits expose their trees.
+if [ -x /usr/libexec/at-spi-bus-launcher ]; then
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$session_dir/atspi.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null 2>&1 || true
+fi
 
 # Audio: a speaker sink and a microphone source fed from a second sink.
 pulseaudio --start --exit-idle-time=-1 --daemonize=yes >"$session_dir/pulse.log" 2>&1 || true
