@@ -1,6 +1,5 @@
 #include "platform/linux/X11Workspace.h"
 
-#include "platform/linux/X11ShareableContent.h"
 
 #include <cstring>
 
@@ -10,7 +9,7 @@ constexpr const char *netActiveWindowName = "_NET_ACTIVE_WINDOW";
 
 } // namespace
 
-X11Workspace::X11Workspace(QObject *parent) : Workspace(parent), m_connection(std::make_unique<XcbConnection>())
+X11Workspace::X11Workspace(QObject *parent) : Workspace(parent), m_connection(std::make_unique<XcbConnection>()), m_windowReader(*m_connection)
 {
     xcb_connection_t *c = m_connection->get();
     XcbReply<xcb_intern_atom_reply_t> atom(
@@ -37,7 +36,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication()
 QList<RunningApplication> X11Workspace::runningApplications(const QString &applicationIdentifier)
 {
     QList<RunningApplication> matching;
-    for (const X11ClientWindow &client : X11ShareableContent::readWindows(*m_connection, false)) {
+    for (const X11ClientWindow &client : m_windowReader.read(false)) {
         const std::optional<RunningApplication> &owner = client.window.owningApplication;
         if (owner && owner->applicationIdentifier == applicationIdentifier && !matching.contains(*owner))
             matching.append(*owner);
@@ -87,7 +86,7 @@ std::optional<RunningApplication> X11Workspace::activeApplication()
     const xcb_window_t active = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
     if (active == XCB_WINDOW_NONE)
         return std::nullopt;
-    for (const X11ClientWindow &client : X11ShareableContent::readWindows(*m_connection, false)) {
+    for (const X11ClientWindow &client : m_windowReader.read(false)) {
         if (client.window.windowID == active)
             return client.window.owningApplication;
     }

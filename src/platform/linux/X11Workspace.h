@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Workspace.h"
+#include "platform/linux/X11WindowReader.h"
 #include "platform/linux/XcbConnection.h"
 
 #include <QSocketNotifier>
@@ -27,6 +28,7 @@ private:
     std::optional<RunningApplication> activeApplication();
 
     std::unique_ptr<XcbConnection> m_connection;
+    X11WindowReader m_windowReader;
     xcb_atom_t m_netActiveWindow = XCB_ATOM_NONE;
     QSocketNotifier *m_notifier = nullptr;
     std::optional<RunningApplication> m_frontmost;
