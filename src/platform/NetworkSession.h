@@ -2,6 +2,9 @@
 
 class QNetworkAccessManager;
 
+// How long a request may wait for the server before it fails.
+inline constexpr int requestTimeoutMilliseconds = 60'000;
+
 // The process's one URL session: every request to the backend goes through its manager, which
 // lives on the GUI thread and shares one in-memory response cache.
 class NetworkSession
