@@ -6,6 +6,7 @@
 class Outcome
 {
 public:
+    Outcome() = default; // success
     static Outcome success() { return Outcome(); }
     static Outcome failure(QString text) { return Outcome(std::move(text)); }
 
@@ -15,7 +16,6 @@ public:
     friend bool operator==(const Outcome &, const Outcome &) = default;
 
 private:
-    Outcome() = default;
     explicit Outcome(QString text) : m_failed(true), m_failureText(std::move(text)) {}
 
     bool m_failed = false;

@@ -10,8 +10,8 @@ UploadDelegate::UploadDelegate(QNetworkReply *reply, DidSendBodyData didSendBody
     , m_didComplete(std::move(didComplete))
 {
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        // Qt reports 0/0 once the body is out; that is no progress event.
-        if (sent == m_totalBytesSent)
+        // Qt ends with a 0/0 report once the body is out; only real advances are events.
+        if (sent <= m_totalBytesSent)
             return;
         const DidSendBodyDataInfo info{sent - m_totalBytesSent, sent, total};
         m_totalBytesSent = sent;
@@ -20,7 +20,8 @@ UploadDelegate::UploadDelegate(QNetworkReply *reply, DidSendBodyData didSendBody
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { m_receivedData.append(reply->readAll()); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        m_receivedData.append(reply->readAll());
+        if (reply->isOpen())
+            m_receivedData.append(reply->readAll());
         std::optional<NetworkError> error;
         if (NetworkError::isTransportFailure(*reply))
             error = NetworkError::of(*reply);

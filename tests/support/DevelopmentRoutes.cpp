@@ -66,6 +66,7 @@ QJsonObject echoIntegration()
                                 {"description", "What the action sends back"}, {"required", true}};
     const QJsonObject echoAction{{"name", "Echo"},
                                  {"description", "Returns its arguments"},
+                                 {"credentialTypes", QJsonArray{}},
                                  {"inputSchemas", QJsonArray{textInput}},
                                  {"outputSchemas", QJsonArray{textInput}}};
     return QJsonObject{{"name", "Echo"},
