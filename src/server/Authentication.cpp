@@ -9,6 +9,7 @@
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 #include "server/NetworkError.h"
+#include "server/ReplyPointer.h"
 #include "settings/ServiceSettings.h"
 
 #include <QCoro/QCoroSignal>
@@ -157,8 +158,9 @@ QCoro::Task<QString> Authentication::accessToken()
     if (const std::optional<QString> linkUrl = pendingLinkUrl())
         co_await usePendingLinkUrl(*linkUrl);
 
-    Keychain *store = keychain();
-    const std::optional<QString> token = store ? co_await store->readString(accessTokenKey) : std::nullopt;
+    std::optional<QString> token;
+    if (Keychain *store = keychain())
+        token = co_await store->readString(accessTokenKey);
     if (!token)
         throw CorvaneUnauthenticatedError();
     co_return *token;
@@ -194,7 +196,7 @@ QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
     NetworkSession *session = PlatformService<NetworkSession>::get();
     if (!session)
         co_return Outcome::failure(QStringLiteral("Failed to POST to /api/auth No network session is installed"));
-    std::unique_ptr<QNetworkReply> reply(session->manager().post(request, QByteArray()));
+    const ReplyPointer reply(session->manager().post(request, QByteArray()));
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 

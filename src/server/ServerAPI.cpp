@@ -17,6 +17,7 @@
 #include "server/CancellationToken.h"
 #include "server/NetworkError.h"
 #include "server/ReplyEvent.h"
+#include "server/ReplyPointer.h"
 #include "server/StreamingTextDecoder.h"
 #include "server/UploadDelegate.h"
 #include "settings/ServiceSettings.h"
@@ -36,18 +37,6 @@ namespace {
 
 const QString category = QStringLiteral("ServerAPI");
 
-// A coroutine dropped midway aborts its request, silently: nothing that points into its frame is
-// called any more.
-struct AbortAndDeleteLater
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->disconnect();
-        reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPointer = std::unique_ptr<QNetworkReply, AbortAndDeleteLater>;
 
 QNetworkAccessManager &network()
 {

@@ -36,7 +36,9 @@ void StreamingTextDecoder::feed(QByteArrayView bytes, const CharacterHandler &ha
 
 void StreamingTextDecoder::finish(const CharacterHandler &handler)
 {
-    m_pending += QString::fromUtf8(m_incompleteBytes);
+    // A sequence cut off by the end of the stream is one ill-formed sequence.
+    if (!m_incompleteBytes.isEmpty())
+        m_pending += QChar(QChar::ReplacementCharacter);
     m_incompleteBytes.clear();
     handOverComplete(handler, true);
 }
