@@ -65,7 +65,10 @@ void ChunkedUpload::sendChunk()
 
     QNetworkReply *reply = m_manager.put(request, body);
     body->setParent(reply);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) { report(m_chunkOffset + sent); });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        if (total > 0) // Qt ends each request with a 0/0 report
+            report(m_chunkOffset + sent);
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { chunkFinished(reply); });
 }
 
@@ -111,6 +114,10 @@ void ChunkedUpload::fail(const QString &reason)
 
 void ChunkedUpload::report(qint64 completed)
 {
+    // A retried chunk starts over; what was reported stays reported.
+    if (completed < m_reportedCompleted)
+        return;
+    m_reportedCompleted = completed;
     if (m_progressHandler)
         m_progressHandler(DirectUploadStatus{UploadProgress{completed, m_totalSize}});
 }

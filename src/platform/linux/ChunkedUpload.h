@@ -33,4 +33,5 @@ private:
     qint64 m_totalSize = 0;
     qint64 m_chunkOffset = 0;
     int m_attempt = 0;
+    qint64 m_reportedCompleted = -1;
 };
