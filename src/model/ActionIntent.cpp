@@ -82,7 +82,7 @@ bool operator==(const ActionIntent &a, const ActionIntent &b)
 size_t qHash(const ActionIntent &intent, size_t seed)
 {
     size_t hash = qHashMulti(seed, intent.clientID, textHash(intent.actionKey), textHash(intent.integrationKey));
-    hash = qHashMulti(seed, hash, qHash(JSONValue::fromObject(intent.arguments), seed));
+    hash = qHashMulti(seed, hash, JSONValue::hashMembers(intent.arguments, seed));
     for (const auto &[key, options] : intent.dynamicOptions)
         hash = qHashMulti(seed, hash, textHash(key), qHashRange(options.begin(), options.end(), seed));
     return hash;

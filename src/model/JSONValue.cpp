@@ -127,6 +127,14 @@ bool operator==(const JSONValue &a, const JSONValue &b)
     return false;
 }
 
+size_t JSONValue::hashMembers(const Object &members, size_t seed)
+{
+    size_t sum = 0; // a sum, so the member order does not matter
+    for (const auto &[name, member] : members)
+        sum += qHashMulti(seed, textHash(name), qHash(member, seed));
+    return sum;
+}
+
 size_t qHash(const JSONValue &value, size_t seed)
 {
     size_t hash = qHash(int(value.kind()), seed);
@@ -139,12 +147,8 @@ size_t qHash(const JSONValue &value, size_t seed)
         const double number = value.doubleValue();
         return qHashMulti(seed, hash, number == 0 ? quint64(0) : std::bit_cast<quint64>(number));
     }
-    case JSONValue::Kind::Object: {
-        size_t members = 0; // a sum, so the member order does not matter
-        for (const auto &[name, member] : value.object())
-            members += qHashMulti(seed, textHash(name), qHash(member, seed));
-        return qHashMulti(seed, hash, members);
-    }
+    case JSONValue::Kind::Object:
+        return qHashMulti(seed, hash, JSONValue::hashMembers(value.object(), seed));
     case JSONValue::Kind::Array:
         hash = qHashMulti(seed, hash, value.array().size());
         for (const JSONValue &element : value.array())

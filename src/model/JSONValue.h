@@ -53,6 +53,9 @@ public:
 
     friend bool operator==(const JSONValue &a, const JSONValue &b);
 
+    // Independent of the member order, consistent with equality.
+    static size_t hashMembers(const Object &members, size_t seed);
+
 private:
     using Storage = std::variant<QString, qint64, double, Object, Array, bool, std::monostate>;
 

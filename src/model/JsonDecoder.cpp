@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cstring>
+
 namespace {
 
 const char *describeType(const QJsonValue &value)
@@ -24,6 +26,70 @@ const char *describeType(const QJsonValue &value)
         break;
     }
     return "nothing";
+}
+
+bool isDigit(char character)
+{
+    return character >= '0' && character <= '9';
+}
+
+// Qt's parser takes numbers that JSON does not allow (".5", "-.22", "01", "1.") and reads some of
+// them differently from one call to the next, so numbers are checked against the JSON grammar first:
+// -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+bool numbersAreWellFormed(const QByteArray &json)
+{
+    const char *cursor = json.constData();
+    const char *const end = cursor + json.size();
+    while (cursor != end) {
+        const char character = *cursor;
+        if (character == '"') {
+            // Skip the string: find each quotation mark fast and keep the first one not escaped.
+            const char *quote = cursor;
+            do {
+                quote = static_cast<const char *>(std::memchr(quote + 1, '"', size_t(end - quote - 1)));
+                if (!quote)
+                    return true; // the parser has already accepted the text, so this cannot happen
+                const char *backslashes = quote;
+                while (*(backslashes - 1) == '\\')
+                    --backslashes;
+                if ((quote - backslashes) % 2 == 0)
+                    break;
+            } while (true);
+            cursor = quote + 1;
+            continue;
+        }
+        if (character != '-' && character != '.' && !isDigit(character)) {
+            ++cursor;
+            continue;
+        }
+        if (*cursor == '-')
+            ++cursor;
+        if (cursor == end || !isDigit(*cursor))
+            return false;
+        if (*cursor++ != '0') {
+            while (cursor != end && isDigit(*cursor))
+                ++cursor;
+        }
+        if (cursor != end && *cursor == '.') {
+            ++cursor;
+            if (cursor == end || !isDigit(*cursor))
+                return false;
+            while (cursor != end && isDigit(*cursor))
+                ++cursor;
+        }
+        if (cursor != end && (*cursor == 'e' || *cursor == 'E')) {
+            ++cursor;
+            if (cursor != end && (*cursor == '+' || *cursor == '-'))
+                ++cursor;
+            if (cursor == end || !isDigit(*cursor))
+                return false;
+            while (cursor != end && isDigit(*cursor))
+                ++cursor;
+        }
+        if (cursor != end && (isDigit(*cursor) || *cursor == '.'))
+            return false;
+    }
+    return true;
 }
 
 bool startsWithContainer(const QByteArray &json)
@@ -52,6 +118,10 @@ QJsonValue JsonDecoder::parse(const QByteArray &json)
     };
     if (error.error != QJsonParseError::NoError)
         corrupted();
+    if (!numbersAreWellFormed(json)) {
+        error.error = QJsonParseError::IllegalNumber;
+        corrupted();
+    }
     if (document.isObject())
         return document.object();
     const QJsonArray array = document.array();

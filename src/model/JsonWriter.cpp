@@ -99,6 +99,14 @@ JsonWriter &JsonWriter::string(QStringView text)
     return *this;
 }
 
+JsonWriter &JsonWriter::stringArray(const QStringList &texts)
+{
+    beginArray();
+    for (const QString &text : texts)
+        string(text);
+    return endArray();
+}
+
 void JsonWriter::appendEscaped(QStringView text)
 {
     const qsizetype length = text.size();
@@ -130,7 +138,11 @@ void JsonWriter::appendEscaped(QStringView text)
             codePoint = QChar::surrogateToUcs4(unit, characters[i + 1].unicode());
             ++i;
         } else if (QChar::isSurrogate(unit)) {
-            codePoint = QChar::ReplacementCharacter; // a lone surrogate has no UTF-8 form
+            // A lone surrogate has no UTF-8 form; the escape keeps it, so the text reads back the same.
+            const char escape[] = {'\\', 'u', hexDigits[unit >> 12], hexDigits[(unit >> 8) & 0xF],
+                                   hexDigits[(unit >> 4) & 0xF], hexDigits[unit & 0xF]};
+            m_output.append(escape, sizeof escape);
+            continue;
         }
         appendUtf8(m_output, codePoint);
     }
@@ -195,7 +207,12 @@ QByteArray JsonWriter::doubleText(double value, bool keepWholeNumberFraction)
         if (*cursor != '.')
             digits.append(*cursor);
     }
-    const int exponent = std::atoi(cursor + 1);
+    // to_chars writes no terminator: read the exponent within the converted text only.
+    const char *exponentText = cursor + 1;
+    if (exponentText != end && *exponentText == '+')
+        ++exponentText;
+    int exponent = 0;
+    std::from_chars(exponentText, end, exponent);
 
     QByteArray text;
     if (negative)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for the given seconds.
+#   scripts/fuzz.sh [seconds]    default 30
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+
+scripts/install-deps.sh
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCORVANE_BUILD_FUZZERS=ON -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_WERROR=ON
+cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_jsonvalue fuzz_integrationspecs fuzz_rawupload fuzz_toolsresponse fuzz_captureresponse
+
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for target in jsonvalue integrationspecs rawupload toolsresponse captureresponse; do
+  corpus=fuzz-corpus/$target
+  mkdir -p "$corpus"
+  echo "== fuzz_$target for ${seconds}s"
+  build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="fuzz-corpus/$target-" "$corpus" "fuzz/corpus/$target" 2>&1 | tail -n 12
+  # tail hides the exit status: a crash leaves its input as an artifact
+  if compgen -G "fuzz-corpus/$target-*" >/dev/null; then
+    echo "fuzz_$target found a failing input:" fuzz-corpus/$target-*
+    exit 1
+  fi
+done
