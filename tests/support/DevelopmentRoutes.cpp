@@ -119,6 +119,8 @@ ScriptedReply storeChunk(RouteState &state, const RecordedRequest &request, cons
     if (range.hasMatch()) {
         first = range.captured(1).toLongLong();
         total = range.captured(3).toLongLong();
+        if (first == 0)
+            target = UploadTarget(); // the same target uploaded again starts over
         if (range.captured(2).toLongLong() - first + 1 != request.bodySize || first != target.received)
             return ScriptedReply::text(400, "unexpected Content-Range");
     }
