@@ -103,9 +103,15 @@ std::optional<QString> firstRetrievalToken(const QUrl &url)
 
 QString describeResponse(const QNetworkReply &reply)
 {
+    // The description goes to the crash reporter and the alert: cookie values stay out of it.
+    static const QRegularExpression cookieValue(QStringLiteral("=[^;\n]*"));
     QStringList headers;
-    for (const auto &[name, value] : reply.rawHeaderPairs())
-        headers.append(QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value));
+    for (const auto &[name, value] : reply.rawHeaderPairs()) {
+        QString text = QString::fromUtf8(value);
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+            text.replace(cookieValue, QStringLiteral("=<masked>"));
+        headers.append(QString::fromUtf8(name) + QStringLiteral(": ") + text);
+    }
     return QStringLiteral("<HTTPURLResponse> { URL: ") + reply.url().adjusted(QUrl::RemoveQuery).toString()
            + QStringLiteral(" } { Status Code: ")
            + QString::number(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())

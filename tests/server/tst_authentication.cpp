@@ -102,7 +102,7 @@ private slots:
         QTest::newRow("second cookie header")
             << cookie("session=1").withHeader("Set-Cookie", "accessToken=tok9; Secure") << "tok9" << QString();
         QTest::newRow("no token cookie")
-            << cookie("session=1") << QString() << "Failed to find accessToken for authentication data=2 bytes response=";
+            << cookie("session=s3cr3t; Path=/") << QString() << "Failed to find accessToken for authentication data=2 bytes response=";
         QTest::newRow("no Set-Cookie") << ScriptedReply::text(200, "{}") << QString()
                                        << "Expected Set-Cookie in response from POST /api/auth, got ";
         QTest::newRow("401 is a status text") << ScriptedReply::text(401, "no") << QString()
@@ -118,6 +118,7 @@ private slots:
 
         const Outcome outcome = awaitTask(Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=r"))));
         QVERIFY2(outcome.failureText().startsWith(failurePrefix), qPrintable(outcome.failureText()));
+        QVERIFY(!outcome.failureText().contains(u"s3cr3t") && !outcome.failureText().contains(u"retrievalToken=r"));
         QCOMPARE(outcome.isSuccess(), failurePrefix.isEmpty());
         QCOMPARE(storedToken(), token.isEmpty() ? QStringLiteral("old") : token);
     }
