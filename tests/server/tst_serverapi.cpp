@@ -380,6 +380,17 @@ private slots:
         QCOMPARE(env->backend.requests().size(), 2);
     }
 
+    void failedCatalogueAnswerIsNotKept()
+    {
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::text(401, "later").withHeader("Cache-Control", "max-age=3600"));
+        QVERIFY(!thrownText([&] { call(IntegrationSpecs); }).isEmpty());
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::json(200, "{\"integrationSpecs\":{}}").withHeader("Cache-Control", "max-age=3600"));
+        QCOMPARE(awaitTask(ServerAPI::getIntegrationSpecs()).size(), 0u);
+        QCOMPARE(env->backend.requests().size(), 2);
+    }
+
     void threadWithToolsSendsMetadataAndReadsIntents_data()
     {
         QTest::addColumn<bool>("withActivity");
