@@ -22,7 +22,8 @@ bool isAccepted(int statusCode)
 
 ChunkedUpload::ChunkedUpload(QNetworkAccessManager &manager, QUrl uploadUrl, QString filePath,
                              DirectUploadOptions options, DirectUploader::ProgressHandler progressHandler)
-    : m_manager(manager)
+    : QObject(&manager) // a manager that goes away takes its unfinished uploads with it
+    , m_manager(manager)
     , m_uploadUrl(std::move(uploadUrl))
     , m_filePath(std::move(filePath))
     , m_options(options)

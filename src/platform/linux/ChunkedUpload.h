@@ -8,7 +8,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// One running chunked upload. It deletes itself when the file is up or a chunk has failed for good.
+// One running chunked upload. It deletes itself when the file is up or a chunk has failed for good,
+// and goes with its network manager.
 class ChunkedUpload final : public QObject
 {
     Q_OBJECT
