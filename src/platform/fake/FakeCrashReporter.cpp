@@ -1,5 +1,11 @@
 #include "platform/fake/FakeCrashReporter.h"
 
+void FakeCrashReporter::start()
+{
+    const QMutexLocker locker(&m_mutex);
+    m_started = true;
+}
+
 void FakeCrashReporter::captureMessage(const QString &message)
 {
     const QMutexLocker locker(&m_mutex);
@@ -10,4 +16,10 @@ QStringList FakeCrashReporter::capturedMessages() const
 {
     const QMutexLocker locker(&m_mutex);
     return m_messages;
+}
+
+bool FakeCrashReporter::isStarted() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return m_started;
 }

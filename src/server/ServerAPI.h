@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/CaptureResponse.h"
+#include "model/IntegrationSpec.h"
+#include "model/JSONValue.h"
+#include "model/Message.h"
+#include "model/PostThreadActivityMetadata.h"
+#include "model/RecordingState.h"
+#include "model/ResponseWithToolCalls.h"
+#include "platform/DirectUploader.h"
+#include "server/DidSendBodyDataInfo.h"
+#include "server/Outcome.h"
+
+#include <QCoro/QCoroTask>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CancellationToken;
+class QNetworkReply;
+
+// The client of the assistant backend, one operation per endpoint. Every request goes through the
+// shared network session on the GUI thread and carries the access token and the API key; the
+// operations run as coroutines on the GUI thread's event loop.
+class ServerAPI
+{
+public:
+    using CharacterHandler = std::function<void(const QString &character)>;
+    using StateSetter = std::function<void(const RecordingState &)>;
+
+    ServerAPI() = delete;
+
+    // A request for the base address followed directly by path, with the 60-second time-out, the
+    // protocol's cache rules and the two headers. Throws CorvaneUnauthenticatedError without a token
+    // and "Invalid url ..." when the address does not parse; nothing is sent then.
+    static QCoro::Task<QNetworkRequest> makeRequest(QString path);
+
+    // Status checks: 401 throws CorvaneUnauthenticatedError, 200 passes with a debug line, any other
+    // status throws "Expected <endpoint> to return 200, got <code>[: <body>]".
+    static void checkResponse(const QString &endpoint, const std::optional<QString> &body, const QNetworkReply &response);
+    static void checkResponse(const QString &endpoint, const QByteArray &data, const QNetworkReply &response);
+    // For a streamed answer, before its body is read. A failing check reads the rest of the stream
+    // and throws the check's text, ": " and what was read.
+    static QCoro::Task<void> checkStreamingResponse(QString endpoint, QNetworkReply *response);
+
+    // Sends the file as the body, streamed from disk; returns where the backend keeps it.
+    static QCoro::Task<QUrl> postRawUpload(QUrl fileUrl, QString contentType,
+                                           std::function<void(const DidSendBodyDataInfo &)> didSendBodyData,
+                                           std::shared_ptr<CancellationToken> cancellation = {});
+    // Served from the shared cache whenever it holds an answer.
+    static QCoro::Task<TextMap<IntegrationSpec>> getIntegrationSpecs();
+    static QCoro::Task<ResponseWithToolCalls> postThreadWithTools(QList<Message> messages,
+                                                                  std::optional<PostThreadActivityMetadata> metadata);
+    // Hands the streamed reply to onCharacter one character at a time, on the GUI thread.
+    static QCoro::Task<void> postThread(QList<Message> messages, std::optional<PostThreadActivityMetadata> metadata,
+                                        CharacterHandler onCharacter);
+    static QCoro::Task<JSONValue::Object> executeAction(ActionIntent intent);
+
+    static QCoro::Task<CaptureResponse> createCapture(QString name, QString contentType);
+    // Registers the recording as a capture, opens its page and starts the chunked upload; never throws.
+    static QCoro::Task<Outcome> uploadRecording(QUrl fileUrl, QString contentType, RecordingState::Action cancel,
+                                                StateSetter setState,
+                                                std::shared_ptr<CancellationToken> cancellation = {});
+    static void reportUploadProgress(const DirectUploadStatus &status, const StateSetter &setState,
+                                     const RecordingState::Action &cancel);
+
+    // What the user is working on, stamped with the local date, time and time zone of this moment.
+    static PostThreadActivityMetadata activityMetadata(QString title, QString bundleIdentifier,
+                                                       std::optional<QString> url);
+
+    // The push-notification device token, lowercase hexadecimal; Linux has none, so it stays absent
+    // unless set.
+    static std::optional<QString> deviceTokenString();
+    static void setDeviceTokenString(std::optional<QString> token);
+};

@@ -1,0 +1,30 @@
+#include "server/UploadDelegate.h"
+
+#include "server/NetworkError.h"
+
+#include <QNetworkReply>
+
+UploadDelegate::UploadDelegate(QNetworkReply *reply, DidSendBodyData didSendBodyData, DidComplete didComplete)
+    : QObject(reply)
+    , m_didSendBodyData(std::move(didSendBodyData))
+    , m_didComplete(std::move(didComplete))
+{
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        // Qt ends with a 0/0 report once the body is out; only real advances are events.
+        if (sent <= m_totalBytesSent)
+            return;
+        const DidSendBodyDataInfo info{sent - m_totalBytesSent, sent, total};
+        m_totalBytesSent = sent;
+        if (m_didSendBodyData)
+            m_didSendBodyData(info);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { m_receivedData.append(reply->readAll()); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply->isOpen())
+            m_receivedData.append(reply->readAll());
+        std::optional<NetworkError> error;
+        if (NetworkError::isTransportFailure(*reply))
+            error = NetworkError::of(*reply);
+        m_didComplete(m_receivedData, error);
+    });
+}

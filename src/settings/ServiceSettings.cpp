@@ -1,0 +1,33 @@
+#include "settings/ServiceSettings.h"
+
+#include "BuildConfig.h"
+#include "platform/PlatformService.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+QString valueOr(const QString &key, const char *fallback)
+{
+    if (const UserDefaults *defaults = PlatformService<UserDefaults>::get()) {
+        if (const std::optional<QString> value = defaults->string(key))
+            return *value;
+    }
+    return QString::fromUtf8(fallback);
+}
+
+} // namespace
+
+QString ServiceSettings::serverHost()
+{
+    return valueOr(serverHostKey, BuildConfig::defaultServerHost);
+}
+
+QString ServiceSettings::apiKey()
+{
+    return valueOr(apiKeyKey, BuildConfig::defaultApiKey);
+}
+
+QString ServiceSettings::crashReportDsn()
+{
+    return valueOr(crashReportDsnKey, BuildConfig::defaultCrashReportDsn);
+}

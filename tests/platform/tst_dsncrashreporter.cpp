@@ -1,0 +1,100 @@
+#include "LoopbackBackend.h"
+#include "platform/linux/CrashReportDsn.h"
+#include "platform/linux/DsnCrashReporter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class DsnCrashReporterTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    LoopbackBackend m_backend;
+    QTemporaryDir m_reports;
+
+    QString dsn() const
+    {
+        return QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:") + QString::number(m_backend.port())
+               + QStringLiteral("/42");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_backend.listen());
+        m_backend.script("POST", QStringLiteral("/api/42/store/"), ScriptedReply::json(200, "{\"id\":\"1\"}"));
+    }
+    void init() { m_backend.clearRequests(); }
+
+    void parsesTheDsn_data()
+    {
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("storeUrl");
+        QTest::newRow("plain") << "https://abc@errors.example.com/7" << "abc" << "https://errors.example.com/api/7/store/";
+        QTest::newRow("with port and path") << "https://abc@host:9000/prefix/7/" << "abc" << "https://host:9000/prefix/api/7/store/";
+        QTest::newRow("no key") << "https://errors.example.com/7" << QString() << QString();
+        QTest::newRow("no project") << "https://abc@errors.example.com/" << QString() << QString();
+        QTest::newRow("empty") << "" << QString() << QString();
+        QTest::newRow("other scheme") << "ftp://abc@host/7" << QString() << QString();
+    }
+    void parsesTheDsn()
+    {
+        QFETCH(QString, dsn);
+        QFETCH(QString, key);
+        QFETCH(QString, storeUrl);
+        const std::optional<CrashReportDsn> parsed = CrashReportDsn::parse(dsn);
+        QCOMPARE(parsed.has_value(), !key.isEmpty());
+        if (parsed) {
+            QCOMPARE(parsed->publicKey, key);
+            QCOMPARE(parsed->storeUrl.toString(), storeUrl);
+        }
+    }
+
+    void sendsCapturedMessagesInTheBackground()
+    {
+        DsnCrashReporter reporter({dsn(), m_reports.filePath(QStringLiteral("none")), false});
+        reporter.captureMessage(QStringLiteral("startCapture() failed: 100% %s"));
+        QTRY_COMPARE(m_backend.requests().size(), 1);
+        const RecordedRequest request = m_backend.requests().first();
+        QVERIFY(request.header("X-Sentry-Auth").contains("sentry_key=0123456789abcdef0123456789abcdef"));
+        const QJsonObject event = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(event.value(u"message").toObject().value(u"formatted").toString(), QStringLiteral("startCapture() failed: 100% %s"));
+        QCOMPARE(event.value(u"level").toString(), QStringLiteral("error"));
+        QCOMPARE(event.value(u"event_id").toString().size(), 32);
+    }
+
+    void crashReportIsSentAtTheNextStart()
+    {
+        QProcess helper;
+        helper.start(QStringLiteral(CRASH_HELPER_PATH), {m_reports.path()});
+        QVERIFY(helper.waitForFinished(20000));
+        QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
+        const QStringList reports = QDir(m_reports.path()).entryList({QStringLiteral("crash-*.txt")});
+        QCOMPARE(reports.size(), 1);
+
+        DsnCrashReporter reporter({dsn(), m_reports.path(), false});
+        reporter.start();
+        QTRY_COMPARE(m_backend.requests().size(), 1);
+        const QJsonObject event = QJsonDocument::fromJson(m_backend.requests().first().body).object();
+        QVERIFY(event.value(u"message").toObject().value(u"formatted").toString().startsWith(
+            u"Crash in an earlier run: Fatal signal 6 (ABRT)"));
+        QCOMPARE(event.value(u"level").toString(), QStringLiteral("fatal"));
+        QTRY_VERIFY(QDir(m_reports.path()).entryList({QStringLiteral("crash-*.txt")}).isEmpty());
+    }
+
+    void withoutDsnNothingIsSent()
+    {
+        DsnCrashReporter reporter({QString(), m_reports.filePath(QStringLiteral("none")), false});
+        reporter.captureMessage(QStringLiteral("lost"));
+        QTest::qWait(50);
+        QVERIFY(m_backend.requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(DsnCrashReporterTest)
+#include "tst_dsncrashreporter.moc"

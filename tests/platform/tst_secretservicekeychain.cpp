@@ -1,0 +1,81 @@
+#include "AwaitTask.h"
+#include "diagnostics/DescribedError.h"
+#include "DevelopmentRoutes.h"
+#include "LoopbackBackend.h"
+#include "platform/PlatformService.h"
+#include "platform/fake/FakeUserDefaults.h"
+#include "platform/linux/QtNetworkSession.h"
+#include "platform/linux/SecretServiceKeychain.h"
+#include "server/Authentication.h"
+#include "settings/ServiceSettings.h"
+
+#include <QtTest>
+
+// The real Secret Service of the test session (an unlocked gnome-keyring).
+class SecretServiceKeychainTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    SecretServiceKeychain m_keychain;
+    const QString m_key = QStringLiteral("CorvaneTestItem");
+
+private slots:
+    void cleanup()
+    {
+        if (qEnvironmentVariableIsEmpty("CORVANE_EXPECT_NO_SECRET_SERVICE"))
+            awaitTask(m_keychain.remove(m_key));
+    }
+
+    void writesReadsAndRemovesAnItem()
+    {
+        QCOMPARE(awaitTask(m_keychain.readString(m_key)), std::nullopt);
+        awaitTask(m_keychain.writeString(m_key, QStringLiteral("first")));
+        awaitTask(m_keychain.writeString(m_key, QStringLiteral("sécond ✓")));
+        QCOMPARE(awaitTask(m_keychain.readString(m_key)), std::optional<QString>(QStringLiteral("sécond ✓")));
+        awaitTask(m_keychain.remove(m_key));
+        QCOMPARE(awaitTask(m_keychain.readString(m_key)), std::nullopt);
+        awaitTask(m_keychain.remove(m_key)); // removing a missing item is no error
+    }
+
+    // Run with no session bus (see CMakeLists.txt): nothing is found and nothing is stored.
+    void withoutSecretServiceNothingIsStored()
+    {
+        if (qEnvironmentVariableIsEmpty("CORVANE_EXPECT_NO_SECRET_SERVICE"))
+            QSKIP("needs a process without a Secret Service");
+        QCOMPARE(awaitTask(m_keychain.readString(m_key)), std::nullopt);
+        bool failed = false;
+        try {
+            awaitTask(m_keychain.writeString(m_key, QStringLiteral("secret")));
+        } catch (const std::exception &error) {
+            failed = describeError(error).startsWith(u"Could not store CorvaneTestItem in the keychain: ");
+        }
+        QVERIFY(failed);
+        QCOMPARE(awaitTask(m_keychain.readString(m_key)), std::nullopt);
+        const QStringList files = QDir(QDir::homePath()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &file : files)
+            QVERIFY2(!file.contains(u"keychain", Qt::CaseInsensitive), qPrintable(file));
+    }
+
+    void accountLinkStoresTheTokenInTheKeychain()
+    {
+        LoopbackBackend backend;
+        QVERIFY(backend.listen());
+        const DevelopmentRoutes routes(backend, {});
+        FakeUserDefaults defaults;
+        defaults.setString(ServiceSettings::serverHostKey, backend.baseAddress());
+        QtNetworkSession session;
+        const PlatformService<UserDefaults>::Installation defaultsInstallation(&defaults);
+        const PlatformService<Keychain>::Installation keychainInstallation(&m_keychain);
+        const PlatformService<NetworkSession>::Installation sessionInstallation(&session);
+
+        const Outcome outcome = awaitTask(Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=kc1"))));
+        QVERIFY2(outcome.isSuccess(), qPrintable(outcome.failureText()));
+        QCOMPARE(awaitTask(Authentication::accessToken()), QStringLiteral("dev-kc1"));
+        awaitTask(Authentication::deleteAccessToken());
+        QCOMPARE(awaitTask(m_keychain.readString(Authentication::accessTokenKey)), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(SecretServiceKeychainTest)
+#include "tst_secretservicekeychain.moc"

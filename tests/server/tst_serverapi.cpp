@@ -1,0 +1,536 @@
+#include "ServerTestEnvironment.h"
+
+#include "BuildConfig.h"
+#include "diagnostics/CorvaneUnauthenticatedError.h"
+#include "model/DecodingError.h"
+#include "server/CancellationToken.h"
+#include "server/NetworkError.h"
+#include "server/ServerAPI.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+QList<QString> logged;
+
+void recordLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logged.append(message);
+}
+
+Message userMessage(const QString &text)
+{
+    return Message{QUuid::createUuid(), MessageRole::User, QList<MessageContentPart>{{MessageContentPart::Text{text}}},
+                   std::nullopt, std::nullopt};
+}
+
+ScriptedReply streamed(const QList<QByteArray> &pieces, bool drop = false)
+{
+    ScriptedReply reply;
+    reply.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8")});
+    for (const QByteArray &piece : pieces)
+        reply.pieces.append({piece, 20});
+    reply.dropAfterPieces = drop;
+    return reply;
+}
+
+QStringList streamThread(QString *error = nullptr)
+{
+    QStringList characters;
+    const QString text = thrownText([&] {
+        awaitTask(ServerAPI::postThread({userMessage(QStringLiteral("hi"))}, std::nullopt,
+                                             [&](const QString &character) { characters.append(character); }));
+    });
+    if (error)
+        *error = text;
+    return characters;
+}
+
+// Standard output of the call, captured at the descriptor.
+template <typename Call>
+QByteArray standardOutputOf(Call &&call)
+{
+    std::fflush(stdout);
+    QTemporaryFile capture;
+    capture.open();
+    const int saved = dup(1);
+    dup2(capture.handle(), 1);
+    call();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+} // namespace
+
+class ServerApiTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServerTestEnvironment> env;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir m_files;
+
+    enum Endpoint { RawUpload, IntegrationSpecs, Threads, ThreadsTools, ExecuteAction, Captures };
+
+    void call(Endpoint endpoint)
+    {
+        switch (endpoint) {
+        case RawUpload:
+            awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(writeFile(QStringLiteral("shot.png"), "png")),
+                                                    QStringLiteral("image/png"), {}));
+            break;
+        case IntegrationSpecs:
+            awaitTask(ServerAPI::getIntegrationSpecs());
+            break;
+        case Threads:
+            awaitTask(ServerAPI::postThread({userMessage(QStringLiteral("hi"))}, std::nullopt, [](const QString &) {}));
+            break;
+        case ThreadsTools:
+            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("hi"))}, std::nullopt));
+            break;
+        case ExecuteAction:
+            awaitTask(ServerAPI::executeAction(ActionIntent{}));
+            break;
+        case Captures:
+            awaitTask(ServerAPI::createCapture(QStringLiteral("a.mp4"), QStringLiteral("video/mp4")));
+            break;
+        }
+    }
+
+    static void addEndpointRows()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("raw upload") << int(RawUpload) << QByteArray("POST") << QStringLiteral("/api/raw-upload");
+        QTest::newRow("integration specs") << int(IntegrationSpecs) << QByteArray("GET") << QStringLiteral("/api/integration-specs");
+        QTest::newRow("threads") << int(Threads) << QByteArray("POST") << QStringLiteral("/api/threads");
+        QTest::newRow("threads with tools") << int(ThreadsTools) << QByteArray("POST") << QStringLiteral("/api/threads-tools");
+        QTest::newRow("execute action") << int(ExecuteAction) << QByteArray("POST") << QStringLiteral("/api/execute-action");
+        QTest::newRow("captures") << int(Captures) << QByteArray("POST") << QStringLiteral("/api/captures");
+    }
+
+private slots:
+    void init() { env = std::make_unique<ServerTestEnvironment>(); }
+    void cleanup()
+    {
+        qInstallMessageHandler(nullptr);
+        QLoggingCategory::setFilterRules(QString());
+        env.reset();
+    }
+
+    void everyEndpointFailsWithoutTokenBeforeSending_data() { addEndpointRows(); }
+    void everyEndpointFailsWithoutTokenBeforeSending()
+    {
+        QFETCH(int, endpoint);
+        env->keychain.items().clear();
+        bool unauthenticated = false;
+        try {
+            call(Endpoint(endpoint));
+        } catch (const CorvaneUnauthenticatedError &) {
+            unauthenticated = true;
+        }
+        QVERIFY(unauthenticated);
+        QVERIFY(env->backend.requests().isEmpty());
+    }
+
+    void requestsCarryTokenAndKeyToTheJoinedAddress_data() { addEndpointRows(); }
+    void requestsCarryTokenAndKeyToTheJoinedAddress()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        env->defaults.setString(ServiceSettings::apiKeyKey, QStringLiteral("11111111-2222-3333-4444-555555555555"));
+        call(Endpoint(endpoint));
+
+        const QList<RecordedRequest> requests = env->backend.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].method, method);
+        QCOMPARE(requests[0].target, path.toUtf8());
+        QCOMPARE(requests[0].header("x-corvane-auth"), QByteArray("token-1"));
+        QCOMPARE(requests[0].header("x-api-key"), QByteArray("11111111-2222-3333-4444-555555555555"));
+    }
+
+    void baseAddressIsJoinedWithoutSeparator()
+    {
+        env->defaults.setString(ServiceSettings::serverHostKey, env->backend.baseAddress() + u'/');
+        const QNetworkRequest request = awaitTask(ServerAPI::makeRequest(QStringLiteral("/api/integration-specs")));
+        QCOMPARE(request.url().toString(), env->backend.baseAddress() + QStringLiteral("//api/integration-specs"));
+        QCOMPARE(request.transferTimeout(), 60'000);
+        QCOMPARE(request.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(), int(QNetworkRequest::PreferNetwork));
+        QCOMPARE(request.rawHeaderList(), (QList<QByteArray>{"x-corvane-auth", "x-api-key"}));
+
+        env->defaults.setString(ServiceSettings::serverHostKey, QStringLiteral("http://exa mple"));
+        QCOMPARE(thrownText([&] { call(IntegrationSpecs); }), QStringLiteral("Invalid url http://exa mple/api/integration-specs"));
+        QVERIFY(env->backend.requests().isEmpty());
+    }
+
+    void defaultServerHostIsTheBuildSetting()
+    {
+        env->defaults.remove(ServiceSettings::serverHostKey);
+        QCOMPARE(ServiceSettings::serverHost(), QString::fromUtf8(BuildConfig::defaultServerHost));
+        QCOMPARE(ServiceSettings::apiKey().size(), 36);
+    }
+
+    void unauthorizedAnswers_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected"); // empty: CorvaneUnauthenticatedError
+        QTest::newRow("raw upload") << int(RawUpload) << QStringLiteral("/api/raw-upload") << QString();
+        QTest::newRow("integration specs") << int(IntegrationSpecs) << QStringLiteral("/api/integration-specs") << QString();
+        QTest::newRow("threads with tools") << int(ThreadsTools) << QStringLiteral("/api/threads-tools") << QString();
+        QTest::newRow("execute action") << int(ExecuteAction) << QStringLiteral("/api/execute-action") << QString();
+        QTest::newRow("threads") << int(Threads) << QStringLiteral("/api/threads")
+                                 << QStringLiteral("The app is not authenticated with the Corvane server: nope");
+        QTest::newRow("captures") << int(Captures) << QStringLiteral("/api/captures")
+                                  << QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return 200; statusCode=401 data=nope");
+    }
+    void unauthorizedAnswers()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        env->backend.script(path == u"/api/integration-specs" ? "GET" : "POST", path, ScriptedReply::text(401, "nope"));
+        bool unauthenticated = false;
+        QString text;
+        try {
+            call(Endpoint(endpoint));
+        } catch (const CorvaneUnauthenticatedError &) {
+            unauthenticated = true;
+        } catch (const std::exception &error) {
+            text = describeError(error);
+        }
+        QCOMPARE(unauthenticated, expected.isEmpty());
+        QCOMPARE(text, expected);
+    }
+
+    void badStatusTexts_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("404 empty") << int(IntegrationSpecs) << QByteArray("GET") << QStringLiteral("/api/integration-specs")
+                                   << ScriptedReply::text(404, "")
+                                   << QStringLiteral("Expected GET /api/integration-specs to return 200, got 404: ");
+        QTest::newRow("500 tools") << int(ThreadsTools) << QByteArray("POST") << QStringLiteral("/api/threads-tools")
+                                   << ScriptedReply::text(500, "down")
+                                   << QStringLiteral("Expected POST /api/threads-tools to return 200, got 500: down");
+        QTest::newRow("500 stream busy") << int(Threads) << QByteArray("POST") << QStringLiteral("/api/threads")
+                                         << streamed({"bu", "sy"})
+                                         << QStringLiteral("Expected POST /api/threads to return 200, got 500: busy");
+        QTest::newRow("500 stream empty") << int(Threads) << QByteArray("POST") << QStringLiteral("/api/threads")
+                                          << ScriptedReply::text(500, "")
+                                          << QStringLiteral("Expected POST /api/threads to return 200, got 500: ");
+        QTest::newRow("raw upload no body") << int(RawUpload) << QByteArray("POST") << QStringLiteral("/api/raw-upload")
+                                            << ScriptedReply::text(503, "")
+                                            << QStringLiteral("Expected POST /api/raw-upload to return 200, got 503");
+    }
+    void badStatusTexts()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(QString, expected);
+        if (endpoint == Threads && expected.endsWith(u"busy"))
+            reply.status = 500;
+        env->backend.script(method, path, reply);
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
+    void goodAnswersLogOneDebugLineAndNoHeaders()
+    {
+        logged.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        qInstallMessageHandler(recordLog);
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::json(200, "{\"integrationSpecs\":{}}"));
+        call(IntegrationSpecs);
+        call(Threads);
+        qInstallMessageHandler(nullptr);
+
+        QCOMPARE(logged.count(QStringLiteral("GET /api/integration-specs: Optional(\"{\\\"integrationSpecs\\\":{}}\")")), 1);
+        QCOMPARE(logged.count(QStringLiteral("POST /api/threads: nil")), 1);
+        QVERIFY(logged.contains(QStringLiteral("body={\"messages\":[{\"role\":\"user\",\"content\":[{\"type\":\"text\",\"text\":\"hi\"}]}]} request=")
+                                + env->backend.baseAddress() + QStringLiteral("/api/threads")));
+        for (const QString &line : std::as_const(logged))
+            QVERIFY2(!line.contains(u"token-1") && !line.contains(QString::fromUtf8(BuildConfig::defaultApiKey)), qPrintable(line));
+    }
+
+    void streamedReplyHandsOverWholeCharacters_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("combining accent split inside its bytes")
+            << QList<QByteArray>{"e", "\xCC", "\x81", "x"} << QStringList{QStringLiteral("e\u0301"), QStringLiteral("x")};
+        QTest::newRow("invalid byte") << QList<QByteArray>{"a\xFF", "b"}
+                                      << QStringList{QStringLiteral("a"), QString(QChar(0xFFFD)), QStringLiteral("b")};
+        QTest::newRow("emoji and CJK split") << QList<QByteArray>{"\xF0\x9F", "\x98\x80\xE6", "\x97\xA5"}
+                                             << QStringList{QStringLiteral("\U0001F600"), QStringLiteral("\u65E5")};
+        QTest::newRow("three letters") << QList<QByteArray>{"abc"} << QStringList{"a", "b", "c"};
+        QTest::newRow("empty") << QList<QByteArray>{} << QStringList{};
+    }
+    void streamedReplyHandsOverWholeCharacters()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QStringList, expected);
+        env->backend.script("POST", QStringLiteral("/api/threads"), streamed(pieces));
+        QString error;
+        QCOMPARE(streamThread(&error), expected);
+        QCOMPARE(error, QString());
+    }
+
+    void streamThatFailsKeepsWhatWasHandedOver()
+    {
+        env->backend.script("POST", QStringLiteral("/api/threads"), streamed({"ab", "cd"}, true));
+        QString error;
+        QCOMPARE(streamThread(&error), (QStringList{"a", "b", "c"}));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void developmentServerStreamsMarkdownOfTheLastUserMessage()
+    {
+        const QString reply = streamThread().join(QString());
+        QVERIFY(reply.contains(u"> hi"));
+        QVERIFY(reply.contains(u"```text\nhi\n```"));
+    }
+
+    void rawUploadStreamsTheFileAndReportsProgress()
+    {
+        const QByteArray bytes(3 * 1024 * 1024 + 17, 'p');
+        const QString path = writeFile(QStringLiteral("a b.png"), bytes);
+        QList<DidSendBodyDataInfo> events;
+        const QUrl url = awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(path), QStringLiteral("image/png"),
+                                                                 [&](const DidSendBodyDataInfo &info) { events.append(info); }));
+        QCOMPARE(url, QUrl(env->backend.baseAddress() + QStringLiteral("/files/a%20b.png")));
+
+        const RecordedRequest request = env->backend.requests().value(0);
+        QCOMPARE(request.header("Content-Disposition"), QByteArray("attachment; filename=a b.png"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("image/png"));
+        QCOMPARE(request.body, bytes);
+        QVERIFY(!events.isEmpty());
+        qint64 sum = 0;
+        for (const DidSendBodyDataInfo &event : std::as_const(events)) {
+            sum += event.bytesSent;
+            QCOMPARE(event.totalBytesSent, sum);
+            QCOMPARE(event.totalBytesExpectedToSend, bytes.size());
+        }
+        QCOMPARE(sum, bytes.size());
+    }
+
+    void rawUploadWithEmptyAnswerFailsToDecode()
+    {
+        env->backend.script("POST", QStringLiteral("/api/raw-upload"), ScriptedReply::json(200, ""));
+        bool decodingError = false;
+        try {
+            call(RawUpload);
+        } catch (const DecodingError &) {
+            decodingError = true;
+        }
+        QVERIFY(decodingError);
+    }
+
+    void cancellingRawUploadAbortsIt()
+    {
+        ScriptedReply slow = ScriptedReply::json(200, "{\"url\":\"http://x/y\"}");
+        slow.pieces.first().delayMs = 5000;
+        env->backend.script("POST", QStringLiteral("/api/raw-upload"), slow);
+        auto token = std::make_shared<CancellationToken>();
+        QTimer::singleShot(200, token.get(), &CancellationToken::cancel);
+        const QString text = thrownText([&] {
+            awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(writeFile(QStringLiteral("c.png"), "c")),
+                                                    QStringLiteral("image/png"), {}, token));
+        });
+        QCOMPARE(text, QStringLiteral("Failed to POST Operation canceled"));
+    }
+
+    void integrationSpecsComeFromTheCacheOnceHeld()
+    {
+        const TextMap<IntegrationSpec> first = awaitTask(ServerAPI::getIntegrationSpecs());
+        const TextMap<IntegrationSpec> second = awaitTask(ServerAPI::getIntegrationSpecs());
+        QCOMPARE(first.size(), 1u);
+        QCOMPARE(second.begin()->second.name, QStringLiteral("Echo"));
+        QCOMPARE(env->backend.requests().size(), 1);
+
+        env->session.clearCache();
+        awaitTask(ServerAPI::getIntegrationSpecs());
+        QCOMPARE(env->backend.requests().size(), 2);
+    }
+
+    void failedCatalogueAnswerIsNotKept()
+    {
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::text(401, "later").withHeader("Cache-Control", "max-age=3600"));
+        QVERIFY(!thrownText([&] { call(IntegrationSpecs); }).isEmpty());
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::json(200, "{\"integrationSpecs\":{}}").withHeader("Cache-Control", "max-age=3600"));
+        QCOMPARE(awaitTask(ServerAPI::getIntegrationSpecs()).size(), 0u);
+        QCOMPARE(env->backend.requests().size(), 2);
+    }
+
+    void threadWithToolsSendsMetadataAndReadsIntents_data()
+    {
+        QTest::addColumn<bool>("withActivity");
+        QTest::addColumn<bool>("withUrl");
+        QTest::newRow("no activity") << false << false;
+        QTest::newRow("activity without address") << true << false;
+        QTest::newRow("website") << true << true;
+    }
+    void threadWithToolsSendsMetadataAndReadsIntents()
+    {
+        QFETCH(bool, withActivity);
+        QFETCH(bool, withUrl);
+        std::optional<PostThreadActivityMetadata> metadata;
+        if (withActivity) {
+            metadata = ServerAPI::activityMetadata(QStringLiteral("Docs"), QStringLiteral("org.mozilla.firefox"),
+                                                   withUrl ? std::optional<QString>(QStringLiteral("https://a/b")) : std::nullopt);
+        }
+        const ResponseWithToolCalls response =
+            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("say this"))}, metadata));
+        QCOMPARE(response.message.content, std::optional<QString>(QStringLiteral("Here is an action you can run.")));
+        QCOMPARE(response.actionIntents->size(), 1);
+        QCOMPARE(response.actionIntents->first().arguments.at(QStringLiteral("text")).string(), QStringLiteral("say this"));
+
+        const RecordedRequest request = env->backend.requests().value(0);
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(body.contains(u"metadata"), withActivity);
+        if (withActivity) {
+            const QJsonObject sent = body.value(u"metadata").toObject();
+            QCOMPARE(sent.value(u"bundleIdentifier").toString(), QStringLiteral("org.mozilla.firefox"));
+            QCOMPARE(sent.contains(u"url"), withUrl);
+            QVERIFY(QDateTime::fromString(sent.value(u"localDateTime").toString(), Qt::ISODateWithMs).isValid());
+            QVERIFY(sent.value(u"localDateTime").toString().contains(u'.'));
+            QVERIFY(!sent.value(u"timezone").toString().isEmpty());
+        }
+    }
+
+    void executeActionSendsTheIntentAndReturnsTheObject()
+    {
+        ActionIntent intent;
+        intent.actionKey = QStringLiteral("echo");
+        intent.integrationKey = QStringLiteral("echo");
+        QCOMPARE(awaitTask(ServerAPI::executeAction(intent)), JSONValue::Object{});
+        QCOMPARE(env->backend.requests().value(0).body,
+                 QByteArray("{\"actionKey\":\"echo\",\"actionParams\":{},\"integrationKey\":\"echo\"}"));
+
+        intent.arguments = {{QStringLiteral("text"), JSONValue::fromString(QStringLiteral("a/b"))}};
+        const JSONValue::Object result = awaitTask(ServerAPI::executeAction(intent));
+        QCOMPARE(result.at(QStringLiteral("text")).string(), QStringLiteral("a/b"));
+    }
+
+    void createCaptureSendsNameTypeAndDevice()
+    {
+        const CaptureResponse capture = awaitTask(ServerAPI::createCapture(QStringLiteral("20261221_101010.mp4"),
+                                                                                QStringLiteral("video/mp4")));
+        QCOMPARE(capture.id, QStringLiteral("capture-1"));
+        QCOMPARE(capture.upload.url, env->backend.url(QStringLiteral("/upload/capture-1")));
+        const RecordedRequest request = env->backend.requests().value(0);
+        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(body.value(u"name").toString(), QStringLiteral("20261221_101010.mp4"));
+        QCOMPARE(body.value(u"contentType").toString(), QStringLiteral("video/mp4"));
+        QVERIFY(body.value(u"deviceId").isNull());
+        QVERIFY(request.body.contains("\"video\\/mp4\""));
+    }
+
+    void uploadRecordingRegistersOpensAndStartsTheUpload()
+    {
+        const QString path = writeFile(QStringLiteral("20261221_101010.mp4"), "movie");
+        QList<RecordingState> states;
+        int cancels = 0;
+        const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [&] { ++cancels; },
+            [&](const RecordingState &state) { states.append(state); }));
+
+        QVERIFY(outcome.isSuccess());
+        QCOMPARE(states.size(), 2);
+        QVERIFY(states[0].as<RecordingState::CreatingCapture>());
+        QVERIFY(states[1].as<RecordingState::Uploading>() && !states[1].as<RecordingState::Uploading>()->progress);
+        states[1].as<RecordingState::Uploading>()->cancel();
+        QCOMPARE(cancels, 1);
+        QCOMPARE(env->urlOpener.openedUrls(), QList<QUrl>{env->backend.url(QStringLiteral("/captures/capture-1"))});
+        QCOMPARE(env->directUploader.startedUploads().size(), 1);
+        const FakeDirectUploader::StartedUpload &upload = env->directUploader.startedUploads().first();
+        QCOMPARE(upload.uploadUrl, env->backend.url(QStringLiteral("/upload/capture-1")));
+        QCOMPARE(upload.filePath, path);
+        QCOMPARE(upload.options.chunkSize, 8 * 1024 * 1024);
+        QCOMPARE(upload.options.maxRetriesPerChunk, 3);
+        QCOMPARE(QJsonDocument::fromJson(env->backend.requests().value(0).body).object().value(u"name").toString(),
+                 QStringLiteral("20261221_101010.mp4"));
+
+        const QByteArray printed = standardOutputOf([&] {
+            upload.progressHandler(DirectUploadStatus{UploadProgress{5, 10}});
+            upload.progressHandler(DirectUploadStatus{});
+        });
+        QCOMPARE(printed, QByteArray("Uploaded 5 / 10\nUploaded 0 / 0\n"));
+        QCOMPARE(states.size(), 4);
+        QCOMPARE(states[2].as<RecordingState::Uploading>()->progress->completedUnitCount, 5);
+        QVERIFY(!states[3].as<RecordingState::Uploading>()->progress);
+    }
+
+    void uploadRecordingFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no token") << QStringLiteral("token")
+                                  << QStringLiteral("createCapture failed: The app is not authenticated with the Corvane server");
+        QTest::newRow("401") << QStringLiteral("401")
+                             << QStringLiteral("createCapture failed: failed to POST to /api/captures: expected POST "
+                                               "/api/captures to return 200; statusCode=401 data=who?");
+        QTest::newRow("cancelled before upload") << QStringLiteral("cancel") << QStringLiteral("cancelled before upload");
+    }
+    void uploadRecordingFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, expected);
+        auto token = std::make_shared<CancellationToken>();
+        if (failure == u"token")
+            env->keychain.items().clear();
+        if (failure == u"401")
+            env->backend.script("POST", QStringLiteral("/api/captures"), ScriptedReply::text(401, "who?"));
+        if (failure == u"cancel") {
+            env->backend.setHandler("POST", QStringLiteral("/api/captures"), [&](const RecordedRequest &) {
+                token->cancel();
+                return ScriptedReply::json(200, "{\"id\":\"c\",\"url\":\"http://x/c\",\"upload\":{\"url\":\"http://x/u\"}}");
+            });
+        }
+        QList<RecordingState> states;
+        const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(QStringLiteral("/tmp/r.mp4")), QStringLiteral("video/mp4"), [] {},
+            [&](const RecordingState &state) { states.append(state); }, token));
+
+        QCOMPARE(outcome, Outcome::failure(expected));
+        QCOMPARE(states.size(), 1);
+        QVERIFY(states[0].as<RecordingState::CreatingCapture>());
+        QVERIFY(env->urlOpener.openedUrls().isEmpty());
+        QVERIFY(env->directUploader.startedUploads().isEmpty());
+        QCOMPARE(env->crashReporter.capturedMessages(), failure == u"cancel" ? QStringList() : QStringList{expected});
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerApiTest)
+#include "tst_serverapi.moc"
