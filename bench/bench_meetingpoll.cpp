@@ -1,12 +1,11 @@
 // One meeting-window poll over 200 windows: the title tests and the publication, on the fake
 // shareable content (no X server round trip).
 
+#include "BenchSupport.h"
 #include "activity/ActivityRecorder.h"
 #include "activity/MeetingWindows.h"
 #include "platform/PlatformService.h"
 #include "platform/fake/FakeShareableContent.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -64,9 +63,5 @@ BENCHMARK(BM_PollMeetingWindows);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv);
 }

@@ -2,10 +2,10 @@
 // voice: the real-time factor (decoding time over audio duration, one decoding thread) and the
 // word error rate over the set.
 
+#include "BenchSupport.h"
 #include "SpokenPhrase.h"
 #include "platform/linux/PocketSphinxRecognizerBackend.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -135,9 +135,5 @@ BENCHMARK(BM_RecognizeSpokenPhrases)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runBenchmarks(argc, argv);
 }
