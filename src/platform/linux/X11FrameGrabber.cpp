@@ -1,0 +1,293 @@
+#include "platform/linux/X11FrameGrabber.h"
+
+#include "diagnostics/TextError.h"
+#include "platform/linux/X11ShareableContent.h"
+
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstring>
+
+namespace {
+
+QImage imageOf(PixelBuffer &buffer)
+{
+    return QImage(buffer.data(), buffer.width(), buffer.height(), buffer.bytesPerRow(), QImage::Format_ARGB32_Premultiplied);
+}
+
+template <typename Cookie, typename Reply>
+XcbReply<Reply> checkedReply(xcb_connection_t *c, Cookie cookie, Reply *(*replyFunction)(xcb_connection_t *, Cookie, xcb_generic_error_t **),
+                             uint8_t *errorCode = nullptr)
+{
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<Reply> reply(replyFunction(c, cookie, &error));
+    if (error) {
+        if (errorCode)
+            *errorCode = error->error_code;
+        std::free(error);
+    }
+    return reply;
+}
+
+} // namespace
+
+X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter filter, const StreamConfiguration &configuration)
+    : m_connection(connection), m_filter(std::move(filter)), m_background(configuration.backgroundColor)
+{
+    xcb_connection_t *c = m_connection.get();
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || m_connection.bitsPerPixel(m_connection.screen().root_depth) != 32)
+        throw TextError(QStringLiteral("The X server's pixel format cannot be captured"));
+
+    xcb_prefetch_extension_data(c, &xcb_shm_id);
+    xcb_prefetch_extension_data(c, &xcb_xfixes_id);
+    xcb_prefetch_extension_data(c, &xcb_composite_id);
+    if (const auto *shm = xcb_get_extension_data(c, &xcb_shm_id); shm && shm->present) {
+        XcbReply<xcb_shm_query_version_reply_t> version(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+        m_hasSharedMemory = version != nullptr;
+    }
+    if (const auto *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id); xfixes && xfixes->present) {
+        XcbReply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+        m_hasCursor = version != nullptr;
+    }
+
+    const QRectF rect = m_filter.contentRect();
+    const double scale = m_filter.pointPixelScale();
+    QSize contentPixels(int(rect.width() * scale), int(rect.height() * scale));
+
+    if (const auto *single = std::get_if<ContentFilter::Window>(&m_filter.content())) {
+        const auto *composite = xcb_get_extension_data(c, &xcb_composite_id);
+        XcbReply<xcb_composite_query_version_reply_t> version(
+            composite && composite->present ? xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 2), nullptr) : nullptr);
+        if (!version)
+            throw TextError(QStringLiteral("The X server cannot composite windows (no Composite extension)"));
+        m_client = single->window.windowID;
+        // The client window's own pixmap cannot be named (BadMatch): the window manager's frame,
+        // the client's ancestor just below the root, holds the composited pixels.
+        for (xcb_window_t window = m_client;;) {
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            if (!tree)
+                throw TextError(QStringLiteral("The window to capture no longer exists"));
+            if (tree->parent == tree->root || tree->parent == XCB_NONE) {
+                m_frame = window;
+                break;
+            }
+            window = tree->parent;
+        }
+        // Automatic redirection keeps the window on screen; another compositor's redirection, if
+        // any, serves as well, so a refusal here is not a failure.
+        xcb_discard_reply(c, xcb_composite_redirect_window_checked(c, m_frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC).sequence);
+        m_contentArea = single->window.frame.toRect();
+    } else {
+        const ShareableDisplay &display = std::visit([](const auto &content) -> const ShareableDisplay & {
+            if constexpr (std::is_same_v<std::decay_t<decltype(content)>, ContentFilter::Window>)
+                Q_UNREACHABLE();
+            else
+                return content.display;
+        }, m_filter.content());
+        m_contentArea = QRect(display.frame.topLeft().toPoint(), contentPixels);
+    }
+    m_outputSize = QSize(configuration.width > 0 ? configuration.width : contentPixels.width(),
+                         configuration.height > 0 ? configuration.height : contentPixels.height());
+    if (m_outputSize.isEmpty())
+        throw TextError(QStringLiteral("The content to capture has no area"));
+}
+
+X11FrameGrabber::~X11FrameGrabber()
+{
+    if (m_frame != XCB_NONE && !m_connection.hasError())
+        xcb_composite_unredirect_window(m_connection.get(), m_frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    releaseSharedMemory();
+    xcb_flush(m_connection.get());
+}
+
+X11FrameGrabber::Result X11FrameGrabber::grab(PixelBuffer &output)
+{
+    Source source;
+    const Result result = m_client != XCB_NONE ? grabWindow(source) : fetchImage(m_connection.root(), m_contentArea, source);
+    if (result != Result::captured)
+        return result;
+    compose(source, output);
+    if (!std::holds_alternative<ContentFilter::Window>(m_filter.content()))
+        coverHiddenWindows(output);
+    drawCursor(output);
+    return m_connection.hasError() ? Result::failed : Result::captured;
+}
+
+X11FrameGrabber::Result X11FrameGrabber::grabWindow(Source &source)
+{
+    xcb_connection_t *c = m_connection.get();
+    const auto geometryCookie = xcb_get_geometry(c, m_client);
+    const auto inFrameCookie = xcb_translate_coordinates(c, m_client, m_frame, 0, 0);
+    const auto onRootCookie = xcb_translate_coordinates(c, m_client, m_connection.root(), 0, 0);
+    const auto attributesCookie = xcb_get_window_attributes(c, m_client);
+    auto geometry = checkedReply(c, geometryCookie, xcb_get_geometry_reply);
+    auto inFrame = checkedReply(c, inFrameCookie, xcb_translate_coordinates_reply);
+    auto onRoot = checkedReply(c, onRootCookie, xcb_translate_coordinates_reply);
+    auto attributes = checkedReply(c, attributesCookie, xcb_get_window_attributes_reply);
+    if (m_connection.hasError())
+        return Result::failed;
+    if (!geometry || !inFrame || !onRoot || !attributes)
+        return Result::contentGone;
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return Result::contentUnavailable;
+    m_contentArea = QRect(onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height);
+
+    // A pixmap names the frame's pixels only until the frame is resized or unmapped: name one per grab.
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    XcbReply<xcb_generic_error_t> error(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, m_frame, pixmap)));
+    if (error)
+        return Result::contentUnavailable;
+    const Result result = fetchImage(pixmap, QRect(inFrame->dst_x, inFrame->dst_y, geometry->width, geometry->height), source);
+    xcb_free_pixmap(c, pixmap);
+    return result == Result::failed && !m_connection.hasError() ? Result::contentUnavailable : result;
+}
+
+X11FrameGrabber::Result X11FrameGrabber::fetchImage(xcb_drawable_t drawable, QRect area, Source &source)
+{
+    xcb_connection_t *c = m_connection.get();
+    const size_t bytes = size_t(area.width()) * size_t(area.height()) * 4;
+    if (m_hasSharedMemory && ensureSharedMemory(bytes)) {
+        auto reply = checkedReply(c, xcb_shm_get_image(c, drawable, int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()),
+                                                       uint16_t(area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, m_sharedMemorySegment, 0),
+                                  xcb_shm_get_image_reply);
+        if (!reply)
+            return Result::failed;
+        source.pixels = m_sharedMemory;
+        source.depth = reply->depth;
+    } else {
+        auto reply = checkedReply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(area.x()), int16_t(area.y()),
+                                                   uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                                  xcb_get_image_reply);
+        if (!reply || size_t(xcb_get_image_data_length(reply.get())) < bytes)
+            return Result::failed;
+        source.pixels = xcb_get_image_data(reply.get());
+        source.depth = reply->depth;
+        source.reply.reset(reply.release());
+    }
+    source.bytesPerRow = area.width() * 4;
+    source.size = area.size();
+    return Result::captured;
+}
+
+bool X11FrameGrabber::ensureSharedMemory(size_t bytes)
+{
+    if (m_sharedMemory && m_sharedMemorySize >= bytes)
+        return true;
+    releaseSharedMemory();
+    xcb_connection_t *c = m_connection.get();
+    m_sharedMemoryId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m_sharedMemoryId < 0) {
+        m_hasSharedMemory = false;
+        return false;
+    }
+    void *address = shmat(m_sharedMemoryId, nullptr, 0);
+    m_sharedMemorySegment = xcb_generate_id(c);
+    XcbReply<xcb_generic_error_t> error(
+        address == reinterpret_cast<void *>(-1) ? nullptr : xcb_request_check(c, xcb_shm_attach_checked(c, m_sharedMemorySegment, m_sharedMemoryId, 0)));
+    // Marked for removal at once: the segment goes away with the last process that maps it.
+    shmctl(m_sharedMemoryId, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void *>(-1) || error) {
+        // A server on another machine cannot map our memory; plain requests serve instead.
+        if (address != reinterpret_cast<void *>(-1))
+            shmdt(address);
+        m_sharedMemoryId = -1;
+        m_hasSharedMemory = false;
+        return false;
+    }
+    m_sharedMemory = static_cast<uint8_t *>(address);
+    m_sharedMemorySize = bytes;
+    return true;
+}
+
+void X11FrameGrabber::releaseSharedMemory()
+{
+    if (!m_sharedMemory)
+        return;
+    if (!m_connection.hasError())
+        xcb_shm_detach(m_connection.get(), m_sharedMemorySegment);
+    shmdt(m_sharedMemory);
+    m_sharedMemory = nullptr;
+    m_sharedMemorySize = 0;
+    m_sharedMemoryId = -1;
+}
+
+void X11FrameGrabber::compose(const Source &source, PixelBuffer &output) const
+{
+    // Depth-24 pixels leave their fourth byte undefined; only ARGB windows carry alpha.
+    const uint32_t opaque = source.depth == 32 ? 0u : 0xff000000u;
+    if (source.size == m_outputSize) {
+        for (int y = 0; y < m_outputSize.height(); ++y) {
+            const auto *from = reinterpret_cast<const uint32_t *>(source.pixels + size_t(y) * size_t(source.bytesPerRow));
+            auto *to = reinterpret_cast<uint32_t *>(output.row(y));
+            for (int x = 0; x < m_outputSize.width(); ++x)
+                to[x] = from[x] | opaque;
+        }
+        return;
+    }
+    // Content of another size (a resized window) is scaled to fit, centred on the background.
+    QImage sourceImage(source.pixels, source.size.width(), source.size.height(), source.bytesPerRow,
+                       opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    QImage target = imageOf(output);
+    target.fill(m_background);
+    const QSize fitted = source.size.scaled(m_outputSize, Qt::KeepAspectRatio);
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint((m_outputSize.width() - fitted.width()) / 2, (m_outputSize.height() - fitted.height()) / 2), fitted),
+                      sourceImage);
+}
+
+void X11FrameGrabber::coverHiddenWindows(PixelBuffer &output) const
+{
+    const auto *excluding = std::get_if<ContentFilter::DisplayExcluding>(&m_filter.content());
+    if (excluding && excluding->excludedApplications.isEmpty() && excluding->excludedWindows.isEmpty())
+        return;
+    // Bottom to top, each window shows or covers what lies below it.
+    QRegion shown = excluding ? QRegion(m_contentArea) : QRegion();
+    for (const X11ClientWindow &client : X11ShareableContent::readWindows(m_connection, true)) {
+        if (!client.window.isOnScreen)
+            continue;
+        if (m_filter.shows(client.window))
+            shown += client.outerFrame;
+        else
+            shown -= client.outerFrame;
+    }
+    const QRegion hidden = QRegion(m_contentArea) - shown;
+    if (hidden.isEmpty())
+        return;
+    QImage target = imageOf(output);
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.scale(double(m_outputSize.width()) / m_contentArea.width(), double(m_outputSize.height()) / m_contentArea.height());
+    painter.translate(-m_contentArea.topLeft());
+    for (const QRect &rect : hidden)
+        painter.fillRect(rect, m_background);
+}
+
+void X11FrameGrabber::drawCursor(PixelBuffer &output) const
+{
+    if (!m_hasCursor)
+        return;
+    xcb_connection_t *c = m_connection.get();
+    XcbReply<xcb_xfixes_get_cursor_image_reply_t> cursor(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!cursor || cursor->width == 0 || cursor->height == 0)
+        return;
+    const QRect cursorArea(cursor->x - cursor->xhot, cursor->y - cursor->yhot, cursor->width, cursor->height);
+    if (!cursorArea.intersects(m_contentArea))
+        return;
+    const QImage cursorImage(reinterpret_cast<const uchar *>(xcb_xfixes_get_cursor_image_cursor_image(cursor.get())), cursor->width,
+                             cursor->height, cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
+    QImage target = imageOf(output);
+    QPainter painter(&target);
+    painter.scale(double(m_outputSize.width()) / m_contentArea.width(), double(m_outputSize.height()) / m_contentArea.height());
+    painter.drawImage(cursorArea.topLeft() - m_contentArea.topLeft(), cursorImage);
+}
