@@ -61,6 +61,8 @@ public:
     std::optional<SampleBuffer> copyWithTiming(const SampleTiming &timing) const;
 
     std::shared_ptr<const PixelBuffer> imageBuffer() const { return m_pixels; }
+    // The audio samples, when the data is ready.
+    std::shared_ptr<const PcmBuffer> audioData() const { return m_pcm; }
     // Copies `frameCount` frames from `frameOffset` into `into`'s audio buffer list, converting
     // layout when the formats' interleaving differs.
     MediaStatus copyPcmDataIntoAudioBufferList(int64_t frameOffset, int64_t frameCount, PcmBuffer &into) const;

@@ -1,0 +1,224 @@
+#include "platform/linux/PulseRecordStream.h"
+
+#include "diagnostics/TextError.h"
+#include "platform/MediaClock.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int connectTimeoutMs = 3000;
+constexpr uint64_t fragmentMicroseconds = 20'000;
+// Chunk times follow the sample count, which is smooth; the measured latency jitters by tens of
+// milliseconds. Re-anchor only when they part by more than this (an overrun, a skipped stretch).
+constexpr int64_t timelineTolerance = 250'000'000;
+
+QString pulseError(pa_context *context, const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(pa_strerror(context ? pa_context_errno(context) : PA_ERR_CONNECTIONREFUSED)));
+}
+
+} // namespace
+
+struct PulseRecordStream::Lock
+{
+    explicit Lock(pa_threaded_mainloop *mainloop) : m_mainloop(mainloop) { pa_threaded_mainloop_lock(m_mainloop); }
+    ~Lock() { pa_threaded_mainloop_unlock(m_mainloop); }
+    pa_threaded_mainloop *m_mainloop;
+};
+
+PulseRecordStream::PulseRecordStream(QByteArray device, QByteArray streamName)
+    : m_device(std::move(device)), m_streamName(std::move(streamName))
+{
+}
+
+PulseRecordStream::~PulseRecordStream()
+{
+    stop();
+    if (m_mainloop) {
+        pa_threaded_mainloop_stop(m_mainloop);
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        pa_threaded_mainloop_free(m_mainloop);
+    }
+}
+
+void PulseRecordStream::connectContext()
+{
+    if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        return;
+    if (!m_mainloop) {
+        m_mainloop = pa_threaded_mainloop_new();
+        if (!m_mainloop || pa_threaded_mainloop_start(m_mainloop) < 0)
+            throw TextError(QStringLiteral("PulseAudio mainloop could not start"));
+    }
+    Lock lock(m_mainloop);
+    if (m_context) {
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+    }
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Corvane");
+    pa_context_set_state_callback(
+        m_context, [](pa_context *, void *mainloop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(mainloop), 0); },
+        m_mainloop);
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        throw TextError(pulseError(m_context, "PulseAudio connection failed"));
+    const uint64_t deadline = MediaClock::currentHostTime() + uint64_t(connectTimeoutMs) * 1'000'000;
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(m_context);
+        if (state == PA_CONTEXT_READY)
+            return;
+        if (!PA_CONTEXT_IS_GOOD(state) || MediaClock::currentHostTime() > deadline)
+            throw TextError(pulseError(m_context, "PulseAudio connection failed"));
+        pa_threaded_mainloop_wait(m_mainloop);
+    }
+}
+
+PcmFormat PulseRecordStream::deviceFormat()
+{
+    connectContext();
+    struct Query
+    {
+        pa_threaded_mainloop *mainloop;
+        bool done = false;
+        bool found = false;
+        pa_sample_spec spec{};
+    } query{m_mainloop};
+    Lock lock(m_mainloop);
+    pa_operation *operation = pa_context_get_source_info_by_name(
+        m_context, m_device.constData(),
+        [](pa_context *, const pa_source_info *info, int eol, void *data) {
+            auto *q = static_cast<Query *>(data);
+            if (info) {
+                q->found = true;
+                q->spec = info->sample_spec;
+            }
+            if (eol) {
+                q->done = true;
+                pa_threaded_mainloop_signal(q->mainloop, 0);
+            }
+        },
+        &query);
+    if (!operation)
+        throw TextError(pulseError(m_context, "PulseAudio source query failed"));
+    while (!query.done && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        pa_threaded_mainloop_wait(m_mainloop);
+    pa_operation_unref(operation);
+    if (!query.found)
+        throw TextError(QStringLiteral("PulseAudio has no source %1").arg(QString::fromUtf8(m_device)));
+    return PcmFormat::standard(query.spec.rate, query.spec.channels);
+}
+
+void PulseRecordStream::start(const PcmFormat &format, ChunkHandler onChunk, FailureHandler onFailure)
+{
+    stop();
+    connectContext();
+    Lock lock(m_mainloop);
+    m_format = format;
+    m_onChunk = std::move(onChunk);
+    m_onFailure = std::move(onFailure);
+    m_framesRead = 0;
+    m_timelineOrigin = 0;
+
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channelCount)};
+    m_stream = pa_stream_new(m_context, m_streamName.constData(), &spec, nullptr);
+    if (!m_stream)
+        throw TextError(pulseError(m_context, "PulseAudio stream creation failed"));
+    pa_stream_set_read_callback(m_stream, &PulseRecordStream::onRead, this);
+    pa_stream_set_state_callback(m_stream, &PulseRecordStream::onStreamState, this);
+
+    pa_buffer_attr attributes{};
+    attributes.maxlength = uint32_t(-1);
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(fragmentMicroseconds, &spec));
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pa_stream_connect_record(m_stream, m_device.constData(), &attributes, flags) < 0) {
+        const QString error = pulseError(m_context, "PulseAudio record stream failed");
+        disconnect();
+        throw TextError(error);
+    }
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(m_stream);
+        if (state == PA_STREAM_READY)
+            return;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            const QString error = pulseError(m_context, "PulseAudio record stream failed");
+            disconnect();
+            throw TextError(error);
+        }
+        pa_threaded_mainloop_wait(m_mainloop);
+    }
+}
+
+void PulseRecordStream::stop()
+{
+    if (!m_mainloop)
+        return;
+    Lock lock(m_mainloop);
+    disconnect();
+}
+
+void PulseRecordStream::disconnect()
+{
+    if (!m_stream)
+        return;
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+    m_onChunk = nullptr;
+    m_onFailure = nullptr;
+}
+
+void PulseRecordStream::onStreamState(pa_stream *stream, void *selfPointer)
+{
+    auto *self = static_cast<PulseRecordStream *>(selfPointer);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+        if (self->m_onFailure)
+            self->m_onFailure(QByteArray(pa_strerror(pa_context_errno(self->m_context))));
+        self->m_onFailure = nullptr;
+        self->m_onChunk = nullptr;
+    }
+    pa_threaded_mainloop_signal(self->m_mainloop, 0);
+}
+
+void PulseRecordStream::onRead(pa_stream *stream, size_t, void *selfPointer)
+{
+    auto *self = static_cast<PulseRecordStream *>(selfPointer);
+    const size_t frameBytes = sizeof(float) * size_t(self->m_format.channelCount);
+    std::vector<float> silence;
+    const void *data = nullptr;
+    size_t bytes = 0;
+    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+        const auto frames = uint32_t(bytes / frameBytes);
+        if (!data) { // a hole: the source gave nothing for this span
+            silence.assign(size_t(frames) * size_t(self->m_format.channelCount), 0.0f);
+            data = silence.data();
+        }
+        // The first frame of this chunk was recorded `latency` ago.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        const uint64_t now = MediaClock::currentHostTime();
+        const uint64_t measured = pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative
+            ? now - std::min<uint64_t>(now, latency * 1000)
+            : now;
+        const auto onTimeline = uint64_t(double(self->m_framesRead) * 1e9 / self->m_format.sampleRate);
+        if (self->m_timelineOrigin == 0) {
+            self->m_timelineOrigin = measured - std::min(measured, onTimeline);
+        } else if (std::llabs(int64_t(self->m_timelineOrigin + onTimeline) - int64_t(measured)) > timelineTolerance) {
+            // Follow the measurement, but never back in time, so chunks never overlap.
+            const uint64_t restart = std::max(measured, self->m_timelineOrigin + onTimeline);
+            self->m_timelineOrigin = restart - std::min(restart, onTimeline);
+        }
+        if (self->m_onChunk && frames > 0)
+            self->m_onChunk(static_cast<const float *>(data), frames, self->m_timelineOrigin + onTimeline);
+        self->m_framesRead += frames;
+        pa_stream_drop(stream);
+    }
+}

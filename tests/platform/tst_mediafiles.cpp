@@ -1,0 +1,281 @@
+#include "MediaTestSupport.h"
+
+#include "platform/linux/LinuxMediaFactory.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+using namespace MediaTestSupport;
+
+namespace {
+
+constexpr int fps = 30;
+constexpr int seconds = 5;
+
+VideoSettings videoSettings(int width, int height)
+{
+    VideoSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.averageBitRate = 2'000'000;
+    settings.colorProperties = {VideoColor::itur709, VideoColor::itur709, VideoColor::itur709};
+    return settings;
+}
+
+// Writes real-time frames at their real pace until killed; run as a child process.
+[[noreturn]] void writeUntilKilled(const QString &path)
+{
+    LinuxMediaFactory factory;
+    auto writer = factory.makeAssetWriter(path);
+    auto input = factory.makeWriterInput(videoSettings(320, 180));
+    input->setExpectsMediaDataInRealTime(true);
+    writer->add(input);
+    if (!writer->startWriting())
+        std::_Exit(2);
+    writer->startSession(MediaTime::zero());
+    for (int i = 0;; ++i) {
+        input->append(frame(320, 180, i, fps));
+        if (i == fps) // one second in: tell the parent that fragments are coming
+            std::fputs("writing\n", stdout), std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 / fps));
+    }
+}
+
+// The names of the top-level boxes of an MP4 file, in order.
+QStringList topLevelBoxes(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QStringList boxes;
+    qint64 offset = 0;
+    while (offset + 8 <= file.size()) {
+        file.seek(offset);
+        const QByteArray header = file.read(16);
+        quint64 size = qFromBigEndian<quint32>(header.constData());
+        if (size == 1)
+            size = qFromBigEndian<quint64>(header.constData() + 8);
+        boxes << QString::fromLatin1(header.mid(4, 4));
+        if (size < 8)
+            break;
+        offset += qint64(size);
+    }
+    return boxes;
+}
+
+} // namespace
+
+class MediaFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordingThenFinalFileKeepsVideoAndBothTones()
+    {
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        const QString temporaryPath = directory.filePath(QStringLiteral("temporary.mp4"));
+        const QString finalPath = directory.filePath(QStringLiteral("final.mp4"));
+        const VideoSettings settings = videoSettings(640, 360);
+
+        // The recording: 1280x720 BGRA frames, scaled by the encoder, written as they come.
+        auto temporary = factory.makeAssetWriter(temporaryPath);
+        auto videoInput = factory.makeWriterInput(settings);
+        videoInput->setExpectsMediaDataInRealTime(true);
+        QVERIFY(temporary->canAdd(videoInput));
+        temporary->add(videoInput);
+        QVERIFY(temporary->startWriting());
+        QCOMPARE(temporary->status(), AssetWriter::Status::writing);
+        temporary->startSession(MediaTime::zero());
+        for (int i = 0; i < fps * seconds; ++i) {
+            while (!videoInput->isReadyForMoreMediaData())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QVERIFY(videoInput->append(frame(1280, 720, i, fps)));
+        }
+        videoInput->markAsFinished();
+        QVERIFY(!videoInput->append(frame(1280, 720, 999, fps)));
+        temporary->endSession(MediaTime(fps * seconds - 1, fps));
+        QVERIFY(finishWriting(*temporary));
+        QCOMPARE(temporary->status(), AssetWriter::Status::completed);
+        QVERIFY(topLevelBoxes(temporaryPath).contains(QStringLiteral("moof")));
+
+        // Two sources in the mixer: 1 kHz at 48 kHz stereo from 1 s to 2 s, 3 kHz at 44.1 kHz mono from 3 s to 4 s.
+        auto mixer = factory.makeOfflineMixer();
+        mixer->enableManualRenderingMode(PcmFormat::standard(44'100, 2), 4096);
+        auto systemAudio = mixer->attachPlayerNode(PcmFormat::standard(48'000, 2));
+        auto microphone = mixer->attachPlayerNode(PcmFormat::standard(44'100, 1));
+        for (int64_t s = 48'000; s < 96'000; s += 960)
+            systemAudio->scheduleBuffer(tone(48'000, 2, 1000, 960, s), AudioTime::atSampleTime(s, 48'000));
+        for (int64_t s = 3 * 44'100; s < 4 * 44'100; s += 1024)
+            microphone->scheduleBuffer(tone(44'100, 1, 3000, 1024, s), AudioTime::atSampleTime(s, 44'100));
+        mixer->prepare();
+        mixer->start();
+        systemAudio->play();
+        microphone->play();
+
+        // The final file: the recording decoded to BGRA and encoded again, with the rendered mix.
+        auto reader = factory.makeAssetReader(temporaryPath);
+        const auto tracks = reader->loadVideoTracks();
+        QCOMPARE(tracks.size(), size_t(1));
+        QCOMPARE(tracks[0].width, 640);
+        auto output = reader->makeBgraTrackOutput(tracks[0]);
+        QVERIFY(reader->canAdd(output));
+        reader->add(output);
+        QVERIFY(reader->startReading());
+
+        auto final = factory.makeAssetWriter(finalPath);
+        auto finalVideo = factory.makeWriterInput(settings);
+        auto audioInput = factory.makeWriterInput(AudioSettings());
+        final->add(finalVideo);
+        QVERIFY(final->canAdd(audioInput));
+        final->add(audioInput);
+        QVERIFY(!final->canAdd(factory.makeWriterInput(AudioSettings())));
+        QVERIFY(final->startWriting());
+        final->startSession(MediaTime::zero());
+
+        int framesRead = 0;
+        MediaTime lastTime = MediaTime::invalid();
+        bool videoDone = false;
+        bool audioDone = false;
+        const int64_t target = int64_t(seconds) * 44'100 + 10'000; // past the end, like a 48 kHz source's count
+        auto pcm = PcmBuffer::create(mixer->manualRenderingFormat(), mixer->manualRenderingMaximumFrameCount());
+        finalVideo->requestMediaDataWhenReady(mainQueue(), [&] {
+            while (finalVideo->isReadyForMoreMediaData()) {
+                auto next = output->copyNextSampleBuffer();
+                if (!next) {
+                    finalVideo->markAsFinished();
+                    videoDone = true;
+                    return;
+                }
+                QCOMPARE(next->imageBuffer()->width(), 640);
+                if (lastTime.isValid())
+                    QVERIFY(next->presentationTimeStamp() > lastTime);
+                lastTime = next->presentationTimeStamp();
+                ++framesRead;
+                finalVideo->append(*next);
+            }
+        });
+        audioInput->requestMediaDataWhenReady(mainQueue(), [&] {
+            while (audioInput->isReadyForMoreMediaData() && mixer->manualRenderingSampleTime() < target) {
+                const int64_t t = mixer->manualRenderingSampleTime();
+                const auto n = uint32_t(std::min<int64_t>(pcm->frameCapacity(), target - t));
+                QCOMPARE(mixer->renderOffline(n, *pcm), OfflineMixer::RenderStatus::success);
+                std::optional<FormatDescription> format;
+                QCOMPARE(FormatDescription::createAudio(pcm->format(), format), MediaStatusCode::noError);
+                SampleBuffer buffer;
+                QCOMPARE(SampleBuffer::create(*format, pcm->frameLength(), {MediaTime(1, 44'100), MediaTime(t, 44'100), MediaTime::invalid()}, buffer),
+                         MediaStatusCode::noError);
+                QCOMPARE(buffer.setDataBufferFromAudioBufferList(*pcm), MediaStatusCode::noError);
+                QVERIFY(audioInput->append(buffer));
+            }
+            if (mixer->manualRenderingSampleTime() >= target) {
+                audioInput->markAsFinished();
+                audioDone = true;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(videoDone && audioDone, 60'000);
+        QCOMPARE(framesRead, fps * seconds);
+        QCOMPARE(reader->status(), AssetReader::Status::completed);
+        mixer->stop();
+        final->endSession(lastTime);
+        QVERIFY(finishWriting(*final));
+        QCOMPARE(final->status(), AssetWriter::Status::completed);
+
+        // Index at the front; the session's end bounds the audio rendered past it.
+        const QStringList boxes = topLevelBoxes(finalPath);
+        QVERIFY2(boxes.indexOf(QStringLiteral("moov")) < boxes.indexOf(QStringLiteral("mdat")), qPrintable(boxes.join(u' ')));
+        QVERIFY(!boxes.contains(QStringLiteral("moof")));
+        const QString video = probeStream(finalPath, QStringLiteral("v:0"), QStringLiteral("codec_name,width,height,color_primaries,color_transfer,color_space,nb_frames"));
+        QVERIFY2(video.contains(QStringLiteral("codec_name=h264")), qPrintable(video));
+        QVERIFY2(video.contains(QStringLiteral("width=640\nheight=360")), qPrintable(video));
+        QVERIFY2(video.contains(QStringLiteral("color_space=bt709\ncolor_transfer=bt709\ncolor_primaries=bt709")), qPrintable(video));
+        QVERIFY2(video.contains(QStringLiteral("nb_frames=150")), qPrintable(video));
+        const QString audio = probeStream(finalPath, QStringLiteral("a:0"), QStringLiteral("codec_name,sample_rate,channels,duration"));
+        QVERIFY2(audio.contains(QStringLiteral("codec_name=aac\nsample_rate=44100\nchannels=2")), qPrintable(audio));
+        const double audioDuration = audio.section(QStringLiteral("duration="), 1).trimmed().toDouble();
+        QVERIFY2(audioDuration > 4.8 && audioDuration < 5.1, qPrintable(audio));
+        const double duration = probeDuration(finalPath);
+        QVERIFY2(duration > 4.9 && duration < 5.15, qPrintable(QString::number(duration)));
+
+        const std::vector<float> mix = decodeAudio(finalPath, 44'100);
+        QVERIFY(mix.size() > size_t(4.8 * 44'100));
+        const auto level = [&](double frequency, double from, double to) { return toneLevel(mix, 44'100, frequency, from, to); };
+        QVERIFY2(level(1000, 1.1, 1.9) > 0.3, qPrintable(QString::number(level(1000, 1.1, 1.9))));
+        QVERIFY(level(3000, 3.1, 3.9) > 0.3);
+        for (const auto &[from, to] : {std::pair{0.2, 0.9}, {2.2, 2.8}, {4.2, 4.8}}) {
+            QVERIFY(level(1000, from, to) < 0.02);
+            QVERIFY(level(3000, from, to) < 0.02);
+        }
+        QVERIFY(level(3000, 1.1, 1.9) < 0.02);
+        QVERIFY(level(1000, 3.1, 3.9) < 0.02);
+    }
+
+    void killedRecordingPlaysUpToItsLastFragment()
+    {
+        QTemporaryDir directory;
+        const QString path = directory.filePath(QStringLiteral("killed.mp4"));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-until-killed"), path});
+        QVERIFY(child.waitForReadyRead(20'000));
+        QTest::qWait(3000); // past the keyframe at 2 s, so at least one fragment is complete
+        child.kill();
+        QVERIFY(child.waitForFinished(5000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const QString counted = QString::fromUtf8(run(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+             QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames,width"), QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path}));
+        QVERIFY2(counted.contains(QStringLiteral("width=320")), qPrintable(counted));
+        const int frames = counted.section(QStringLiteral("nb_read_frames="), 1).trimmed().toInt();
+        QVERIFY2(frames >= fps * 3 / 2, qPrintable(counted)); // the first fragment ends at the keyframe at 2 s
+
+        // Our own reader gets the same frames out of the cut file.
+        LinuxMediaFactory factory;
+        auto reader = factory.makeAssetReader(path);
+        const auto tracks = reader->loadVideoTracks();
+        QCOMPARE(tracks.size(), size_t(1));
+        auto output = reader->makeBgraTrackOutput(tracks[0]);
+        reader->add(output);
+        QVERIFY(reader->startReading());
+        int decoded = 0;
+        while (output->copyNextSampleBuffer())
+            ++decoded;
+        QCOMPARE(decoded, frames);
+    }
+
+    void writerFailuresAreReported()
+    {
+        LinuxMediaFactory factory;
+        QVERIFY_THROWS_EXCEPTION(std::exception, factory.makeAssetWriter(QStringLiteral("/nonexistent-dir/out.mp4")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, factory.makeAssetReader(QStringLiteral("/nonexistent-dir/in.mp4")));
+
+        QTemporaryDir directory;
+        auto writer = factory.makeAssetWriter(directory.filePath(QStringLiteral("empty.mp4")));
+        QVERIFY(!writer->startWriting());
+        QCOMPARE(writer->status(), AssetWriter::Status::failed);
+        QVERIFY(writer->error());
+
+        // Appending before writing starts is refused.
+        auto input = factory.makeWriterInput(videoSettings(64, 64));
+        QVERIFY(!input->isReadyForMoreMediaData());
+        QVERIFY(!input->append(frame(64, 64, 0, fps)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--write-until-killed") == 0)
+        writeUntilKilled(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication application(argc, argv);
+    MediaFilesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mediafiles.moc"

@@ -1,0 +1,160 @@
+#include "MediaTestSupport.h"
+
+#include "platform/linux/PulseAudioInput.h"
+#include "platform/linux/PulseCaptureDeviceAuthorization.h"
+#include "platform/linux/PulseSystemAudioSource.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <cmath>
+#include <mutex>
+
+using namespace MediaTestSupport;
+
+namespace {
+
+// Plays a sine into a PulseAudio sink until stopped, through pacat.
+class TonePlayer
+{
+public:
+    TonePlayer(const QString &sink, double frequency)
+    {
+        m_process.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=") + sink, QStringLiteral("--raw"),
+                                                  QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"),
+                                                  QStringLiteral("--latency-msec=20")});
+        m_process.waitForStarted();
+        // Ten seconds of tone; the tests stop it long before.
+        QByteArray samples(44'100 * 10 * int(sizeof(float)), Qt::Uninitialized);
+        auto *data = reinterpret_cast<float *>(samples.data());
+        for (int i = 0; i < 44'100 * 10; ++i)
+            data[i] = float(0.5 * std::sin(2 * M_PI * frequency * i / 44'100));
+        m_process.write(samples);
+    }
+    ~TonePlayer()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class PulseAudioTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("info")}) != 0)
+            QFAIL("needs the test session's PulseAudio daemon (scripts/test-session.sh)");
+    }
+
+    void microphoneIsAuthorizedWhenTheServerHasASource()
+    {
+        PulseCaptureDeviceAuthorization authorization;
+        QCOMPARE(authorization.audioAuthorizationStatus(), CaptureDeviceAuthorization::Status::authorized);
+        bool answer = false;
+        authorization.requestAudioAccess([&](bool granted) { answer = granted; });
+        QVERIFY(answer);
+    }
+
+    void microphoneTapDeliversFullBuffersWithIncreasingHostTimes()
+    {
+        PulseAudioInput input;
+        const PcmFormat format = input.inputFormat();
+        QVERIFY(format.isValid());
+        QVERIFY(format.isStandard());
+
+        struct Delivery
+        {
+            uint32_t frames;
+            AudioTime when;
+        };
+        std::mutex mutex;
+        std::vector<Delivery> deliveries;
+        std::vector<float> recorded;
+        input.installTap(1024, format, [&](const PcmBuffer &buffer, const AudioTime &when) {
+            std::lock_guard lock(mutex);
+            deliveries.push_back({buffer.frameLength(), when});
+            recorded.insert(recorded.end(), buffer.floatChannelData(0), buffer.floatChannelData(0) + buffer.frameLength());
+        });
+        input.prepare();
+        TonePlayer tone(QStringLiteral("micfeed"), 440);
+        const uint64_t startedAt = MediaClock::currentHostTime();
+        input.start();
+        // The test session's microphone is a remapped monitor: it takes a moment to start flowing.
+        const auto delivered = [&] {
+            std::lock_guard lock(mutex);
+            return !deliveries.empty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(delivered(), 5000);
+        QTest::qWait(1500);
+        input.stop();
+        std::lock_guard lock(mutex);
+        const size_t count = deliveries.size();
+        QTest::qWait(200);
+        QCOMPARE(deliveries.size(), count); // nothing after stop
+
+        QVERIFY2(count >= 40, qPrintable(QString::number(count)));
+        const double period = 1024 / format.sampleRate * 1e9;
+        // Buffers follow each other by their length; the remapped test microphone settles its latency
+        // at first, which may move the timeline forward once or twice.
+        int evenSteps = 0;
+        for (size_t i = 0; i < count; ++i) {
+            QCOMPARE(deliveries[i].frames, 1024u);
+            QVERIFY(deliveries[i].when.isHostTimeValid());
+            QCOMPARE(deliveries[i].when.sampleTime(), int64_t(i) * 1024);
+            QCOMPARE(deliveries[i].when.sampleRate(), format.sampleRate);
+            if (i > 0) {
+                const double step = double(deliveries[i].when.hostTime()) - double(deliveries[i - 1].when.hostTime());
+                QVERIFY2(step > 0, qPrintable(QString::number(step)));
+                evenSteps += std::abs(step - period) < period * 0.01;
+            }
+        }
+        QVERIFY2(evenSteps >= int(count) - 4, qPrintable(QString::number(evenSteps)));
+        QVERIFY(deliveries.front().when.hostTime() > startedAt - 2'500'000'000);
+        const double level = toneLevel(recorded, int(format.sampleRate), 440, 0.2, 1.2);
+        QVERIFY2(level > 0.2, qPrintable(QString::number(level)));
+    }
+
+    void systemAudioArrivesOnTheStreamClock()
+    {
+        PulseSystemAudioSource source;
+        QCOMPARE(source.format(), PcmFormat::standard(48'000, 2));
+        const MediaClock clock = MediaClock::startingAt(int64_t(MediaClock::currentHostTime()));
+        std::vector<SampleBuffer> buffers;
+        TonePlayer tone(QStringLiteral("spk"), 1000);
+        source.start(clock, mainQueue(), [&](const SampleBuffer &buffer) { buffers.push_back(buffer); }, nullptr);
+        QTest::qWait(1500);
+        source.stop();
+        const size_t count = buffers.size();
+        QTest::qWait(200);
+        QCOMPARE(buffers.size(), count);
+        QVERIFY(count > 20);
+
+        std::vector<float> played;
+        for (size_t i = 0; i < count; ++i) {
+            const SampleBuffer &buffer = buffers[i];
+            QVERIFY(buffer.isValid());
+            QCOMPARE(buffer.formatDescription()->audioStreamDescription(), source.format());
+            QCOMPARE(buffer.duration(), MediaTime(1, 48'000));
+            QCOMPARE(buffer.sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt(), 0);
+            const MediaTime pts = buffer.presentationTimeStamp();
+            QVERIFY(pts > MediaTime(-1, 2) && pts < MediaTime(2, 1));
+            if (i > 0)
+                QVERIFY(pts > buffers[i - 1].presentationTimeStamp());
+            const float *left = buffer.audioData()->floatChannelData(0);
+            played.insert(played.end(), left, left + buffer.numSamples());
+        }
+        const double level = toneLevel(played, 48'000, 1000, 0.5, 1.2);
+        QVERIFY2(level > 0.2, qPrintable(QString::number(level)));
+    }
+};
+
+QTEST_GUILESS_MAIN(PulseAudioTest)
+#include "tst_pulseaudio.moc"
