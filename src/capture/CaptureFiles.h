@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+// Where captures go: "<Documents>/yyyyMMdd_HHmmss.<extension>" at the current local time. Touches
+// no file; two captures begun within one second get the same URL.
+QUrl timestampedFileURL(const QString &fileExtension);
+// The same rule for a given moment.
+QUrl timestampedFileURL(const QString &fileExtension, const QDateTime &at);
+
+// The user's Documents folder, created when it is missing (the capture callers have no failure
+// path for a missing folder).
+QString documentsDirectory();
+
+// Re-encodes the image at `source` as PNG into `destination`, replacing a file there. Throws
+// CompressionError when the source is no image or cannot be encoded, TextError when the destination
+// cannot be written.
+void compressImage(const QUrl &source, const QUrl &destination);

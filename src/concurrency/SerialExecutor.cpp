@@ -1,0 +1,48 @@
+#include "concurrency/SerialExecutor.h"
+
+#include <pthread.h>
+
+SerialExecutor::SerialExecutor(const QString &name) : m_name(name), m_thread([this] { run(); }) {}
+
+SerialExecutor::~SerialExecutor()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool SerialExecutor::isCurrent() const
+{
+    return std::this_thread::get_id() == m_thread.get_id();
+}
+
+void SerialExecutor::async(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(work));
+    }
+    m_wake.notify_one();
+}
+
+void SerialExecutor::run()
+{
+    // Linux limits thread names to 15 bytes.
+    pthread_setname_np(pthread_self(), m_name.toUtf8().left(15).constData());
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+    }
+}
