@@ -174,29 +174,25 @@ CallbackQueue CaptureEngine::serialQueue()
 QCoro::Task<bool> CaptureEngine::isAudioCaptureAuthorized()
 {
     CaptureDeviceAuthorization &authorization = requireService<CaptureDeviceAuthorization>("capture device authorization");
-    switch (authorization.audioAuthorizationStatus()) {
-    case CaptureDeviceAuthorization::Status::authorized:
-        co_return true;
-    case CaptureDeviceAuthorization::Status::notDetermined: {
-        auto promise = std::make_shared<QPromise<bool>>();
-        promise->start();
-        QFuture<bool> answer = promise->future();
-        authorization.requestAudioAccess([promise](bool granted) {
-            promise->addResult(granted);
-            promise->finish();
-        });
-        co_return co_await answer;
-    }
-    case CaptureDeviceAuthorization::Status::denied:
-    case CaptureDeviceAuthorization::Status::restricted:
-        break;
-    }
-    co_return false;
+    const CaptureDeviceAuthorization::Status status = authorization.audioAuthorizationStatus();
+    if (status != CaptureDeviceAuthorization::Status::notDetermined)
+        co_return status == CaptureDeviceAuthorization::Status::authorized;
+
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> answer = promise->future();
+    authorization.requestAudioAccess([promise](bool granted) {
+        promise->addResult(granted);
+        promise->finish();
+    });
+    const bool granted = co_await answer;
+    co_return granted;
 }
 
 QCoro::Task<void> CaptureEngine::start()
 {
-    if (!co_await isAudioCaptureAuthorized()) {
+    const bool authorized = co_await isAudioCaptureAuthorized();
+    if (!authorized) {
         Log::report(QStringLiteral("start() did not receive authorization for audio capture"), m_loggerCategory, false);
         co_return;
     }

@@ -40,7 +40,8 @@ QCoro::Task<void> ScreenRecorder::startCapture(ScreenRecordingTarget target)
     if (m_screenContentPicker)
         m_screenContentPicker->addObserver(this);
 
-    if (!co_await canRecord()) {
+    const bool permitted = co_await canRecord();
+    if (!permitted) {
         if (m_permissionsWindow)
             m_permissionsWindow->showPermissionsWindow();
         co_return;

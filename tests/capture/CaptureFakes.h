@@ -16,7 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QCoro/QCoroTask>
+
+#include <exception>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 // Every platform service the capture code reaches, as fakes, and a private home whose Documents
 // folder receives the captures. One per test function.
@@ -71,4 +76,31 @@ inline ShareableDisplay testDisplay(uint32_t id, QRectF frame = QRectF(0, 0, 192
 inline bool spinUntil(const std::function<bool()> &done)
 {
     return QTest::qWaitFor(done, 5000);
+}
+
+// Runs the task to its end on a nested event loop; what it throws is thrown here.
+template <typename T>
+T awaitTask(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    bool done = false;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(task);
+            else
+                result = co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    QCoro::Task<void> running = run();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
 }

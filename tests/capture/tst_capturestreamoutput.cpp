@@ -41,7 +41,7 @@ struct OutputFixture
         fakes.streams.providesClock = providesClock;
         fakes.streams.clockOrigin = 5'000'000'000;
         stream = fakes.streams.createStream(ContentFilter::desktopIndependentWindow(testWindow(1)), StreamConfiguration(), nullptr);
-        QCoro::waitFor(stream->startCapture());
+        awaitTask(stream->startCapture());
     }
 
     void deliver(const SampleBuffer &sample, StreamOutputType type) { output.stream(*stream, sample, type); }
