@@ -171,7 +171,9 @@ void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &, const CaptureE
     default:
         startDetachedTaskOnMainThread(
             [self = QPointer(this), state]() -> QCoro::Task<void> {
-                if (self)
+                // A stage applied after the stop has already ended would leave the recorder in
+                // stopping for good when no completion follows, refusing every later start.
+                if (self && self->m_state.value() != ScreenRecorderState::Case::notRecording)
                     self->setState(ScreenRecorderState::stopping(state));
                 co_return;
             },
