@@ -33,10 +33,7 @@ void ActionSpec::encode(JsonWriter &writer) const
     writer.key(QLatin1StringView("name")).string(name);
     if (description)
         writer.key(QLatin1StringView("description")).string(*description);
-    writer.key(QLatin1StringView("credentialTypes")).beginArray();
-    for (const QString &type : credentialTypes)
-        writer.string(type);
-    writer.endArray();
+    writer.key(QLatin1StringView("credentialTypes")).stringArray(credentialTypes);
     writer.key(QLatin1StringView("inputSchemas"));
     encodeInputs(writer, inputSchemas);
     if (outputSchemas) {

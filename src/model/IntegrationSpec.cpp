@@ -25,10 +25,7 @@ void IntegrationSpec::encode(JsonWriter &writer) const
     writer.key(QLatin1StringView("platformVersion")).string(platformVersion);
     writer.key(QLatin1StringView("logoUrl")).string(logoUrl);
     writer.key(QLatin1StringView("websiteUrl")).string(websiteUrl);
-    writer.key(QLatin1StringView("credentialTypes")).beginArray();
-    for (const QString &type : credentialTypes)
-        writer.string(type);
-    writer.endArray();
+    writer.key(QLatin1StringView("credentialTypes")).stringArray(credentialTypes);
     writer.key(QLatin1StringView("actions")).beginObject();
     for (const auto &[key, action] : actions) {
         writer.key(QStringView(key));

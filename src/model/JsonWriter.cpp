@@ -99,6 +99,14 @@ JsonWriter &JsonWriter::string(QStringView text)
     return *this;
 }
 
+JsonWriter &JsonWriter::stringArray(const QStringList &texts)
+{
+    beginArray();
+    for (const QString &text : texts)
+        string(text);
+    return endArray();
+}
+
 void JsonWriter::appendEscaped(QStringView text)
 {
     const qsizetype length = text.size();

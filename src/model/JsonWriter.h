@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QLatin1StringView>
+#include <QStringList>
 #include <QStringView>
 
 // Writes compact UTF-8 JSON: no white space, "/" escaped as "\/", control characters escaped,
@@ -22,6 +23,7 @@ public:
     JsonWriter &key(QStringView name);
 
     JsonWriter &string(QStringView text);
+    JsonWriter &stringArray(const QStringList &texts);
     JsonWriter &integer(qint64 value);
     // Throws EncodingError for NaN and infinities unless the writer writes them as null.
     JsonWriter &number(double value);

@@ -29,8 +29,8 @@ public:
 
     // Opens the file and the encoders; false (status failed, error set) when that fails.
     virtual bool startWriting() = 0;
-    // Samples are placed relative to the session's start; those starting at or after its end are
-    // left out.
+    // Samples are placed relative to the session's start. In a plain file, audio that starts at or
+    // after the session's end is left out (audio is often rendered past the last frame).
     virtual void startSession(const MediaTime &sourceTime) = 0;
     virtual void endSession(const MediaTime &sourceTime) = 0;
     // Flushes the encoders and closes the file without blocking the caller; `completion` runs on a

@@ -9,7 +9,8 @@
 class AudioInput
 {
 public:
-    // Runs on the input's own audio thread; the buffer is valid only during the call.
+    // Runs on the input's own audio thread, which it must not stop from there; the buffer is valid
+    // only during the call.
     using TapBlock = std::function<void(const PcmBuffer &buffer, const AudioTime &when)>;
 
     virtual ~AudioInput() = default;
@@ -17,7 +18,7 @@ public:
     // The format of the input node's bus 0 (standard format at the source's rate and channels).
     virtual PcmFormat inputFormat() = 0;
     // Buffers of `bufferSize` frames in `format`, each with the host time of its first frame and its
-    // sample position since start. One tap at a time.
+    // sample position since start. One tap at a time; a new format takes effect at the next start().
     virtual void installTap(uint32_t bufferSize, const PcmFormat &format, TapBlock block) = 0;
     virtual void removeTap() = 0;
 

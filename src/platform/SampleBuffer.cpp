@@ -55,6 +55,18 @@ MediaStatus SampleBuffer::setDataBufferFromAudioBufferList(const PcmBuffer &pcm)
     return MediaStatusCode::noError;
 }
 
+std::optional<QList<QVariantMap>> SampleBuffer::sampleAttachments() const
+{
+    if (!m_attachments)
+        return std::nullopt;
+    return *m_attachments;
+}
+
+void SampleBuffer::setSampleAttachments(QList<QVariantMap> attachments)
+{
+    m_attachments = std::make_shared<const QList<QVariantMap>>(std::move(attachments));
+}
+
 std::optional<SampleBuffer> SampleBuffer::copyWithTiming(const SampleTiming &timing) const
 {
     if (!m_valid)

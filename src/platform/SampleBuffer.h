@@ -31,7 +31,6 @@ class SampleBuffer
 public:
     // Frame-information keys of a capture stream's per-sample attachments.
     static inline const QString frameStatusKey = QStringLiteral("status");
-    static inline const QString frameDisplayTimeKey = QStringLiteral("displayTime");
     enum class FrameStatus : int { complete = 0, idle = 1, blank = 2, suspended = 3, started = 4, stopped = 5 };
 
     SampleBuffer() = default;
@@ -54,8 +53,8 @@ public:
     MediaTime duration() const { return m_timing.duration; }
 
     // Per-sample attachments; none unless a source set them (never created on reading).
-    const std::optional<QList<QVariantMap>> &sampleAttachments() const { return m_attachments; }
-    void setSampleAttachments(QList<QVariantMap> attachments) { m_attachments = std::move(attachments); }
+    std::optional<QList<QVariantMap>> sampleAttachments() const;
+    void setSampleAttachments(QList<QVariantMap> attachments);
 
     // The same samples with one new timing entry; none when this buffer is invalid.
     std::optional<SampleBuffer> copyWithTiming(const SampleTiming &timing) const;
@@ -72,7 +71,7 @@ private:
     std::optional<FormatDescription> m_format;
     int64_t m_sampleCount = 0;
     SampleTiming m_timing;
-    std::optional<QList<QVariantMap>> m_attachments;
+    std::shared_ptr<const QList<QVariantMap>> m_attachments;
     std::shared_ptr<const PixelBuffer> m_pixels;
     std::shared_ptr<const PcmBuffer> m_pcm;
 };

@@ -1,6 +1,7 @@
 #include "platform/AudioTime.h"
 #include "platform/MediaClock.h"
 #include "platform/MediaTime.h"
+#include "platform/OutputSettingsAssistant.h"
 #include "platform/PcmBuffer.h"
 #include "platform/SampleBuffer.h"
 
@@ -121,6 +122,27 @@ private slots:
         std::optional<FormatDescription> format;
         QCOMPARE(FormatDescription::createAudio(PcmFormat::standard(44'100, 0), format), MediaStatusCode::paramError);
         QVERIFY(!format);
+    }
+
+    void outputSettingsFollowTheSourceFormat()
+    {
+        auto assistant = OutputSettingsAssistant::forPreset(OutputSettingsAssistant::Preset::p3840x2160);
+        QVERIFY(assistant);
+        QVERIFY(!assistant->videoSettings());
+        std::optional<FormatDescription> format;
+        QCOMPARE(FormatDescription::createVideo(FormatDescription::VideoCodec::h264, 1728, 1080, format), MediaStatusCode::noError);
+        assistant->setSourceVideoFormat(*format);
+        const auto video = assistant->videoSettings();
+        QVERIFY(video);
+        QCOMPARE(video->codec, QStringLiteral("h264"));
+        QCOMPARE(video->width, 1728);
+        QCOMPARE(video->height, 1080);
+        QVERIFY(video->averageBitRate > 0);
+        const auto audio = assistant->audioSettings();
+        QVERIFY(audio);
+        QCOMPARE(audio->codec, QStringLiteral("aac"));
+        QCOMPARE(audio->sampleRate, 44'100.0);
+        QCOMPARE(FormatDescription::createVideo(FormatDescription::VideoCodec::h264, 0, 1080, format), MediaStatusCode::paramError);
     }
 
     void videoCopyWithTimingSharesPixels()

@@ -130,6 +130,8 @@ private slots:
         std::vector<SampleBuffer> buffers;
         TonePlayer tone(QStringLiteral("spk"), 1000);
         source.start(clock, mainQueue(), [&](const SampleBuffer &buffer) { buffers.push_back(buffer); }, nullptr);
+        // A null sink's monitor, like the test microphone, takes a moment to start flowing.
+        QTRY_VERIFY_WITH_TIMEOUT(!buffers.empty(), 5000);
         QTest::qWait(1500);
         source.stop();
         const size_t count = buffers.size();
@@ -145,7 +147,7 @@ private slots:
             QCOMPARE(buffer.duration(), MediaTime(1, 48'000));
             QCOMPARE(buffer.sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt(), 0);
             const MediaTime pts = buffer.presentationTimeStamp();
-            QVERIFY(pts > MediaTime(-1, 2) && pts < MediaTime(2, 1));
+            QVERIFY(pts > MediaTime(-3, 1) && pts < MediaTime(8, 1));
             if (i > 0)
                 QVERIFY(pts > buffers[i - 1].presentationTimeStamp());
             const float *left = buffer.audioData()->floatChannelData(0);

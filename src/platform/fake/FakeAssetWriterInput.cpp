@@ -33,53 +33,25 @@ bool FakeAssetWriterInput::append(const SampleBuffer &buffer)
 
 void FakeAssetWriterInput::markAsFinished()
 {
-    std::lock_guard lock(m_mutex);
-    m_finished = true;
-    m_block = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_request.cancel();
 }
 
 void FakeAssetWriterInput::requestMediaDataWhenReady(CallbackQueue queue, std::function<void()> block)
 {
-    std::unique_lock lock(m_mutex);
-    m_queue = std::move(queue);
-    m_block = std::move(block);
-    m_waiting = true;
-    serve(lock);
-}
-
-void FakeAssetWriterInput::serve(std::unique_lock<std::mutex> &lock)
-{
-    if (!m_waiting || !m_block || !m_ready || m_finished)
-        return;
-    m_waiting = false;
-    const CallbackQueue queue = m_queue;
-    std::weak_ptr<FakeAssetWriterInput> weakSelf = weak_from_this();
-    lock.unlock();
-    queue([weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        std::function<void()> block;
-        {
-            std::lock_guard blockLock(self->m_mutex);
-            block = self->m_block;
-        }
-        if (block)
-            block();
-        std::unique_lock again(self->m_mutex);
-        if (!self->m_finished) {
-            self->m_waiting = true;
-            self->serve(again);
-        }
-    });
-    lock.lock();
+    m_request.start(std::move(queue), std::move(block));
 }
 
 void FakeAssetWriterInput::setReadyForMoreMediaData(bool ready)
 {
-    std::unique_lock lock(m_mutex);
-    m_ready = ready;
-    serve(lock);
+    {
+        std::lock_guard lock(m_mutex);
+        m_ready = ready;
+    }
+    m_request.wake();
 }
 
 void FakeAssetWriterInput::setRefusesAppends(bool refuses)
@@ -120,6 +92,5 @@ bool FakeAssetWriterInput::isFinished() const
 
 bool FakeAssetWriterInput::hasMediaDataRequest() const
 {
-    std::lock_guard lock(m_mutex);
-    return bool(m_block);
+    return m_request.isActive();
 }

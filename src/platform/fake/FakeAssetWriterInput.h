@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AssetWriterInput.h"
+#include "platform/MediaDataRequest.h"
 
 #include <memory>
 #include <mutex>
@@ -11,7 +12,7 @@ class FakeAssetWriter;
 
 // A writer input that keeps a record of what it was given. Readiness and refusals are scripted;
 // media-data requests run their block through the given queue while the input is ready.
-class FakeAssetWriterInput final : public AssetWriterInput, public std::enable_shared_from_this<FakeAssetWriterInput>
+class FakeAssetWriterInput final : public AssetWriterInput
 {
 public:
     struct Appended
@@ -49,8 +50,6 @@ public:
     void setWriter(FakeAssetWriter *writer) { m_writer = writer; }
 
 private:
-    void serve(std::unique_lock<std::mutex> &lock);
-
     Settings m_settings;
     bool m_realTime = false;
     FakeAssetWriter *m_writer = nullptr;
@@ -60,7 +59,5 @@ private:
     std::optional<int> m_readyBudget;
     bool m_finished = false;
     std::vector<SampleBuffer> m_buffers;
-    CallbackQueue m_queue;
-    std::function<void()> m_block;
-    bool m_waiting = false;
+    MediaDataRequest m_request{[this] { return isReadyForMoreMediaData(); }};
 };

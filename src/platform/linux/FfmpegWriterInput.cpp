@@ -21,13 +21,13 @@ constexpr AVRational videoTimeBase{1, 90'000};
 constexpr size_t realTimeQueueDepth = 2;
 constexpr size_t offlineQueueDepth = 8;
 
-// libx264 for screen content, chosen by measuring 1080p30 screen-like frames on a 4-core budget:
-// "veryfast" keeps a real-time encode well under a core-second per second with room for spikes,
-// where "faster"/"medium" cost 1.6x/2.3x the CPU for about 10% smaller files; "ultrafast" loses
-// CABAC and doubles the size of text-heavy frames. CRF 23 spends little on still screens and the
-// VBV cap (the settings' average bit rate, 2 s buffer) bounds bursts such as scrolling. Frame
-// threads are left to x264 (one per core), which keeps up with 30 fps without tying up the
-// capture thread.
+// libx264 for screen content, chosen by measuring 60 s of 1080p30 screen-like frames (bench_encoder):
+// ultrafast 39 CPU s / 29 MB, superfast 51 CPU s / 22 MB, veryfast 60 CPU s / 17 MB, faster 93 CPU s.
+// "veryfast" keeps a real-time encode at about one core while its files are a quarter smaller than
+// superfast's and 43% smaller than ultrafast's; "faster" costs half as much again. CRF 23 spends little
+// on still screens, and the VBV cap (the settings' average bit rate, 2 s buffer) bounds bursts such as
+// scrolling. Threads are left to x264 (frame threads, one per core): an encoder that falls behind
+// shows as not ready and the capture drops frames rather than queueing them.
 constexpr const char *x264Preset = "veryfast";
 constexpr const char *x264Crf = "23";
 
@@ -109,46 +109,14 @@ void FfmpegWriterInput::markAsFinished()
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;
-        m_requestBlock = nullptr;
     }
+    m_request.cancel();
     m_changed.notify_all();
 }
 
 void FfmpegWriterInput::requestMediaDataWhenReady(CallbackQueue queue, std::function<void()> block)
 {
-    std::unique_lock lock(m_mutex);
-    m_requestQueue = std::move(queue);
-    m_requestBlock = std::move(block);
-    m_requestWaiting = true;
-    pump(lock);
-}
-
-void FfmpegWriterInput::pump(std::unique_lock<std::mutex> &lock)
-{
-    if (!m_requestWaiting || !m_requestBlock || !readyLocked())
-        return;
-    m_requestWaiting = false;
-    const CallbackQueue queue = m_requestQueue;
-    std::weak_ptr<FfmpegWriterInput> weakSelf = weak_from_this();
-    lock.unlock();
-    queue([weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        std::function<void()> block;
-        {
-            std::lock_guard blockLock(self->m_mutex);
-            block = self->m_requestBlock;
-        }
-        if (block)
-            block();
-        std::unique_lock again(self->m_mutex);
-        if (!self->m_finished) {
-            self->m_requestWaiting = true;
-            self->pump(again);
-        }
-    });
-    lock.lock();
+    m_request.start(std::move(queue), std::move(block));
 }
 
 bool FfmpegWriterInput::openEncoder()
@@ -164,6 +132,7 @@ bool FfmpegWriterInput::openEncoder()
     if (!opened)
         return false;
     m_packet = av_packet_alloc();
+    std::lock_guard lock(m_mutex);
     m_thread = std::thread([this] { run(); });
     return true;
 }
@@ -266,9 +235,9 @@ void FfmpegWriterInput::run()
         SampleBuffer next = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
+        m_request.wake(); // room in the queue: the caller may prepare the next buffer meanwhile
         encode(next);
         lock.lock();
-        pump(lock);
     }
     lock.unlock();
     if (mediaType() == FormatDescription::MediaType::audio)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AssetWriterInput.h"
+#include "platform/MediaDataRequest.h"
 
 #include <condition_variable>
 #include <deque>
@@ -20,7 +21,7 @@ struct SwsContext;
 // One encoded track: H.264 through libx264 or AAC. Appended buffers go to a short queue that the
 // input's own encoding thread drains, so the caller never waits on the encoder; a full queue means
 // not ready. Frames are converted from BGRA straight into the encoder's picture (one conversion).
-class FfmpegWriterInput final : public AssetWriterInput, public std::enable_shared_from_this<FfmpegWriterInput>
+class FfmpegWriterInput final : public AssetWriterInput
 {
 public:
     explicit FfmpegWriterInput(Settings settings);
@@ -51,7 +52,6 @@ private:
     void encodeAudio(const SampleBuffer &buffer);
     void sendAudioFrames(bool flush);
     bool sendFrame(AVFrame *frame);
-    void pump(std::unique_lock<std::mutex> &lock);
     bool readyLocked() const;
 
     Settings m_settings;
@@ -76,7 +76,5 @@ private:
     bool m_drained = false;
     std::thread m_thread;
 
-    CallbackQueue m_requestQueue;
-    std::function<void()> m_requestBlock;
-    bool m_requestWaiting = false;
+    MediaDataRequest m_request{[this] { return isReadyForMoreMediaData(); }};
 };

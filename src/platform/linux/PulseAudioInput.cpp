@@ -36,16 +36,17 @@ void PulseAudioInput::prepare()
 
 void PulseAudioInput::start()
 {
-    std::optional<PcmFormat> format;
+    const PcmFormat fallback = inputFormat();
+    PcmFormat format;
     {
         std::lock_guard lock(m_tapMutex);
-        if (m_pending) {
+        if (m_pending)
             m_pending->setFrameLength(0);
-            format = m_pending->format();
-        }
+        format = m_pending ? m_pending->format() : fallback;
+        m_streamFormat = format;
         m_sampleTime = 0;
     }
-    m_stream.start(format.value_or(inputFormat()),
+    m_stream.start(format,
                    [this](const float *data, uint32_t frames, uint64_t hostTime) { deliver(data, frames, hostTime); }, nullptr);
 }
 
@@ -57,7 +58,8 @@ void PulseAudioInput::stop()
 void PulseAudioInput::deliver(const float *interleaved, uint32_t frameCount, uint64_t hostTime)
 {
     std::lock_guard lock(m_tapMutex);
-    if (!m_pending)
+    // A tap installed while running in another format waits for the next start.
+    if (!m_pending || !(m_pending->format() == m_streamFormat))
         return;
     PcmBuffer &pending = *m_pending;
     const int channels = pending.format().channelCount;

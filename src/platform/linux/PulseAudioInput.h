@@ -28,6 +28,7 @@ private:
     std::mutex m_tapMutex;
     TapBlock m_tap;
     std::optional<PcmBuffer> m_pending;
+    PcmFormat m_streamFormat;
     uint64_t m_pendingHostTime = 0;
     int64_t m_sampleTime = 0;
 };

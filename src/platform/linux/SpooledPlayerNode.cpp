@@ -4,7 +4,6 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -94,8 +93,13 @@ void SpooledPlayerNode::prepareResampler(const PcmFormat &outputFormat)
     AVChannelLayout outLayout{};
     av_channel_layout_default(&inLayout, m_format.channelCount);
     av_channel_layout_default(&outLayout, outputFormat.channelCount);
-    const int result = swr_alloc_set_opts2(&m_resampler, &outLayout, AV_SAMPLE_FMT_FLTP, int(outputFormat.sampleRate), &inLayout,
+    int result = swr_alloc_set_opts2(&m_resampler, &outLayout, AV_SAMPLE_FMT_FLTP, int(outputFormat.sampleRate), &inLayout,
                                            AV_SAMPLE_FMT_FLT, int(m_format.sampleRate), 0, nullptr);
+    // A mono microphone goes to every output channel at full level, not at the -3 dB of a centre
+    // speaker.
+    std::vector<double> monoToAll(size_t(outputFormat.channelCount), 1.0);
+    if (result >= 0 && m_format.channelCount == 1)
+        result = swr_set_matrix(m_resampler, monoToAll.data(), 1);
     if (result < 0 || swr_init(m_resampler) < 0) {
         swr_free(&m_resampler);
         throw TextError(QStringLiteral("can't resample %1 Hz to %2 Hz").arg(m_format.sampleRate).arg(outputFormat.sampleRate));
