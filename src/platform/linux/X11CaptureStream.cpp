@@ -5,7 +5,6 @@
 #include "platform/linux/XcbConnection.h"
 
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -57,12 +56,6 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
-
-bool samePixels(const PixelBuffer &a, const PixelBuffer &b)
-{
-    return a.bytesPerRow() == b.bytesPerRow() && a.height() == b.height()
-           && std::memcmp(a.data(), b.data(), size_t(a.bytesPerRow()) * size_t(a.height())) == 0;
-}
 
 QString describe(X11FrameGrabber::Result result)
 {
@@ -181,39 +174,40 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
             if (m_wake.wait_until(lock, steadyTimeOf(deadline), [this] { return m_stopRequested || m_failure.has_value(); }))
                 break;
         }
+        // Frames are stamped with their tick, not with the moment the thread woke up, so that
+        // they stay exactly one interval apart whatever the scheduler's jitter.
         const int64_t now = int64_t(MediaClock::currentHostTime());
         // Ticks that passed while the last grab ran are frames this stream failed to deliver.
         if (const int64_t missed = (now - deadline) / intervalNs; missed > 0) {
             m_droppedFrameCount += missed;
             deadline += missed * intervalNs;
         }
+        const int64_t tick = deadline;
         deadline += intervalNs;
 
-        std::shared_ptr<PixelBuffer> frame = pool.acquire();
-        if (!frame) {
-            ++m_droppedFrameCount;
-            continue;
+        // Nothing drawn and the cursor where it was: the last frame stands, as an idle one.
+        auto status = SampleBuffer::FrameStatus::idle;
+        std::shared_ptr<const PixelBuffer> pixels = previous;
+        if (!previous || grabber->hasChanged()) {
+            std::shared_ptr<PixelBuffer> frame = pool.acquire();
+            if (!frame) {
+                ++m_droppedFrameCount;
+                continue;
+            }
+            const X11FrameGrabber::Result result = grabber->grab(*frame);
+            if (result == X11FrameGrabber::Result::contentUnavailable)
+                continue;
+            if (result != X11FrameGrabber::Result::captured) {
+                fail(connection->hasError() ? QStringLiteral("The connection to the X server was lost") : describe(result));
+                break;
+            }
+            status = SampleBuffer::FrameStatus::complete;
+            pixels = previous = std::move(frame);
         }
-        const X11FrameGrabber::Result result = grabber->grab(*frame);
-        if (result == X11FrameGrabber::Result::contentUnavailable)
-            continue;
-        if (result != X11FrameGrabber::Result::captured) {
-            fail(connection->hasError() ? QStringLiteral("The connection to the X server was lost") : describe(result));
-            break;
-        }
-        auto status = SampleBuffer::FrameStatus::complete;
-        std::shared_ptr<const PixelBuffer> pixels = frame;
-        if (previous && samePixels(*previous, *frame)) {
-            status = SampleBuffer::FrameStatus::idle;
-            pixels = previous;
-        } else {
-            previous = pixels;
-        }
-        frame.reset();
-        SampleBuffer sample = SampleBuffer::video(pixels, {interval, clock.fromHostTime(MediaClock::hostTimeToMediaTime(uint64_t(now))),
+        SampleBuffer sample = SampleBuffer::video(pixels, {interval, clock.fromHostTime(MediaClock::hostTimeToMediaTime(uint64_t(tick))),
                                                            MediaTime::invalid()});
         sample.setSampleAttachments({QVariantMap{{SampleBuffer::frameStatusKey, int(status)},
-                                                 {SampleBuffer::frameDisplayTimeKey, qint64(now)}}});
+                                                 {SampleBuffer::frameDisplayTimeKey, qint64(tick)}}});
         deliver(sample, StreamOutputType::screen);
     }
 

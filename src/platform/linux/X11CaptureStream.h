@@ -13,8 +13,8 @@ class X11FrameGrabber;
 class XcbConnection;
 
 // A capture stream of an X11 session. One thread of its own grabs a frame every frame interval on
-// its own X connection and submits it to the screen outputs' queues; frames whose pixels did not
-// change are marked idle. At most queueDepth frames are out with the outputs at once: a frame
+// its own X connection and submits it to the screen outputs' queues; when nothing was drawn and
+// the cursor stayed, the last frame's pixels go out again marked idle, without a grab. At most queueDepth frames are out with the outputs at once: a frame
 // that finds them all still held, or a tick missed because grabbing fell behind, is dropped and
 // counted rather than waited for. System audio comes from a SystemAudioSource on the same clock.
 class X11CaptureStream : public CaptureStream

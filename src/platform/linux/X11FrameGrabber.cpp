@@ -1,9 +1,9 @@
 #include "platform/linux/X11FrameGrabber.h"
 
 #include "diagnostics/TextError.h"
-#include "platform/linux/X11ShareableContent.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -40,7 +40,7 @@ XcbReply<Reply> checkedReply(xcb_connection_t *c, Cookie cookie, Reply *(*replyF
 } // namespace
 
 X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter filter, const StreamConfiguration &configuration)
-    : m_connection(connection), m_filter(std::move(filter)), m_background(configuration.backgroundColor)
+    : m_connection(connection), m_windows(connection), m_filter(std::move(filter)), m_background(configuration.backgroundColor)
 {
     xcb_connection_t *c = m_connection.get();
     const xcb_setup_t *setup = xcb_get_setup(c);
@@ -50,6 +50,7 @@ X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter 
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     xcb_prefetch_extension_data(c, &xcb_xfixes_id);
     xcb_prefetch_extension_data(c, &xcb_composite_id);
+    xcb_prefetch_extension_data(c, &xcb_damage_id);
     if (const auto *shm = xcb_get_extension_data(c, &xcb_shm_id); shm && shm->present) {
         XcbReply<xcb_shm_query_version_reply_t> version(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
         m_hasSharedMemory = version != nullptr;
@@ -58,6 +59,10 @@ X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter 
         XcbReply<xcb_xfixes_query_version_reply_t> version(
             xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
         m_hasCursor = version != nullptr;
+        if (m_hasCursor) {
+            m_cursorEvent = xfixes->first_event + XCB_XFIXES_CURSOR_NOTIFY;
+            xcb_xfixes_select_cursor_input(c, m_connection.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+        }
     }
 
     const QRectF rect = m_filter.contentRect();
@@ -100,27 +105,111 @@ X11FrameGrabber::X11FrameGrabber(const XcbConnection &connection, ContentFilter 
                          configuration.height > 0 ? configuration.height : contentPixels.height());
     if (m_outputSize.isEmpty())
         throw TextError(QStringLiteral("The content to capture has no area"));
+
+    // Damage tells when the content was drawn on, so that an unchanged screen costs no grab.
+    // Without the extension every grab reads the pixels.
+    if (const auto *damage = xcb_get_extension_data(c, &xcb_damage_id); damage && damage->present) {
+        XcbReply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        if (version) {
+            m_damage = xcb_generate_id(c);
+            m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+            xcb_damage_create(c, m_damage, m_frame != XCB_NONE ? m_frame : m_connection.root(), XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+        }
+    }
+    if (m_client != XCB_NONE) {
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, m_client, XCB_CW_EVENT_MASK, &events);
+    }
+    xcb_flush(c);
 }
 
 X11FrameGrabber::~X11FrameGrabber()
 {
-    if (m_frame != XCB_NONE && !m_connection.hasError())
-        xcb_composite_unredirect_window(m_connection.get(), m_frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    if (!m_connection.hasError()) {
+        if (m_damage != XCB_NONE)
+            xcb_damage_destroy(m_connection.get(), m_damage);
+        if (m_frame != XCB_NONE)
+            xcb_composite_unredirect_window(m_connection.get(), m_frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    }
     releaseSharedMemory();
     xcb_flush(m_connection.get());
 }
 
 X11FrameGrabber::Result X11FrameGrabber::grab(PixelBuffer &output)
 {
-    Source source;
-    const Result result = m_client != XCB_NONE ? grabWindow(source) : fetchImage(m_connection.root(), m_contentArea, source);
-    if (result != Result::captured)
-        return result;
-    compose(source, output);
+    takeEvents();
+    if (m_damaged || !m_sourceValid || m_damage == XCB_NONE) {
+        // Cleared before reading, so that drawing during the read shows in the next grab.
+        if (m_damage != XCB_NONE)
+            xcb_damage_subtract(m_connection.get(), m_damage, XCB_NONE, XCB_NONE);
+        m_damaged = false;
+        m_sourceValid = false;
+        m_source = Source();
+        const Result result = m_client != XCB_NONE ? grabWindow(m_source) : fetchImage(m_connection.root(), m_contentArea, m_source);
+        if (result != Result::captured) {
+            m_damaged = true;
+            return result;
+        }
+        m_sourceValid = true;
+    }
+    compose(m_source, output);
     if (!std::holds_alternative<ContentFilter::Window>(m_filter.content()))
         coverHiddenWindows(output);
+    updateCursor();
     drawCursor(output);
     return m_connection.hasError() ? Result::failed : Result::captured;
+}
+
+bool X11FrameGrabber::hasChanged()
+{
+    takeEvents();
+    if (m_damaged || !m_sourceValid || m_damage == XCB_NONE || m_connection.hasError())
+        return true;
+    if (!m_hasCursor)
+        return false;
+    if (m_cursorChanged || !m_cursor)
+        return true;
+    const QPoint drawnAt = m_pointer;
+    updateCursor();
+    return m_pointer != drawnAt && (cursorArea().intersects(m_contentArea) || !m_drawnCursor.isNull());
+}
+
+void X11FrameGrabber::takeEvents()
+{
+    while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection.get())}) {
+        const uint8_t type = event->response_type & 0x7f;
+        // Drawing, and a window that moved, changed size, was unmapped or destroyed.
+        if (type == m_cursorEvent)
+            m_cursorChanged = true;
+        else if (type == m_damageEvent || type == XCB_CONFIGURE_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_MAP_NOTIFY
+            || type == XCB_DESTROY_NOTIFY)
+            m_damaged = true;
+    }
+}
+
+void X11FrameGrabber::updateCursor()
+{
+    if (!m_hasCursor)
+        return;
+    xcb_connection_t *c = m_connection.get();
+    // The image only when it changed (XFixes tells); the position is a small reply.
+    if (m_cursorChanged || !m_cursor) {
+        m_cursor.reset(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+        m_cursorChanged = false;
+        if (m_cursor)
+            m_pointer = QPoint(m_cursor->x, m_cursor->y);
+        return;
+    }
+    if (XcbReply<xcb_query_pointer_reply_t> pointer{xcb_query_pointer_reply(c, xcb_query_pointer(c, m_connection.root()), nullptr)};
+        pointer && pointer->same_screen)
+        m_pointer = QPoint(pointer->root_x, pointer->root_y);
+}
+
+QRect X11FrameGrabber::cursorArea() const
+{
+    if (!m_cursor)
+        return {};
+    return QRect(m_pointer.x() - m_cursor->xhot, m_pointer.y() - m_cursor->yhot, m_cursor->width, m_cursor->height);
 }
 
 X11FrameGrabber::Result X11FrameGrabber::grabWindow(Source &source)
@@ -246,14 +335,14 @@ void X11FrameGrabber::compose(const Source &source, PixelBuffer &output) const
                       sourceImage);
 }
 
-void X11FrameGrabber::coverHiddenWindows(PixelBuffer &output) const
+void X11FrameGrabber::coverHiddenWindows(PixelBuffer &output)
 {
     const auto *excluding = std::get_if<ContentFilter::DisplayExcluding>(&m_filter.content());
     if (excluding && excluding->excludedApplications.isEmpty() && excluding->excludedWindows.isEmpty())
         return;
     // Bottom to top, each window shows or covers what lies below it.
     QRegion shown = excluding ? QRegion(m_contentArea) : QRegion();
-    for (const X11ClientWindow &client : X11ShareableContent::readWindows(m_connection, true)) {
+    for (const X11ClientWindow &client : m_windows.read(true)) {
         if (!client.window.isOnScreen)
             continue;
         if (m_filter.shows(client.window))
@@ -273,21 +362,17 @@ void X11FrameGrabber::coverHiddenWindows(PixelBuffer &output) const
         painter.fillRect(rect, m_background);
 }
 
-void X11FrameGrabber::drawCursor(PixelBuffer &output) const
+void X11FrameGrabber::drawCursor(PixelBuffer &output)
 {
-    if (!m_hasCursor)
+    m_drawnCursor = QRect();
+    const QRect area = cursorArea();
+    if (area.isEmpty() || !area.intersects(m_contentArea))
         return;
-    xcb_connection_t *c = m_connection.get();
-    XcbReply<xcb_xfixes_get_cursor_image_reply_t> cursor(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
-    if (!cursor || cursor->width == 0 || cursor->height == 0)
-        return;
-    const QRect cursorArea(cursor->x - cursor->xhot, cursor->y - cursor->yhot, cursor->width, cursor->height);
-    if (!cursorArea.intersects(m_contentArea))
-        return;
-    const QImage cursorImage(reinterpret_cast<const uchar *>(xcb_xfixes_get_cursor_image_cursor_image(cursor.get())), cursor->width,
-                             cursor->height, cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
+    m_drawnCursor = area;
+    const QImage cursorImage(reinterpret_cast<const uchar *>(xcb_xfixes_get_cursor_image_cursor_image(m_cursor.get())), m_cursor->width,
+                             m_cursor->height, m_cursor->width * 4, QImage::Format_ARGB32_Premultiplied);
     QImage target = imageOf(output);
     QPainter painter(&target);
     painter.scale(double(m_outputSize.width()) / m_contentArea.width(), double(m_outputSize.height()) / m_contentArea.height());
-    painter.drawImage(cursorArea.topLeft() - m_contentArea.topLeft(), cursorImage);
+    painter.drawImage(area.topLeft() - m_contentArea.topLeft(), cursorImage);
 }

@@ -3,7 +3,10 @@
 #include "platform/ContentFilter.h"
 #include "platform/PixelBuffer.h"
 #include "platform/StreamConfiguration.h"
+#include "platform/linux/X11WindowReader.h"
 #include "platform/linux/XcbConnection.h"
+
+#include <xcb/xfixes.h>
 
 #include <QPoint>
 #include <QSize>
@@ -34,8 +37,12 @@ public:
     X11FrameGrabber &operator=(const X11FrameGrabber &) = delete;
 
     QSize outputSize() const { return m_outputSize; }
-    // Fills `output` (of outputSize()).
+    // Fills `output` (of outputSize()). The pixels are read again only when they changed since
+    // the last grab; the cursor is drawn where it is now.
     Result grab(PixelBuffer &output);
+    // Whether a grab now would differ from the last one: the content was drawn on (XDamage), the
+    // window changed or went away, or the cursor moved or changed. True before the first grab.
+    bool hasChanged();
 
 private:
     struct Source
@@ -51,11 +58,16 @@ private:
     bool ensureSharedMemory(size_t bytes);
     void releaseSharedMemory();
     void compose(const Source &source, PixelBuffer &output) const;
-    void coverHiddenWindows(PixelBuffer &output) const;
-    void drawCursor(PixelBuffer &output) const;
+    void coverHiddenWindows(PixelBuffer &output);
+    void drawCursor(PixelBuffer &output);
     Result grabWindow(Source &source);
+    // Reads the cursor's position, and its image when that changed.
+    void updateCursor();
+    QRect cursorArea() const;
+    void takeEvents();
 
     const XcbConnection &m_connection;
+    X11WindowReader m_windows;
     ContentFilter m_filter;
     QColor m_background;
     QSize m_outputSize;
@@ -65,6 +77,18 @@ private:
     xcb_window_t m_frame = XCB_NONE;
     bool m_hasSharedMemory = false;
     bool m_hasCursor = false;
+    // The last image read; shared memory keeps it until the next read.
+    Source m_source;
+    bool m_sourceValid = false;
+    uint32_t m_damage = XCB_NONE;
+    uint8_t m_damageEvent = 0;
+    bool m_damaged = true;
+    uint8_t m_cursorEvent = 0;
+    bool m_cursorChanged = true;
+    XcbReply<xcb_xfixes_get_cursor_image_reply_t> m_cursor;
+    QPoint m_pointer;
+    // Where the last grab drew the cursor; empty when it was outside the content.
+    QRect m_drawnCursor;
     uint32_t m_sharedMemorySegment = 0;
     int m_sharedMemoryId = -1;
     uint8_t *m_sharedMemory = nullptr;

@@ -1,100 +1,20 @@
 #include "platform/linux/X11ShareableContent.h"
 
-#include "BuildConfig.h"
 #include "diagnostics/TextError.h"
-#include "platform/linux/ApplicationIdentifiers.h"
 
 #include <xcb/randr.h>
-#include <xcb/res.h>
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QHash>
 
-#include <unistd.h>
-
-namespace {
-
-QByteArray propertyBytes(xcb_get_property_reply_t *reply)
-{
-    if (!reply || reply->format != 8)
-        return {};
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
-}
-
-QList<uint32_t> propertyCardinals(xcb_get_property_reply_t *reply)
-{
-    if (!reply || reply->format != 32)
-        return {};
-    const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-    return QList<uint32_t>(values, values + xcb_get_property_value_length(reply) / 4);
-}
-
-xcb_get_property_cookie_t requestProperty(const XcbConnection &connection, xcb_window_t window, xcb_atom_t property,
-                                          xcb_atom_t type, uint32_t longLength = 1024)
-{
-    return xcb_get_property(connection.get(), 0, window, property, type, 0, longLength);
-}
-
-XcbReply<xcb_get_property_reply_t> propertyReply(const XcbConnection &connection, xcb_get_property_cookie_t cookie)
-{
-    return XcbReply<xcb_get_property_reply_t>(xcb_get_property_reply(connection.get(), cookie, nullptr));
-}
-
-QString processName(int64_t pid)
-{
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLocal8Bit(comm.readAll()).trimmed();
-}
-
-std::optional<int64_t> pidFromXRes(const XcbConnection &connection, xcb_window_t window)
-{
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    XcbReply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(connection.get(), xcb_res_query_client_ids(connection.get(), 1, &spec), nullptr));
-    if (!reply)
-        return std::nullopt;
-    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem; xcb_res_client_id_value_next(&ids)) {
-        if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(ids.data) == 1)
-            return *xcb_res_client_id_value_value(ids.data);
-    }
-    return std::nullopt;
-}
-
-// The owner from what the window says of itself: this process is always this application.
-std::optional<RunningApplication> owningApplication(std::optional<int64_t> pid, const QByteArray &wmClass,
-                                                    const QByteArray &applicationId)
-{
-    const QList<QByteArray> classParts = wmClass.split('\0');
-    const QString instanceName = classParts.size() > 0 ? QString::fromUtf8(classParts[0]) : QString();
-    const QString className = classParts.size() > 1 ? QString::fromUtf8(classParts[1]) : QString();
-    if (!pid && className.isEmpty() && instanceName.isEmpty() && applicationId.isEmpty())
-        return std::nullopt;
-
-    RunningApplication application;
-    application.processID = pid.value_or(0);
-    if (pid && *pid == getpid()) {
-        application.applicationIdentifier = QString::fromUtf8(BuildConfig::applicationId);
-        application.applicationName = QCoreApplication::applicationName();
-        return application;
-    }
-    const QString source = !applicationId.isEmpty() ? QString::fromUtf8(applicationId)
-                           : !className.isEmpty()   ? className
-                                                    : instanceName;
-    application.applicationIdentifier = ApplicationIdentifiers::translate(source);
-    application.applicationName = !className.isEmpty() ? className : pid ? processName(*pid) : instanceName;
-    return application;
-}
-
-} // namespace
 
 bool X11ShareableContent::hasScreenCaptureAccess()
 {
+    // Under Wayland an X display is XWayland, whose root window shows none of the native windows.
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        return false;
     std::lock_guard lock(m_mutex);
     try {
-        connection();
+        connect();
         return true;
     } catch (const TextError &) {
         return false;
@@ -104,11 +24,13 @@ bool X11ShareableContent::hasScreenCaptureAccess()
 ShareableContentSnapshot X11ShareableContent::current(const ShareableContentQuery &query)
 {
     std::lock_guard lock(m_mutex);
-    const XcbConnection &x = connection();
+    connect();
+    const XcbConnection &x = *m_connection;
     ShareableContentSnapshot snapshot;
-    snapshot.displays = readDisplays(x);
+    // Asked for first, answered while the windows are read: no round trip of its own.
+    const xcb_randr_get_monitors_cookie_t monitors = xcb_randr_get_monitors(x.get(), x.root(), 1);
     QHash<int64_t, qsizetype> applicationIndexByPid;
-    for (const X11ClientWindow &client : readWindows(x, false)) {
+    for (const X11ClientWindow &client : m_windows->read(false)) {
         const ShareableWindow &window = client.window;
         if ((query.onScreenWindowsOnly && !window.isOnScreen) || (query.excludeDesktopWindows && window.isDesktopWindow))
             continue;
@@ -118,106 +40,25 @@ ShareableContentSnapshot X11ShareableContent::current(const ShareableContentQuer
             snapshot.applications.append(*window.owningApplication);
         }
     }
+    snapshot.displays = readDisplays(x, monitors);
     if (x.hasError())
         throw TextError(QStringLiteral("The connection to the X server was lost"));
     return snapshot;
 }
 
-const XcbConnection &X11ShareableContent::connection()
+void X11ShareableContent::connect()
 {
-    if (!m_connection || m_connection->hasError())
-        m_connection = std::make_unique<XcbConnection>();
-    return *m_connection;
+    if (m_connection && !m_connection->hasError())
+        return;
+    m_windows.reset();
+    m_connection = std::make_unique<XcbConnection>();
+    m_windows = std::make_unique<X11WindowReader>(*m_connection);
 }
 
-QList<X11ClientWindow> X11ShareableContent::readWindows(const XcbConnection &x, bool withOuterFrames)
-{
-    xcb_connection_t *c = x.get();
-    auto stacking = propertyReply(x, requestProperty(x, x.root(), x.atom(XcbConnection::Atom::netClientListStacking), XCB_ATOM_WINDOW, 65536));
-    QList<uint32_t> ids = propertyCardinals(stacking.get());
-    if (ids.isEmpty())
-        ids = propertyCardinals(propertyReply(x, requestProperty(x, x.root(), x.atom(XcbConnection::Atom::netClientList), XCB_ATOM_WINDOW, 65536)).get());
-
-    struct Pending
-    {
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t position;
-        xcb_get_property_cookie_t netName, name, pid, wmClass, applicationId, type, frameExtents;
-    };
-    // Every request goes out before the first reply is read: one round trip for the whole list.
-    QList<Pending> pending;
-    pending.reserve(ids.size());
-    for (uint32_t id : ids) {
-        Pending p{};
-        p.attributes = xcb_get_window_attributes(c, id);
-        p.geometry = xcb_get_geometry(c, id);
-        p.position = xcb_translate_coordinates(c, id, x.root(), 0, 0);
-        p.netName = requestProperty(x, id, x.atom(XcbConnection::Atom::netWmName), x.atom(XcbConnection::Atom::utf8String));
-        p.name = requestProperty(x, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
-        p.pid = requestProperty(x, id, x.atom(XcbConnection::Atom::netWmPid), XCB_ATOM_CARDINAL, 1);
-        p.wmClass = requestProperty(x, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        p.applicationId = requestProperty(x, id, x.atom(XcbConnection::Atom::gtkApplicationId), x.atom(XcbConnection::Atom::utf8String));
-        p.type = requestProperty(x, id, x.atom(XcbConnection::Atom::netWmWindowType), XCB_ATOM_ATOM, 16);
-        if (withOuterFrames)
-            p.frameExtents = requestProperty(x, id, x.atom(XcbConnection::Atom::netFrameExtents), XCB_ATOM_CARDINAL, 4);
-        pending.append(p);
-    }
-
-    QList<X11ClientWindow> windows;
-    windows.reserve(ids.size());
-    QHash<int64_t, RunningApplication> ownerByPid;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        const Pending &p = pending[i];
-        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
-        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, p.geometry, nullptr));
-        XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(c, p.position, nullptr));
-        auto netName = propertyReply(x, p.netName);
-        auto name = propertyReply(x, p.name);
-        auto pidReply = propertyReply(x, p.pid);
-        auto wmClass = propertyReply(x, p.wmClass);
-        auto applicationId = propertyReply(x, p.applicationId);
-        auto type = propertyReply(x, p.type);
-        auto frameExtents = withOuterFrames ? propertyReply(x, p.frameExtents) : nullptr;
-        if (!attributes || !geometry || !position)
-            continue; // destroyed while we were reading
-
-        X11ClientWindow client;
-        ShareableWindow &window = client.window;
-        window.windowID = ids[i];
-        window.frame = QRectF(position->dst_x, position->dst_y, geometry->width, geometry->height);
-        window.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        window.isDesktopWindow = propertyCardinals(type.get()).contains(x.atom(XcbConnection::Atom::netWmWindowTypeDesktop));
-        if (netName && netName->format == 8)
-            window.title = QString::fromUtf8(propertyBytes(netName.get()));
-        else if (name && name->format == 8)
-            window.title = name->type == x.atom(XcbConnection::Atom::utf8String) ? QString::fromUtf8(propertyBytes(name.get()))
-                                                                                  : QString::fromLatin1(propertyBytes(name.get()));
-
-        std::optional<int64_t> pid;
-        if (const QList<uint32_t> pids = propertyCardinals(pidReply.get()); !pids.isEmpty())
-            pid = pids.first();
-        else
-            pid = pidFromXRes(x, window.windowID);
-        if (pid && ownerByPid.contains(*pid))
-            window.owningApplication = ownerByPid.value(*pid);
-        else if ((window.owningApplication = owningApplication(pid, propertyBytes(wmClass.get()), propertyBytes(applicationId.get()))) && pid)
-            ownerByPid.insert(*pid, *window.owningApplication);
-
-        const QList<uint32_t> extents = propertyCardinals(frameExtents.get()); // left, right, top, bottom
-        client.outerFrame = window.frame.toRect();
-        if (extents.size() == 4)
-            client.outerFrame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
-        windows.append(client);
-    }
-    return windows;
-}
-
-QList<ShareableDisplay> X11ShareableContent::readDisplays(const XcbConnection &x)
+QList<ShareableDisplay> X11ShareableContent::readDisplays(const XcbConnection &x, xcb_randr_get_monitors_cookie_t cookie)
 {
     QList<ShareableDisplay> displays;
-    XcbReply<xcb_randr_get_monitors_reply_t> monitors(
-        xcb_randr_get_monitors_reply(x.get(), xcb_randr_get_monitors(x.get(), x.root(), 1), nullptr));
+    XcbReply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(x.get(), cookie, nullptr));
     if (monitors) {
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
             const xcb_randr_monitor_info_t &monitor = *it.data;

@@ -1,0 +1,544 @@
+#include "BuildConfig.h"
+#include "X11TestWindow.h"
+#include "diagnostics/TextError.h"
+#include "platform/fake/FakeSystemAudioSource.h"
+#include "platform/linux/DialogContentSharingPicker.h"
+#include "platform/linux/PulseSystemAudioSource.h"
+#include "platform/linux/X11CaptureStream.h"
+#include "platform/linux/X11ScreenshotManager.h"
+#include "platform/linux/X11ShareableContent.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t red = 0xff0000, blue = 0x0000ff, green = 0x00ff00;
+
+// Runs queued work on the GUI thread, as the application's queues do.
+CallbackQueue guiQueue()
+{
+    return [](std::function<void()> work) { QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection); };
+}
+
+uint32_t rgbAt(const PixelBuffer &pixels, int x, int y)
+{
+    return reinterpret_cast<const uint32_t *>(pixels.row(y))[x] & 0xffffff;
+}
+
+ShareableWindow findWindow(ShareableContent &content, uint32_t id)
+{
+    for (const ShareableWindow &window : content.current().windows) {
+        if (window.windowID == id)
+            return window;
+    }
+    throw TextError(QStringLiteral("window %1 is not listed").arg(id));
+}
+
+struct RecordingDelegate : CaptureStreamDelegate
+{
+    void streamDidStopWithError(CaptureStream &, const QString &error) override
+    {
+        QMetaObject::invokeMethod(qApp, [this, error] { errors.append(error); }, Qt::QueuedConnection);
+    }
+    QStringList errors;
+};
+
+struct CollectedFrames
+{
+    QList<SampleBuffer> frames;
+    std::shared_ptr<const PixelBuffer> lastComplete() const
+    {
+        for (auto it = frames.crbegin(); it != frames.crend(); ++it) {
+            if (it->sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt() == int(SampleBuffer::FrameStatus::complete))
+                return it->imageBuffer();
+        }
+        return nullptr;
+    }
+};
+
+struct RecordingObserver : ContentSharingPickerObserver
+{
+    void contentSharingPickerDidUpdate(ContentSharingPicker &, const ContentFilter &filter) override { chosen.append(filter); }
+    void contentSharingPickerDidCancel(ContentSharingPicker &) override { ++cancelled; }
+    void contentSharingPickerStartDidFail(const QString &error) override { failures.append(error); }
+    QList<ContentFilter> chosen;
+    int cancelled = 0;
+    QStringList failures;
+};
+
+} // namespace
+
+class TestX11ScreenCapture : public QObject
+{
+    Q_OBJECT
+
+private:
+    X11ShareableContent m_content;
+    X11CaptureStreamFactory m_streams{nullptr};
+    QProcess m_otherProcess;
+
+    std::unique_ptr<X11TestWindow> showWindow(X11TestWindow::Properties properties)
+    {
+        auto window = std::make_unique<X11TestWindow>(properties);
+        if (!window->waitUntilShown())
+            qFatal("the window manager did not show the test window");
+        return window;
+    }
+
+    std::unique_ptr<CaptureStream> startStream(const ContentFilter &filter, StreamConfiguration configuration,
+                                               CaptureStreamDelegate *delegate, const std::shared_ptr<CollectedFrames> &collected)
+    {
+        auto stream = m_streams.createStream(filter, configuration, delegate);
+        // Frames queued before the stop may still arrive after the test is done with them.
+        stream->addStreamOutput(StreamOutputType::screen, [collected](const SampleBuffer &sample, StreamOutputType) {
+            collected->frames.append(sample);
+        }, guiQueue());
+        QCoro::waitFor(stream->startCapture());
+        return stream;
+    }
+
+    // A display stream with system audio, whose audio samples go to `audio`.
+    std::unique_ptr<CaptureStream> startAudioStream(CaptureStreamFactory &streams, CaptureStreamDelegate *delegate,
+                                                    const std::shared_ptr<QList<SampleBuffer>> &audio)
+    {
+        StreamConfiguration configuration;
+        configuration.capturesAudio = true;
+        auto stream = streams.createStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {}), configuration,
+                                           delegate);
+        stream->addStreamOutput(StreamOutputType::audio, [audio](const SampleBuffer &sample, StreamOutputType type) {
+            if (type == StreamOutputType::audio)
+                audio->append(sample);
+        }, guiQueue());
+        QCoro::waitFor(stream->startCapture());
+        return stream;
+    }
+
+    // The error that starting throws, through co_await as callers see it.
+    static QCoro::Task<std::optional<QString>> startFailure(CaptureStream &stream)
+    {
+        try {
+            co_await stream.startCapture();
+        } catch (const TextError &error) {
+            co_return error.description();
+        }
+        co_return std::nullopt;
+    }
+
+    static void stopStream(CaptureStream &stream)
+    {
+        bool stopped = false;
+        stream.stopCapture([&stopped](const std::optional<QString> &error) { stopped = !error; });
+        QVERIFY(stopped);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_content.hasScreenCaptureAccess(), "needs the test desktop (scripts/test-session.sh)");
+        m_otherProcess.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+        QVERIFY(m_otherProcess.waitForStarted());
+    }
+
+    void cleanupTestCase()
+    {
+        m_otherProcess.kill();
+        m_otherProcess.waitForFinished();
+    }
+
+    void listsWindowsWithTitlesOwnersAndFrames()
+    {
+        const auto meeting = showWindow({.title = QStringLiteral("Zoom Meeting"), .instanceName = "zoom", .className = "zoom",
+                                         .pid = uint32_t(m_otherProcess.processId()), .geometry = QRect(50, 60, 300, 200)});
+        const auto legacy = showWindow({.title = QStringLiteral("Old client"), .legacyTitle = true, .instanceName = "xold",
+                                        .className = "XOld", .geometry = QRect(400, 300, 200, 100)});
+
+        const ShareableContentSnapshot snapshot = m_content.current();
+        qsizetype meetingIndex = -1, legacyIndex = -1;
+        for (qsizetype i = 0; i < snapshot.windows.size(); ++i) {
+            if (snapshot.windows[i].windowID == meeting->id())
+                meetingIndex = i;
+            if (snapshot.windows[i].windowID == legacy->id())
+                legacyIndex = i;
+        }
+        QVERIFY(meetingIndex >= 0 && legacyIndex > meetingIndex); // bottom first: the later window is on top
+
+        const ShareableWindow &zoom = snapshot.windows[meetingIndex];
+        QCOMPARE(zoom.title, QString("Zoom Meeting"));
+        QVERIFY(zoom.isOnScreen);
+        QCOMPARE(zoom.frame.size(), QSizeF(300, 200));
+        QVERIFY(zoom.owningApplication);
+        QCOMPARE(zoom.owningApplication->applicationIdentifier, QString("us.zoom.xos"));
+        QCOMPARE(zoom.owningApplication->processID, m_otherProcess.processId());
+        QVERIFY(snapshot.applications.contains(*zoom.owningApplication));
+
+        // Neither _NET_WM_NAME nor _NET_WM_PID: WM_NAME gives the title and XRes the owner, this test.
+        const ShareableWindow &old = snapshot.windows[legacyIndex];
+        QCOMPARE(old.title, QString("Old client"));
+        QVERIFY(old.owningApplication);
+        QCOMPARE(old.owningApplication->processID, int64_t(getpid()));
+        QCOMPARE(old.owningApplication->applicationIdentifier, QString(BuildConfig::applicationId));
+
+        QCOMPARE(snapshot.displays.size(), 1);
+        QCOMPARE(snapshot.displays.first().frame, QRectF(0, 0, 1920, 1080));
+        QCOMPARE(snapshot.displays.first().pointPixelScale, 1.0);
+    }
+
+    void windowFilterShowsTheWindowEvenWhenCovered()
+    {
+        const auto covered = showWindow({.title = QStringLiteral("Covered"), .geometry = QRect(200, 200, 320, 240), .colour = red});
+        const auto cover = showWindow({.title = QStringLiteral("Cover"), .geometry = QRect(150, 150, 420, 340), .colour = blue});
+        const ContentFilter filter = ContentFilter::desktopIndependentWindow(findWindow(m_content, covered->id()));
+
+        StreamConfiguration configuration;
+        configuration.width = 320;
+        configuration.height = 240;
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(filter, configuration, &delegate, collected);
+        QTRY_VERIFY(collected->lastComplete());
+        stopStream(*stream);
+        const auto pixels = collected->lastComplete();
+        QCOMPARE(QSize(pixels->width(), pixels->height()), QSize(320, 240));
+        QCOMPARE(rgbAt(*pixels, 10, 10), red);
+        QCOMPARE(rgbAt(*pixels, 160, 120), red);
+        QCOMPARE(rgbAt(*pixels, 310, 230), red);
+
+        // The screenshot takes the same path.
+        const QImage image = QCoro::waitFor(X11ScreenshotManager().captureImage(filter, StreamConfiguration()));
+        QCOMPARE(image.size(), QSize(320, 240));
+        QCOMPARE(image.pixel(160, 120) & 0xffffff, red);
+        QVERIFY(delegate.errors.isEmpty());
+    }
+
+    void displayFilterMatchesTheScreen()
+    {
+        const auto window = showWindow({.title = QStringLiteral("Green"), .geometry = QRect(600, 400, 300, 200), .colour = green});
+        const ShareableDisplay display = m_content.current().displays.first();
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(ContentFilter::displayExcluding(display, {}, {}), StreamConfiguration(), &delegate, collected);
+        QTRY_VERIFY(collected->lastComplete());
+        stopStream(*stream);
+        const auto pixels = collected->lastComplete();
+        QCOMPARE(QSize(pixels->width(), pixels->height()), QSize(1920, 1080));
+
+        const ShareableWindow shown = findWindow(m_content, window->id());
+        const QPoint inside = shown.frame.center().toPoint();
+        QCOMPARE(rgbAt(*pixels, inside.x(), inside.y()), green);
+
+        // Row by row as the server has it, away from the cursor.
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        for (int y : {100, 450, 900}) {
+            xcb_get_image_reply_t *row = xcb_get_image_reply(
+                c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, int16_t(y), 1920, 1, ~0u), nullptr);
+            QVERIFY(row);
+            const auto *server = reinterpret_cast<const uint32_t *>(xcb_get_image_data(row));
+            int differing = 0;
+            for (int x = 100; x < 1920; ++x)
+                differing += (server[x] & 0xffffff) != rgbAt(*pixels, x, y);
+            free(row);
+            QCOMPARE(differing, 0);
+        }
+        xcb_disconnect(c);
+    }
+
+    void displayFilterCoversExcludedWindows()
+    {
+        const auto hidden = showWindow({.title = QStringLiteral("Secret"), .geometry = QRect(700, 500, 200, 150), .colour = red});
+        const ShareableWindow window = findWindow(m_content, hidden->id());
+        StreamConfiguration configuration;
+        configuration.backgroundColor = Qt::black;
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {window}), configuration,
+                                  &delegate, collected);
+        QTRY_VERIFY(collected->lastComplete());
+        stopStream(*stream);
+        const QPoint inside = window.frame.center().toPoint();
+        QCOMPARE(rgbAt(*collected->lastComplete(), inside.x(), inside.y()), 0u);
+    }
+
+    void frameTimesAdvanceAtTheFrameInterval_data()
+    {
+        QTest::addColumn<MediaTime>("configured");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("1/30 s") << MediaTime(1, 30) << 1.0 / 30;
+        QTest::newRow("1/10 s") << MediaTime(1, 10) << 0.1;
+        QTest::newRow("faster than 30 fps is held at 30") << MediaTime(1, 120) << 1.0 / 30;
+    }
+
+    void frameTimesAdvanceAtTheFrameInterval()
+    {
+        QFETCH(MediaTime, configured);
+        QFETCH(double, expected);
+        const auto window = showWindow({.title = QStringLiteral("Still"), .geometry = QRect(100, 700, 160, 120), .colour = blue});
+        StreamConfiguration configuration;
+        configuration.minimumFrameInterval = configured;
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(ContentFilter::desktopIndependentWindow(findWindow(m_content, window->id())), configuration,
+                                  &delegate, collected);
+        QTRY_VERIFY(collected->frames.size() >= 6);
+        stopStream(*stream);
+
+        const MediaClock clock = *stream->synchronizationClock();
+        QVERIFY(collected->frames.first().presentationTimeStamp() <= clock.now());
+        QCOMPARE(collected->frames.first().sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt(),
+                 int(SampleBuffer::FrameStatus::complete));
+        for (qsizetype i = 1; i < collected->frames.size(); ++i) {
+            const SampleBuffer &frame = collected->frames[i];
+            const double step = (frame.presentationTimeStamp() - collected->frames[i - 1].presentationTimeStamp()).seconds();
+            // Never closer than the interval; the ticks are scheduled, so they stay on its grid.
+            QVERIFY2(step >= expected * 0.95, qPrintable(QString::number(step)));
+            QCOMPARE(frame.duration().seconds(), expected);
+            // Nothing changes in a still window: later frames are idle and share the pixels.
+            QCOMPARE(frame.sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt(), int(SampleBuffer::FrameStatus::idle));
+            QCOMPARE(frame.imageBuffer(), collected->frames.first().imageBuffer());
+        }
+    }
+
+    void drawingGivesANewCompleteFrame_data()
+    {
+        QTest::addColumn<bool>("wholeDisplay");
+        QTest::newRow("window") << false;
+        QTest::newRow("display") << true;
+    }
+
+    void drawingGivesANewCompleteFrame()
+    {
+        QFETCH(bool, wholeDisplay);
+        const auto window = showWindow({.title = QStringLiteral("Changing"), .geometry = QRect(900, 200, 200, 160), .colour = red});
+        const ShareableWindow shown = findWindow(m_content, window->id());
+        const QPoint probe = wholeDisplay ? shown.frame.center().toPoint() : QPoint(100, 80);
+        const ContentFilter filter = wholeDisplay ? ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {})
+                                                  : ContentFilter::desktopIndependentWindow(shown);
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(filter, StreamConfiguration(), &delegate, collected);
+        QTRY_VERIFY(collected->lastComplete());
+        QCOMPARE(rgbAt(*collected->lastComplete(), probe.x(), probe.y()), red);
+        window->setColour(green);
+        QTRY_COMPARE(rgbAt(*collected->lastComplete(), probe.x(), probe.y()), green);
+        stopStream(*stream);
+    }
+
+    void theCursorIsDrawnInWhereItIs()
+    {
+        const auto window = showWindow({.title = QStringLiteral("Pointed at"), .geometry = QRect(1200, 600, 200, 160), .colour = red});
+        const ShareableWindow shown = findWindow(m_content, window->id());
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const auto warp = [c, root](QPoint to) {
+            xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, int16_t(to.x()), int16_t(to.y()));
+            xcb_flush(c);
+        };
+        warp(QPoint(5, 5));
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(ContentFilter::desktopIndependentWindow(shown), StreamConfiguration(), &delegate, collected);
+        const auto redPixels = [](const PixelBuffer &pixels, QRect area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += rgbAt(pixels, x, y) == red;
+            return count;
+        };
+        const QRect aroundCentre(90, 70, 20, 20);
+        QTRY_VERIFY(collected->lastComplete());
+        QCOMPARE(redPixels(*collected->lastComplete(), aroundCentre), 400);
+
+        warp(shown.frame.topLeft().toPoint() + QPoint(100, 80));
+        QTRY_VERIFY(redPixels(*collected->lastComplete(), aroundCentre) < 400);
+        QCOMPARE(rgbAt(*collected->lastComplete(), 10, 150), red);
+        warp(QPoint(5, 5));
+        QTRY_COMPARE(redPixels(*collected->lastComplete(), aroundCentre), 400);
+        stopStream(*stream);
+        xcb_disconnect(c);
+    }
+
+    void closedWindowStopsTheStreamThroughTheDelegate()
+    {
+        auto window = showWindow({.title = QStringLiteral("Closing"), .geometry = QRect(300, 300, 200, 200)});
+        RecordingDelegate delegate;
+        auto collected = std::make_shared<CollectedFrames>();
+        auto stream = startStream(ContentFilter::desktopIndependentWindow(findWindow(m_content, window->id())), StreamConfiguration(),
+                                  &delegate, collected);
+        QTRY_VERIFY(!collected->frames.isEmpty());
+        window->destroy();
+        QTRY_COMPARE(delegate.errors, QStringList{"The captured window was closed"});
+        const qsizetype delivered = collected->frames.size();
+        QTest::qWait(200);
+        QCOMPARE(collected->frames.size(), delivered);
+    }
+
+    void startingOnAClosedWindowFails()
+    {
+        auto window = showWindow({.title = QStringLiteral("Gone")});
+        const ShareableWindow gone = findWindow(m_content, window->id());
+        window->destroy();
+        window.reset();
+        QTest::qWait(100);
+        RecordingDelegate delegate;
+        auto stream = m_streams.createStream(ContentFilter::desktopIndependentWindow(gone), {}, &delegate);
+        QCOMPARE(QCoro::waitFor(startFailure(*stream)), QString("The window to capture no longer exists"));
+    }
+
+    void systemAudioComesOnTheStreamClock()
+    {
+        FakeSystemAudioSource *source = nullptr;
+        X11CaptureStreamFactory streams([&source] {
+            auto made = std::make_unique<FakeSystemAudioSource>();
+            source = made.get();
+            return made;
+        });
+        RecordingDelegate delegate;
+        auto audio = std::make_shared<QList<SampleBuffer>>();
+        auto stream = startAudioStream(streams, &delegate, audio);
+        QVERIFY(source && source->isRunning());
+        QCOMPARE(source->clock(), stream->synchronizationClock());
+
+        QVERIFY(source->deliver(source->makeBuffer(MediaTime(3, 10), 480)));
+        QTRY_COMPARE(audio->size(), 1);
+        QCOMPARE(audio->first().presentationTimeStamp(), MediaTime(3, 10));
+
+        // The audio server going away ends the stream as a closed window does.
+        source->failWhileRunning(QStringLiteral("Connection to PulseAudio lost"));
+        QTRY_COMPARE(delegate.errors, QStringList{"Connection to PulseAudio lost"});
+        QVERIFY(!source->isRunning());
+    }
+
+    void systemAudioFromTheSpeakersMonitor()
+    {
+        X11CaptureStreamFactory streams([] { return std::make_unique<PulseSystemAudioSource>(); });
+        RecordingDelegate delegate;
+        auto audio = std::make_shared<QList<SampleBuffer>>();
+        auto stream = startAudioStream(streams, &delegate, audio);
+        QTRY_VERIFY(audio->size() >= 2);
+        stopStream(*stream);
+        const MediaTime now = stream->synchronizationClock()->now();
+        QVERIFY(audio->first().presentationTimeStamp() < now);
+        QVERIFY(audio->last().presentationTimeStamp() > audio->first().presentationTimeStamp());
+        QVERIFY(delegate.errors.isEmpty());
+    }
+
+    void pickerListsWindowsAndReportsChoiceAndCancel()
+    {
+        const auto offered = showWindow({.title = QStringLiteral("Offered"), .instanceName = "zoom", .className = "zoom",
+                                         .pid = uint32_t(m_otherProcess.processId()), .geometry = QRect(100, 100, 200, 150)});
+        const auto excluded = showWindow({.title = QStringLiteral("Excluded"), .instanceName = "zoom", .className = "zoom",
+                                          .pid = uint32_t(m_otherProcess.processId()), .geometry = QRect(400, 100, 200, 150)});
+        QWidget own;
+        own.setWindowTitle(QStringLiteral("Own window"));
+        own.setGeometry(700, 100, 200, 150);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QTRY_VERIFY(m_content.current().windows.contains(findWindow(m_content, uint32_t(own.winId()))));
+
+        DialogContentSharingPicker picker(m_content, &X11ScreenshotManager::thumbnail);
+        RecordingObserver first, second;
+        picker.addObserver(&first);
+        picker.addObserver(&second);
+        picker.present(ShareableContentStyle::window);
+        QCOMPARE(first.failures, QStringList{"The content-sharing picker is not active"});
+
+        picker.setActive(true);
+        ContentSharingPickerConfiguration configuration = *picker.configuration();
+        configuration.excludedBundleIDs = {QString(BuildConfig::applicationId)};
+        configuration.excludedWindowIDs = {excluded->id()};
+        picker.setConfiguration(configuration);
+        picker.present(ShareableContentStyle::window);
+        QVERIFY(picker.dialog());
+        auto *list = picker.dialog()->findChild<QListWidget *>(QStringLiteral("windowList"));
+        QVERIFY(list);
+        QStringList titles;
+        QListWidgetItem *offeredItem = nullptr;
+        for (int i = 0; i < list->count(); ++i) {
+            titles.append(list->item(i)->toolTip());
+            if (list->item(i)->toolTip() == QString("Offered"))
+                offeredItem = list->item(i);
+        }
+        QVERIFY2(offeredItem, qPrintable(titles.join(", ")));
+        QVERIFY(!titles.contains("Excluded"));
+        QVERIFY(!titles.contains("Own window"));
+        QVERIFY(!offeredItem->icon().isNull());
+
+        list->setCurrentItem(offeredItem);
+        auto *buttons = picker.dialog()->findChild<QDialogButtonBox *>();
+        buttons->buttons().constFirst()->click();
+        QCOMPARE(first.chosen.size(), 1);
+        QCOMPARE(second.chosen.size(), 1);
+        const auto *chosen = std::get_if<ContentFilter::Window>(&first.chosen.first().content());
+        QVERIFY(chosen);
+        QCOMPARE(chosen->window.windowID, offered->id());
+        QVERIFY(!picker.dialog());
+
+        picker.removeObserver(&second);
+        picker.present(ShareableContentStyle::display);
+        QVERIFY(picker.dialog()->findChild<QListWidget *>(QStringLiteral("displayList")));
+        picker.dialog()->reject();
+        QCOMPARE(first.cancelled, 1);
+        QCOMPARE(second.cancelled, 0);
+        QCOMPARE(picker.configuration(), configuration);
+    }
+
+    void pickerDisplayChoiceLeavesOwnWindowsOut()
+    {
+        QWidget own;
+        own.setWindowTitle(QStringLiteral("Toolbar"));
+        own.setGeometry(500, 500, 200, 150);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QTest::qWait(150);
+
+        DialogContentSharingPicker picker(m_content, nullptr);
+        RecordingObserver observer;
+        picker.addObserver(&observer);
+        picker.setActive(true);
+        ContentSharingPickerConfiguration configuration;
+        configuration.allowedPickerModes = ContentSharingPickerMode::singleDisplay;
+        picker.setConfiguration(configuration);
+        picker.present(ShareableContentStyle::window);
+        QVERIFY(!picker.dialog()->findChild<QListWidget *>(QStringLiteral("windowList")));
+        auto *list = picker.dialog()->findChild<QListWidget *>(QStringLiteral("displayList"));
+        list->setCurrentRow(0);
+        picker.dialog()->accept();
+        QCOMPARE(observer.chosen.size(), 1);
+        const ContentFilter filter = observer.chosen.first();
+        const auto *display = std::get_if<ContentFilter::DisplayExcluding>(&filter.content());
+        QVERIFY(display);
+        QVERIFY(std::any_of(display->excludedApplications.cbegin(), display->excludedApplications.cend(),
+                            [](const RunningApplication &application) { return application.processID == getpid(); }));
+        const QImage image = X11ScreenshotManager::grabImage(filter, StreamConfiguration());
+        QCOMPARE(image.pixel(600, 575) & 0xffffff, 0u);
+    }
+
+    void noCaptureAccessWithoutAnX11Session()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":4711");
+        X11ShareableContent elsewhere;
+        const bool access = elsewhere.hasScreenCaptureAccess();
+        QVERIFY_THROWS_EXCEPTION(TextError, elsewhere.current());
+        qputenv("DISPLAY", display);
+        QVERIFY(!access);
+
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        const bool underWayland = X11ShareableContent().hasScreenCaptureAccess();
+        qunsetenv("XDG_SESSION_TYPE");
+        QVERIFY(!underWayland);
+    }
+};
+
+QTEST_MAIN(TestX11ScreenCapture)
+#include "tst_x11screencapture.moc"
