@@ -11,6 +11,7 @@
 #include "platform/linux/X11ScreenshotManager.h"
 #include "platform/linux/X11ShareableContent.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace MediaTestSupport;
@@ -76,10 +79,16 @@ private slots:
     void recordsWithBothTones();
     void recordingOfAClosedWindowStillFinishes();
     void screenshotOfAWindowHasItsColour();
+    void killedRecordingKeepsItsTemporaryFile();
+
+public:
+    // The child of killedRecordingKeepsItsTemporaryFile(): records a window until it is killed,
+    // after printing the temporary file's path.
+    int recordUntilKilled();
 
 private:
     ShareableWindow shareable(uint32_t windowID);
-    // A test window that changes colour every 100 ms, so that frames keep coming.
+    // A test window that changes colour every 30 ms, so that frames keep coming.
     std::unique_ptr<X11TestWindow> showFlashingWindow(QTimer &timer);
     CompletedRecordingInfo stopAndWait(ScreenRecorder &recorder);
 
@@ -127,7 +136,7 @@ std::unique_ptr<X11TestWindow> RecordingEndToEndTest::showFlashingWindow(QTimer 
         flip = !flip;
         raw->setColour(flip ? 0x30a050 : 0x2060c0);
     });
-    timer.start(100);
+    timer.start(30);
     return window;
 }
 
@@ -244,5 +253,47 @@ void RecordingEndToEndTest::screenshotOfAWindowHasItsColour()
     QVERIFY(m_fakes.reports().isEmpty());
 }
 
-QTEST_MAIN(RecordingEndToEndTest)
+void RecordingEndToEndTest::killedRecordingKeepsItsTemporaryFile()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record-until-killed")});
+    QVERIFY(child.waitForReadyRead(30'000));
+    const QString temporaryFile = QString::fromUtf8(child.readLine().trimmed());
+    QVERIFY2(temporaryFile.endsWith(QStringLiteral(".mp4")), qPrintable(temporaryFile));
+    QTest::qWait(10'000);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10'000));
+
+    // The file is cut into fragments at key frames, one every 60 frames (2 s at 30 frames a
+    // second): at most the fragment under way is lost.
+    const double duration = probeDuration(temporaryFile);
+    QFile::remove(temporaryFile);
+    QVERIFY2(duration >= 7.5, qPrintable(QString::number(duration)));
+}
+
+int RecordingEndToEndTest::recordUntilKilled()
+{
+    QTimer flashing;
+    const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
+    if (!window)
+        return 1;
+    CountingPermissionsWindow permissions;
+    ScreenRecorder recorder(&permissions);
+    awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
+    if (!recorder.captureEngine())
+        return 1;
+    std::printf("%s\n", qPrintable(recorder.captureEngine()->temporaryFilePath()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    RecordingEndToEndTest test;
+    if (argc > 1 && qstrcmp(argv[1], "--record-until-killed") == 0)
+        return test.recordUntilKilled();
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_recordingendtoend.moc"
