@@ -1,10 +1,12 @@
 #include "capture/CaptureFiles.h"
 
 #include "capture/CompressionError.h"
+#include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -29,6 +31,17 @@ QUrl timestampedFileURL(const QString &fileExtension, const QDateTime &at)
 QUrl timestampedFileURL(const QString &fileExtension)
 {
     return timestampedFileURL(fileExtension, QDateTime::currentDateTime());
+}
+
+QUrl prepareCaptureFile(const QString &fileExtension, const QString &kind, const QString &loggerCategory)
+{
+    const QUrl url = timestampedFileURL(fileExtension);
+    Log::info(QStringLiteral("startCapture(filter:) %1 file will be saved to ").arg(kind) + url.toLocalFile(), loggerCategory);
+    QFile existing(url.toLocalFile());
+    if (existing.exists() && !existing.remove())
+        Log::report(QStringLiteral("startCapture(filter:)") + QStringLiteral(" failed to delete old file: ") + existing.errorString(),
+                    loggerCategory, false);
+    return url;
 }
 
 void compressImage(const QUrl &source, const QUrl &destination)

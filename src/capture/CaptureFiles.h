@@ -10,6 +10,10 @@ QUrl timestampedFileURL(const QString &fileExtension);
 // The same rule for a given moment.
 QUrl timestampedFileURL(const QString &fileExtension, const QDateTime &at);
 
+// The file of a capture about to begin: logs where its `kind` ("video", "image") goes and removes
+// a file that an earlier capture of the same second left there, reporting when that fails.
+QUrl prepareCaptureFile(const QString &fileExtension, const QString &kind, const QString &loggerCategory);
+
 // The user's Documents folder, created when it is missing (the capture callers have no failure
 // path for a missing folder).
 QString documentsDirectory();

@@ -8,7 +8,6 @@
 #include "platform/PlatformService.h"
 #include "platform/ShareableContent.h"
 
-#include <QFile>
 #include <QPointer>
 
 ScreenRecorder::ScreenRecorder(PermissionsWindowPresenter *permissionsWindow, QObject *parent)
@@ -69,14 +68,8 @@ QCoro::Task<void> ScreenRecorder::startCapture(ContentFilter filter)
     if (m_screenContentPicker)
         m_screenContentPicker->setActive(false);
 
-    const QUrl url = timestampedFileURL(QStringLiteral("mp4"));
+    const QUrl url = prepareCaptureFile(QStringLiteral("mp4"), QStringLiteral("video"), m_loggerCategory);
     m_inProgressRecordingURL = url;
-    Log::info(QStringLiteral("startCapture(filter:) video file will be saved to ") + url.toLocalFile(), m_loggerCategory);
-
-    QFile existing(url.toLocalFile());
-    if (existing.exists() && !existing.remove())
-        Log::report(QStringLiteral("startCapture(filter:)") + QStringLiteral(" failed to delete old file: ") + existing.errorString(),
-                    m_loggerCategory, false);
 
     m_isStarting = true;
     std::shared_ptr<CaptureEngine> engine;

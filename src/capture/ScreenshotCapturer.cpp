@@ -7,7 +7,6 @@
 #include "platform/PlatformService.h"
 #include "platform/ScreenshotManager.h"
 
-#include <QFile>
 #include <QImageWriter>
 #include <QPointer>
 
@@ -54,14 +53,8 @@ QCoro::Task<void> ScreenshotCapturer::startCapture(ContentFilter filter)
     if (m_screenContentPicker)
         m_screenContentPicker->setActive(false);
 
-    const QUrl url = timestampedFileURL(QStringLiteral("png"));
+    const QUrl url = prepareCaptureFile(QStringLiteral("png"), QStringLiteral("image"), m_loggerCategory);
     m_inProgressRecordingURL = url;
-    Log::info(QStringLiteral("startCapture(filter:) image file will be saved to ") + url.toLocalFile(), m_loggerCategory);
-
-    QFile existing(url.toLocalFile());
-    if (existing.exists() && !existing.remove())
-        Log::report(QStringLiteral("startCapture(filter:)") + QStringLiteral(" failed to delete old file: ") + existing.errorString(),
-                    m_loggerCategory, false);
 
     setIsRecording(true);
 
