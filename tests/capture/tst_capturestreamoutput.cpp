@@ -91,9 +91,10 @@ void CaptureStreamOutputTest::placesFramesAndAudioOnOneTimeline()
     QCOMPARE(f.output.lastAudioSampleTime(), int64_t(72'480));
     QCOMPARE(f.output.lastSampleCMTime(), seconds(1.5));
 
-    // The date of the first frame: the stream clock started at host time 5 s.
+    // The date of the first frame: the stream clock started at host time 5 s. Wall and host
+    // clocks are read at slightly different moments on each conversion.
     QVERIFY(f.output.firstSampleDate());
-    QCOMPARE(*f.output.firstSampleDate(), MediaClock::dateOfHostTime(seconds(15)));
+    QVERIFY(std::abs(f.output.firstSampleDate()->msecsTo(MediaClock::dateOfHostTime(seconds(15)))) < 50);
 }
 
 void CaptureStreamOutputTest::ignoresIncompleteFramesAndSamplesWithoutAttachments()
