@@ -7,6 +7,7 @@
 #include "platform/linux/X11ShareableContent.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -41,7 +42,7 @@ void streamDisplay(benchmark::State &state)
         stream->addStreamOutput(StreamOutputType::screen, [&delivered](const SampleBuffer &, StreamOutputType) { ++delivered; },
                                 [](std::function<void()> work) { work(); });
         const double before = processCpuSeconds();
-        auto starting = stream->startCapture();
+        QCoro::waitFor(stream->startCapture());
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         stream->stopCapture([](const std::optional<QString> &) {});
         const double ourCpu = processCpuSeconds() - before;
@@ -52,11 +53,9 @@ void streamDisplay(benchmark::State &state)
                                             QStringLiteral("-i"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"), QString::number(seconds),
                                             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
 
+        reportAgainstFfmpeg(state, ourCpu, ffmpegCpu, 1.0);
         state.counters["frames"] = delivered.load();
         state.counters["dropped"] = double(dropped);
-        state.counters["cpu_s"] = ourCpu;
-        state.counters["ffmpeg_cpu_s"] = ffmpegCpu;
-        state.counters["cpu_ratio"] = ourCpu / ffmpegCpu;
         std::printf("display 1080p30 for 60 s: %d frames, %lld dropped by the stream; %.2f CPU s against ffmpeg x11grab %.2f CPU s, "
                     "ratio %.2f (target <= 1.1)\n",
                     delivered.load(), static_cast<long long>(dropped), ourCpu, ffmpegCpu, ourCpu / ffmpegCpu);
@@ -119,9 +118,5 @@ BENCHMARK(streamDisplay)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

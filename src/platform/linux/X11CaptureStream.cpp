@@ -206,8 +206,7 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
         }
         SampleBuffer sample = SampleBuffer::video(pixels, {interval, clock.fromHostTime(MediaClock::hostTimeToMediaTime(uint64_t(tick))),
                                                            MediaTime::invalid()});
-        sample.setSampleAttachments({QVariantMap{{SampleBuffer::frameStatusKey, int(status)},
-                                                 {SampleBuffer::frameDisplayTimeKey, qint64(tick)}}});
+        sample.setSampleAttachments({QVariantMap{{SampleBuffer::frameStatusKey, int(status)}}});
         deliver(sample, StreamOutputType::screen);
     }
 

@@ -315,10 +315,12 @@ void X11FrameGrabber::compose(const Source &source, PixelBuffer &output) const
     // Depth-24 pixels leave their fourth byte undefined; only ARGB windows carry alpha.
     const uint32_t opaque = source.depth == 32 ? 0u : 0xff000000u;
     if (source.size == m_outputSize) {
+        // Distinct buffers (restrict) let the compiler do this copy with vector instructions.
+        const size_t width = size_t(m_outputSize.width());
         for (int y = 0; y < m_outputSize.height(); ++y) {
-            const auto *from = reinterpret_cast<const uint32_t *>(source.pixels + size_t(y) * size_t(source.bytesPerRow));
-            auto *to = reinterpret_cast<uint32_t *>(output.row(y));
-            for (int x = 0; x < m_outputSize.width(); ++x)
+            const uint32_t *__restrict from = reinterpret_cast<const uint32_t *>(source.pixels + size_t(y) * size_t(source.bytesPerRow));
+            uint32_t *__restrict to = reinterpret_cast<uint32_t *>(output.row(y));
+            for (size_t x = 0; x < width; ++x)
                 to[x] = from[x] | opaque;
         }
         return;
