@@ -31,7 +31,6 @@ class SampleBuffer
 public:
     // Frame-information keys of a capture stream's per-sample attachments.
     static inline const QString frameStatusKey = QStringLiteral("status");
-    static inline const QString frameDisplayTimeKey = QStringLiteral("displayTime");
     enum class FrameStatus : int { complete = 0, idle = 1, blank = 2, suspended = 3, started = 4, stopped = 5 };
 
     SampleBuffer() = default;

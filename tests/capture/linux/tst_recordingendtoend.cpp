@@ -91,6 +91,10 @@ private:
     // A test window that changes colour every 30 ms, so that frames keep coming.
     std::unique_ptr<X11TestWindow> showFlashingWindow(QTimer &timer);
     CompletedRecordingInfo stopAndWait(ScreenRecorder &recorder);
+    // The reports of this test function that point at a fault.
+    QStringList newReports() const;
+
+    int m_reportsBefore = 0;
 
     CaptureFakes m_fakes;
     X11ShareableContent m_content;
@@ -108,6 +112,16 @@ private:
 void RecordingEndToEndTest::init()
 {
     QDir(m_fakes.documents()).removeRecursively();
+    m_reportsBefore = int(m_fakes.reports().size());
+}
+
+QStringList RecordingEndToEndTest::newReports() const
+{
+    // Samples the stream had already queued when its stop completed are reported and dropped, as
+    // they should be; how many there are depends on timing.
+    QStringList reports = m_fakes.reports().mid(m_reportsBefore);
+    reports.removeAll(QStringLiteral("stream(_:didOutputSampleBuffer:of:) stream() called after stream was already stopped; ignoring"));
+    return reports;
 }
 
 ShareableWindow RecordingEndToEndTest::shareable(uint32_t windowID)
@@ -200,7 +214,7 @@ void RecordingEndToEndTest::recordsWithBothTones()
     QCOMPARE(expectedURL.toLocalFile().section(u'/', 0, -2), m_fakes.documents());
     QVERIFY(QFile::exists(expectedURL.toLocalFile()));
     QVERIFY(!QFile::exists(temporaryFile));
-    QCOMPARE(m_fakes.reports(), QStringList());
+    QCOMPARE(newReports(), QStringList());
 
     const QString path = expectedURL.toLocalFile();
     const QString video = probeStream(path, QStringLiteral("v:0"), QStringLiteral("codec_name,width,height"));
@@ -250,7 +264,7 @@ void RecordingEndToEndTest::screenshotOfAWindowHasItsColour()
     const QImage image(capturer.completedRecording()->recordingURL.toLocalFile(), "PNG");
     QCOMPARE(image.size(), QSize(200, 120));
     QCOMPARE(image.pixelColor(100, 60), QColor(0xc0, 0x30, 0x20));
-    QVERIFY(m_fakes.reports().isEmpty());
+    QCOMPARE(newReports(), QStringList());
 }
 
 void RecordingEndToEndTest::killedRecordingKeepsItsTemporaryFile()
