@@ -1,0 +1,478 @@
+#include "capture/CaptureEngine.h"
+
+#include "capture/RecordingError.h"
+#include "capture/SampleBufferConversions.h"
+#include "capture/SampleBufferError.h"
+#include "concurrency/DetachedTask.h"
+#include "diagnostics/DescribedError.h"
+#include "diagnostics/Log.h"
+#include "diagnostics/TextError.h"
+#include "platform/CaptureDeviceAuthorization.h"
+#include "platform/MediaFactory.h"
+#include "platform/OutputSettingsAssistant.h"
+#include "platform/PlatformService.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QPromise>
+#include <QUuid>
+
+#include <chrono>
+#include <semaphore>
+
+namespace {
+
+constexpr double mixerSampleRate = 44'100;
+constexpr int mixerChannelCount = 2;
+constexpr uint32_t mixerMaximumFrameCount = 4'096;
+constexpr uint32_t microphoneTapFrames = 1'024;
+
+template <typename Service>
+Service &requireService(const char *name)
+{
+    Service *service = PlatformService<Service>::get();
+    if (!service)
+        throw TextError(QStringLiteral("No %1 is installed").arg(QLatin1String(name)));
+    return *service;
+}
+
+QString optionalText(const std::optional<QString> &text)
+{
+    return text ? *text : QStringLiteral("nil");
+}
+
+// Completes on the awaiting thread once `start` has called the completion it was given, from
+// whatever thread.
+QCoro::Task<void> awaitCompletion(const std::function<void(std::function<void()>)> &start)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    start([promise] { promise->finish(); });
+    co_await done;
+}
+
+} // namespace
+
+QCoro::Task<std::shared_ptr<CaptureEngine>> CaptureEngine::create(const QUrl &url, const ContentFilter &filter)
+{
+    std::shared_ptr<CaptureEngine> engine(new CaptureEngine());
+    engine->initialize(url, filter);
+    co_return engine;
+}
+
+CaptureEngine::~CaptureEngine()
+{
+    // The tap, the stream's outputs and the queued closures all reach into this object: silence
+    // them before the members go.
+    if (m_inputAudioEngine) {
+        m_inputAudioEngine->stop();
+        m_inputAudioEngine->removeTap();
+    }
+    m_stream.reset();
+    m_assetWriterQueue.reset();
+}
+
+void CaptureEngine::initialize(const QUrl &url, const ContentFilter &filter)
+{
+    MediaFactory &media = requireService<MediaFactory>("media factory");
+    CaptureStreamFactory &streams = requireService<CaptureStreamFactory>("capture stream factory");
+
+    m_url = url;
+
+    m_temporaryFilePath = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4"));
+    m_assetWriter = media.makeAssetWriter(m_temporaryFilePath);
+
+    StreamConfiguration configuration;
+    configuration.capturesAudio = true;
+    configuration.queueDepth = 6;
+    const int scale = int(filter.pointPixelScale());
+    configuration.width = int(filter.contentRect().width()) * scale;
+    configuration.height = int(filter.contentRect().height()) * scale;
+    configuration.pixelFormat = StreamConfiguration::pixelFormatBGRA;
+    configuration.colorSpaceName = QStringLiteral("sRGB");
+    configuration.minimumFrameInterval = MediaTime(1, 30);
+
+    const QSize encodedSize = scaledVideoSize(filter, 1920, 1080);
+
+    std::optional<OutputSettingsAssistant> assistant = OutputSettingsAssistant::forPreset(OutputSettingsAssistant::Preset::p3840x2160);
+    if (!assistant)
+        throw RecordingError(QStringLiteral("Can't create AVOutputSettingsAssistant"));
+    std::optional<FormatDescription> sourceFormat;
+    if (const MediaStatus status = FormatDescription::createVideo(FormatDescription::VideoCodec::h264, encodedSize.width(),
+                                                                  encodedSize.height(), sourceFormat);
+        status != MediaStatusCode::noError)
+        throw TextError(QStringLiteral("CMVideoFormatDescriptionCreate returned error %1").arg(status));
+    assistant->setSourceVideoFormat(*sourceFormat);
+
+    std::optional<VideoSettings> videoSettings = assistant->videoSettings();
+    if (!videoSettings)
+        throw RecordingError(QStringLiteral("AVOutputSettingsAssistant has no videoSettings"));
+    videoSettings->width = encodedSize.width();
+    videoSettings->height = encodedSize.height();
+    videoSettings->colorProperties = {VideoColor::itur709, VideoColor::itur709, VideoColor::itur709};
+    const std::optional<AudioSettings> audioSettings = assistant->audioSettings();
+    if (!audioSettings)
+        throw RecordingError(QStringLiteral("AVOutputSettingsAssistant has no audioSettings"));
+
+    m_videoInput = media.makeWriterInput(*videoSettings);
+    m_videoInput->setExpectsMediaDataInRealTime(true);
+    m_audioInput = media.makeWriterInput(*audioSettings);
+    m_audioInput->setExpectsMediaDataInRealTime(false);
+
+    m_inputAudioEngine = media.makeAudioInput();
+    m_outputAudioEngine = media.makeOfflineMixer();
+    m_outputAudioEngine->enableManualRenderingMode(PcmFormat::standard(mixerSampleRate, mixerChannelCount), mixerMaximumFrameCount);
+
+    std::shared_ptr<PlayerNode> captureNode =
+        m_outputAudioEngine->attachPlayerNode(PcmFormat::standard(configuration.sampleRate, configuration.channelCount));
+    m_streamOutput = std::make_unique<CaptureStreamOutput>(m_videoInput, std::move(captureNode), m_shouldIgnoreStream);
+
+    if (!m_assetWriter->canAdd(m_videoInput))
+        throw RecordingError(QStringLiteral("Can't add video input to asset writer"));
+    m_assetWriter->add(m_videoInput);
+    if (!m_assetWriter->startWriting()) {
+        if (const std::optional<QString> error = m_assetWriter->error())
+            throw TextError(*error);
+        throw RecordingError(QStringLiteral("Couldn't start writing to AVAssetWriter"));
+    }
+
+    std::unique_ptr<CaptureStream> stream = streams.createStream(filter, configuration, this);
+    const auto handler = [this](const SampleBuffer &sample, StreamOutputType type) { m_streamOutput->stream(*m_stream, sample, type); };
+    stream->addStreamOutput(StreamOutputType::screen, handler, serialQueue());
+    stream->addStreamOutput(StreamOutputType::audio, handler, serialQueue());
+    m_stream = std::move(stream);
+
+    m_micFormat = m_inputAudioEngine->inputFormat();
+    m_micNode = m_outputAudioEngine->attachPlayerNode(m_micFormat);
+    m_inputAudioEngine->installTap(microphoneTapFrames, m_micFormat,
+                                   [this](const PcmBuffer &buffer, const AudioTime &when) { scheduleMicrophoneBuffer(buffer, when); });
+
+    m_inputAudioEngine->prepare();
+    m_outputAudioEngine->prepare();
+}
+
+QSize CaptureEngine::scaledVideoSize(const ContentFilter &filter, int maxWidth, int maxHeight)
+{
+    const double pixelWidth = filter.contentRect().width() * filter.pointPixelScale();
+    const double pixelHeight = filter.contentRect().height() * filter.pointPixelScale();
+    const double ratio = std::max(pixelWidth / maxWidth, pixelHeight / maxHeight);
+    if (ratio > 1)
+        return QSize(int(pixelWidth / ratio), int(pixelHeight / ratio));
+    return QSize(int(pixelWidth), int(pixelHeight));
+}
+
+CallbackQueue CaptureEngine::serialQueue()
+{
+    SerialExecutor *queue = m_assetWriterQueue.get();
+    return [queue](std::function<void()> work) { queue->async(std::move(work)); };
+}
+
+QCoro::Task<bool> CaptureEngine::isAudioCaptureAuthorized()
+{
+    CaptureDeviceAuthorization &authorization = requireService<CaptureDeviceAuthorization>("capture device authorization");
+    const CaptureDeviceAuthorization::Status status = authorization.audioAuthorizationStatus();
+    if (status != CaptureDeviceAuthorization::Status::notDetermined)
+        co_return status == CaptureDeviceAuthorization::Status::authorized;
+
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> answer = promise->future();
+    authorization.requestAudioAccess([promise](bool granted) {
+        promise->addResult(granted);
+        promise->finish();
+    });
+    const bool granted = co_await answer;
+    co_return granted;
+}
+
+QCoro::Task<void> CaptureEngine::start()
+{
+    const bool authorized = co_await isAudioCaptureAuthorized();
+    if (!authorized) {
+        Log::report(QStringLiteral("start() did not receive authorization for audio capture"), m_loggerCategory, false);
+        co_return;
+    }
+    m_assetWriter->startSession(MediaTime::zero());
+    m_inputAudioEngine->start();
+    co_await m_stream->startCapture();
+    m_streamCapturing.store(true);
+    m_outputAudioEngine->start();
+    m_micNode->play();
+    m_streamOutput->captureNode().play();
+    report(CaptureEngineState::Case::recording);
+}
+
+void CaptureEngine::scheduleMicrophoneBuffer(const PcmBuffer &buffer, const AudioTime &when)
+{
+    const MediaTime hostTime = MediaClock::hostTimeToMediaTime(when.hostTime());
+    const std::optional<MediaClock> clock = m_stream->synchronizationClock();
+    if (!clock) {
+        // Here a stream has its clock only once it captures, and the microphone starts first; no
+        // frame has arrived yet either, so such a buffer would be dropped below anyway.
+        if (!m_streamCapturing.load())
+            return;
+        Log::report(QStringLiteral("init(url:filter:) stream unexpectedly lacks synchronizationClock"), m_loggerCategory, true);
+        return;
+    }
+    m_assetWriterQueue->async([this, pcm = buffer, hostTime, clock = *clock] {
+        const MediaTime origin = m_streamOutput->firstSampleCMTime();
+        if (origin == MediaTime::zero())
+            return;
+        const MediaTime onStreamClock = MediaClock::convert(hostTime, MediaClock::host(), clock);
+        const double rate = m_micFormat.sampleRate;
+        const int64_t sampleTime = int64_t((onStreamClock - origin).seconds() * rate);
+        if (sampleTime < 0)
+            return;
+        m_micNode->scheduleBuffer(pcm, AudioTime::atSampleTime(sampleTime, rate));
+        m_lastMicSampleTime = sampleTime + pcm.frameLength();
+    });
+}
+
+void CaptureEngine::report(const CaptureEngineState &state)
+{
+    if (m_delegateObject)
+        m_delegate->captureEngineDidChangeState(*this, state);
+}
+
+QCoro::Task<void> CaptureEngine::stop()
+{
+    if (m_isStopping)
+        co_return;
+    m_isStopping = true;
+    // The recorder may drop its reference while the stop runs.
+    const std::shared_ptr<CaptureEngine> keepAlive = shared_from_this();
+
+    report(CaptureEngineState::Case::stoppingAudioCapture);
+    m_inputAudioEngine->stop();
+
+    report(CaptureEngineState::Case::stoppingStreamCapture);
+    m_assetWriterQueue->sync([this] { stopStreamSynchronously(); });
+
+    report(CaptureEngineState::Case::markingVideoAsFinished);
+    m_videoInput->markAsFinished();
+
+    report(CaptureEngineState::Case::finishingWritingVideo);
+    m_assetWriter->endSession(m_streamOutput->lastSampleCMTime());
+    co_await awaitCompletion([this](std::function<void()> done) { m_assetWriter->finishWriting(std::move(done)); });
+
+    report(CaptureEngineState::Case::waitingForVideoToWrite);
+    co_await waitForWriter(*m_assetWriter);
+
+    report(CaptureEngineState::Case::settingUpComposition);
+    if (!setUpComposition())
+        co_return;
+
+    report(CaptureEngineState::Case::writingToComposition);
+    co_await writeComposition();
+    if (m_renderFailed)
+        co_return;
+
+    report(CaptureEngineState::Case::finishingWritingComposition);
+    m_finalWriter->endSession(m_streamOutput->lastSampleCMTime());
+    co_await awaitCompletion([this](std::function<void()> done) { m_finalWriter->finishWriting(std::move(done)); });
+
+    report(CaptureEngineState::Case::waitingForCompositionToWrite);
+    const bool finalFileComplete = co_await waitForWriter(*m_finalWriter);
+
+    const std::optional<QDateTime> &startedAt = m_streamOutput->firstSampleDate();
+    if (!startedAt) {
+        Log::report(QStringLiteral("stop() expected streamOutput to have firstSampleDate"), m_loggerCategory, true);
+        co_return;
+    }
+    // The temporary file is a second full copy of the recording; it is kept only while the final
+    // file is not known to be whole, so nothing is lost when the stop fails.
+    if (finalFileComplete)
+        QFile::remove(m_temporaryFilePath);
+    if (m_delegateObject)
+        report(CaptureEngineState::completed({m_url, QStringLiteral("video/mp4"), *startedAt}));
+}
+
+void CaptureEngine::stopStreamSynchronously()
+{
+    std::binary_semaphore stopped(0);
+    m_stream->stopCapture([this, &stopped](const std::optional<QString> &error) {
+        if (error)
+            Log::error(QStringLiteral("stop()") + QStringLiteral(" failed to stop stream ") + *error, m_loggerCategory);
+        m_shouldIgnoreStream->exchange(true);
+        stopped.release();
+    });
+    stopped.acquire();
+}
+
+QCoro::Task<bool> CaptureEngine::waitForWriter(AssetWriter &writer)
+{
+    while (writer.status() == AssetWriter::Status::writing)
+        co_await QCoro::sleepFor(std::chrono::nanoseconds(100'000'000));
+    if (writer.status() == AssetWriter::Status::completed)
+        co_return true;
+    Log::report(QStringLiteral("stop()") + QStringLiteral(" failed to finish writing status=") + AssetWriter::statusName(writer.status()) +
+                    QStringLiteral(" error=") + optionalText(writer.error()),
+                m_loggerCategory, true);
+    co_return false;
+}
+
+bool CaptureEngine::setUpComposition()
+{
+    MediaFactory &media = requireService<MediaFactory>("media factory");
+    const QString signature = QStringLiteral("stop()");
+    const auto fail = [this](const QString &message) {
+        Log::report(message, m_loggerCategory, true);
+        return false;
+    };
+
+    try {
+        m_assetReader = media.makeAssetReader(m_assetWriter->outputPath());
+    } catch (const std::exception &error) {
+        return fail(signature + QStringLiteral(" failed to create AVAssetReader: ") + describeError(error));
+    }
+    std::vector<AssetReader::Track> tracks;
+    try {
+        tracks = m_assetReader->loadVideoTracks();
+    } catch (const std::exception &error) {
+        return fail(signature + QStringLiteral(" failed to load video track: ") + describeError(error));
+    }
+    if (tracks.empty())
+        return fail(signature + QStringLiteral(" failed to load video track: the temporary file has no video track"));
+
+    try {
+        m_finalWriter = media.makeAssetWriter(m_url.toLocalFile());
+    } catch (const std::exception &error) {
+        return fail(signature + QStringLiteral(" failed to create finalWriter: ") + describeError(error));
+    }
+
+    m_finalVideoOutput = m_assetReader->makeBgraTrackOutput(tracks.front());
+    if (!m_assetReader->canAdd(m_finalVideoOutput))
+        return fail(QStringLiteral("stop() failed to add finalVideoOutput"));
+    m_assetReader->add(m_finalVideoOutput);
+    if (!m_assetReader->startReading())
+        return fail(QStringLiteral("stop() failed to start reading from assetReader: ") + optionalText(m_assetReader->error()));
+
+    m_finalVideoInput = media.makeWriterInput(m_videoInput->outputSettings());
+    if (!m_finalWriter->canAdd(m_finalVideoInput))
+        return fail(QStringLiteral("stop() failed to add finalVideoInput"));
+    m_finalWriter->add(m_finalVideoInput);
+    if (!m_finalWriter->canAdd(m_audioInput))
+        return fail(QStringLiteral("stop() failed to add audioInput"));
+    m_finalWriter->add(m_audioInput);
+
+    if (!m_finalWriter->startWriting()) {
+        if (const std::optional<QString> error = m_finalWriter->error())
+            return fail(signature + QStringLiteral(" startWriting failed: ") + *error);
+        return fail(QStringLiteral("stop() startWriting failed with unknown error"));
+    }
+    return true;
+}
+
+QCoro::Task<void> CaptureEngine::writeComposition()
+{
+    m_finalWriter->startSession(MediaTime::zero());
+
+    // Both request blocks run on the serial queue, so rendering and copying alternate; each
+    // finishes its promise once, the first time its input is done.
+    auto audioCopied = std::make_shared<QPromise<void>>();
+    audioCopied->start();
+    QFuture<void> audioDone = audioCopied->future();
+    m_audioInput->requestMediaDataWhenReady(serialQueue(), [this, audioCopied, finished = false]() mutable {
+        if (finished)
+            return;
+        if (renderAudio() || m_renderFailed) {
+            m_audioInput->markAsFinished();
+            finished = true;
+            audioCopied->finish();
+        }
+    });
+
+    auto videoCopied = std::make_shared<QPromise<void>>();
+    videoCopied->start();
+    QFuture<void> videoDone = videoCopied->future();
+    m_finalVideoInput->requestMediaDataWhenReady(serialQueue(), [this, videoCopied, finished = false]() mutable {
+        if (finished)
+            return;
+        while (m_finalVideoInput->isReadyForMoreMediaData()) {
+            // A failed mix ends the stop; decoding the rest of the video would be wasted.
+            std::optional<SampleBuffer> frame = m_renderFailed ? std::nullopt : m_finalVideoOutput->copyNextSampleBuffer();
+            if (!frame) {
+                m_finalVideoInput->markAsFinished();
+                finished = true;
+                videoCopied->finish();
+                return;
+            }
+            m_finalVideoInput->append(*frame);
+        }
+    });
+
+    co_await audioDone;
+    co_await videoDone;
+    m_outputAudioEngine->stop();
+}
+
+bool CaptureEngine::renderAudio()
+{
+    if (!m_audioInput->isReadyForMoreMediaData())
+        return false;
+    // Raw sample counts, each at its own source's rate, against the mixer's count at 44.1 kHz.
+    const int64_t target = std::max(m_streamOutput->lastAudioSampleTime(), m_lastMicSampleTime);
+    if (m_outputAudioEngine->manualRenderingSampleTime() >= target)
+        return true;
+
+    const QString signature = QStringLiteral("renderAudio()");
+    const auto fail = [this](const QString &message) {
+        Log::report(message, m_loggerCategory, true);
+        m_renderFailed = true;
+        return false;
+    };
+    const PcmFormat format = m_outputAudioEngine->manualRenderingFormat();
+    std::optional<PcmBuffer> buffer = PcmBuffer::create(format, m_outputAudioEngine->manualRenderingMaximumFrameCount());
+    if (!buffer)
+        return fail(signature + QStringLiteral(" couldn't make a buffer in the manual-rendering format"));
+
+    while (m_audioInput->isReadyForMoreMediaData() && m_outputAudioEngine->manualRenderingSampleTime() < target) {
+        const int64_t sampleTime = m_outputAudioEngine->manualRenderingSampleTime();
+        const auto frames = uint32_t(std::min<int64_t>(buffer->frameCapacity(), target - sampleTime));
+        OfflineMixer::RenderStatus status;
+        try {
+            status = m_outputAudioEngine->renderOffline(frames, *buffer);
+        } catch (const std::exception &error) {
+            return fail(signature + QStringLiteral(" renderOffline threw ") + describeError(error));
+        }
+        switch (status) {
+        case OfflineMixer::RenderStatus::success: {
+            SampleBuffer sampleBuffer;
+            try {
+                sampleBuffer = SampleBufferConversions::create(*buffer, MediaTime(sampleTime, int32_t(format.sampleRate)),
+                                                               buffer->frameLength());
+            } catch (const SampleBufferError &error) {
+                return fail(signature + QStringLiteral(" CMSampleBuffer.create failed ") + error.description());
+            }
+            if (!m_audioInput->append(sampleBuffer))
+                return fail(signature + QStringLiteral(" audioInput.append failed assetWriter.status=") +
+                            AssetWriter::statusName(m_assetWriter->status()) + QStringLiteral(" error=") +
+                            optionalText(m_assetWriter->error()));
+            break;
+        }
+        case OfflineMixer::RenderStatus::cannotDoInCurrentContext:
+            Log::report(QStringLiteral("renderAudio() renderOffline returned cannotDoInCurrentContext"), m_loggerCategory, false);
+            break;
+        case OfflineMixer::RenderStatus::insufficientDataFromInputNode:
+            return fail(signature + QStringLiteral(" renderOffline returned insufficientDataFromInputNode"));
+        case OfflineMixer::RenderStatus::error:
+            return fail(QStringLiteral("renderAudio() renderOffline failed"));
+        default:
+            return fail(signature + QStringLiteral(" renderOffline failed with unknown status=") + QString::number(int(status)));
+        }
+    }
+    return m_outputAudioEngine->manualRenderingSampleTime() >= target;
+}
+
+void CaptureEngine::streamDidStopWithError(CaptureStream &, const QString &)
+{
+    const std::shared_ptr<CaptureEngine> self = weak_from_this().lock();
+    if (!self)
+        return;
+    // The task keeps the engine alive until its stop has ended.
+    startDetachedTaskOnMainThread([self]() { return self->stop(); }, m_loggerCategory);
+}

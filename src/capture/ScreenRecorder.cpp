@@ -1,0 +1,187 @@
+#include "capture/ScreenRecorder.h"
+
+#include "capture/CaptureFiles.h"
+#include "capture/CaptureTargetPicking.h"
+#include "concurrency/DetachedTask.h"
+#include "diagnostics/DescribedError.h"
+#include "diagnostics/Log.h"
+#include "platform/PlatformService.h"
+#include "platform/ShareableContent.h"
+
+#include <QPointer>
+
+ScreenRecorder::ScreenRecorder(PermissionsWindowPresenter *permissionsWindow, QObject *parent)
+    : QObject(parent), m_screenContentPicker(PlatformService<ContentSharingPicker>::get()), m_permissionsWindow(permissionsWindow)
+{
+}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    if (m_screenContentPicker)
+        m_screenContentPicker->removeObserver(this);
+}
+
+QCoro::Task<bool> ScreenRecorder::canRecord()
+{
+    ShareableContent *content = PlatformService<ShareableContent>::get();
+    if (!content || !content->hasScreenCaptureAccess())
+        co_return false;
+    try {
+        content->current({.excludeDesktopWindows = false, .onScreenWindowsOnly = true});
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> ScreenRecorder::startCapture(ScreenRecordingTarget target)
+{
+    if (m_screenContentPicker)
+        m_screenContentPicker->addObserver(this);
+
+    const bool permitted = co_await canRecord();
+    if (!permitted) {
+        if (m_permissionsWindow)
+            m_permissionsWindow->showPermissionsWindow();
+        co_return;
+    }
+    if (m_state.value() != ScreenRecorderState::Case::notRecording || m_isStarting)
+        co_return;
+
+    setCompletedRecording(std::nullopt);
+
+    if (std::optional<ContentFilter> filter = CaptureTargetPicking::contentFilter(target)) {
+        co_await startCapture(std::move(*filter));
+        co_return;
+    }
+    if (m_screenContentPicker)
+        CaptureTargetPicking::presentPicker(*m_screenContentPicker, target, CaptureTargetPicking::DisallowedWindowModes::untouched);
+}
+
+QCoro::Task<void> ScreenRecorder::startCapture(ContentFilter filter)
+{
+    // A picker choice that arrives while an engine runs or is being made would start a second one.
+    if (m_state.value() != ScreenRecorderState::Case::notRecording || m_isStarting) {
+        Log::info(QStringLiteral("startCapture(filter:) ignored while a recording is under way"), m_loggerCategory);
+        co_return;
+    }
+    if (m_screenContentPicker)
+        m_screenContentPicker->setActive(false);
+
+    const QUrl url = prepareCaptureFile(QStringLiteral("mp4"), QStringLiteral("video"), m_loggerCategory);
+    m_inProgressRecordingURL = url;
+
+    m_isStarting = true;
+    std::shared_ptr<CaptureEngine> engine;
+    try {
+        engine = co_await CaptureEngine::create(url, filter);
+        co_await engine->start();
+    } catch (...) {
+        m_isStarting = false;
+        Log::report(QStringLiteral("startCapture(filter:) captureEngine.start failed: ") + describeError(std::current_exception()),
+                    m_loggerCategory, false);
+        setState(ScreenRecorderState::notRecording());
+        co_return;
+    }
+    m_isStarting = false;
+
+    engine->setDelegate(this);
+    m_captureEngine = std::move(engine);
+    setState(ScreenRecorderState::recording());
+}
+
+QCoro::Task<void> ScreenRecorder::stop()
+{
+    if (m_state.value() != ScreenRecorderState::Case::recording)
+        co_return;
+    setState(ScreenRecorderState::stopping());
+    if (m_screenContentPicker) {
+        m_screenContentPicker->setActive(false);
+        m_screenContentPicker->removeObserver(this);
+    }
+
+    const std::shared_ptr<CaptureEngine> engine = m_captureEngine;
+    try {
+        co_await engine->stop();
+    } catch (...) {
+        Log::report(QStringLiteral("stop() stopping captureEngine failed: ") + describeError(std::current_exception()),
+                    m_loggerCategory, false);
+        setState(ScreenRecorderState::notRecording());
+        co_return;
+    }
+    m_captureEngine.reset();
+    setState(ScreenRecorderState::notRecording());
+}
+
+void ScreenRecorder::contentSharingPickerDidUpdate(ContentSharingPicker &, const ContentFilter &filter)
+{
+    startDetachedTaskOnMainThread(
+        [self = QPointer(this), filter]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->startCapture(filter);
+        },
+        m_loggerCategory);
+}
+
+void ScreenRecorder::contentSharingPickerDidCancel(ContentSharingPicker &)
+{
+    startDetachedTaskOnMainThread(
+        [self = QPointer(this)]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->stop();
+        },
+        m_loggerCategory);
+}
+
+void ScreenRecorder::contentSharingPickerStartDidFail(const QString &error)
+{
+    Log::report(QStringLiteral("contentSharingPickerStartDidFailWithError(_:)") + u' ' + error, m_loggerCategory, false);
+}
+
+void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &, const CaptureEngineState &state)
+{
+    using Case = CaptureEngineState::Case;
+    switch (state.value()) {
+    case Case::recording:
+    case Case::notRecording:
+        return;
+    case Case::completed:
+        startDetachedTaskOnMainThread(
+            [self = QPointer(this), info = *state.completedRecording()]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                co_await self->stop();
+                if (!self)
+                    co_return;
+                Log::info(QStringLiteral("captureEngineDidChangeState(_:state:) recording completed; saved to URL ") +
+                              info.recordingURL.toString(),
+                          self->m_loggerCategory);
+                self->setState(ScreenRecorderState::notRecording());
+                self->setCompletedRecording(info);
+            },
+            m_loggerCategory);
+        return;
+    default:
+        startDetachedTaskOnMainThread(
+            [self = QPointer(this), state]() -> QCoro::Task<void> {
+                // A stage applied after the stop has already ended would leave the recorder in
+                // stopping for good when no completion follows, refusing every later start.
+                if (self && self->m_state.value() != ScreenRecorderState::Case::notRecording)
+                    self->setState(ScreenRecorderState::stopping(state));
+                co_return;
+            },
+            m_loggerCategory);
+    }
+}
+
+void ScreenRecorder::setState(ScreenRecorderState state)
+{
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+void ScreenRecorder::setCompletedRecording(std::optional<CompletedRecordingInfo> info)
+{
+    m_completedRecording = std::move(info);
+    emit completedRecordingChanged();
+}
