@@ -15,17 +15,21 @@
 namespace {
 
 // Finds the X window of a process and makes the window manager activate it.
-bool activateWindowOf(qint64 pid)
+// The first visible window of a process, waiting until it is mapped.
+QString windowOf(qint64 pid)
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                             QStringLiteral("--pid"), QString::number(pid)});
     if (!search.waitForFinished(10000))
-        return false;
-    const QString window = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0);
-    if (window.isEmpty())
-        return false;
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window}) == 0;
+        return {};
+    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0);
+}
+
+bool activateWindowOf(qint64 pid)
+{
+    const QString window = windowOf(pid);
+    return !window.isEmpty() && QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window}) == 0;
 }
 
 } // namespace
@@ -85,6 +89,12 @@ private slots:
     {
         QProcess *editor = launch({QStringLiteral("Editor"), QStringLiteral("Notes")});
         QProcess *browser = launch({QStringLiteral("chromium"), QStringLiteral("Example Page"), QStringLiteral("https://example.com/page")});
+        // The browser goes in front first, so that activating the editor is a real change of the
+        // active window, whichever process mapped its window last.
+        QVERIFY(activateWindowOf(browser->processId()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->frontmostApplication()
+                                     && m_workspace->frontmostApplication()->processID == browser->processId(),
+                                 10000);
 
         QVERIFY(activateWindowOf(editor->processId()));
         QTRY_COMPARE_WITH_TIMEOUT(currentActivity(), Activity(UnknownActivity{QStringLiteral("Editor"), QStringLiteral("Notes")}), 10000);
