@@ -127,7 +127,6 @@ void PulseRecordStream::start(const PcmFormat &format, ChunkHandler onChunk, Fai
     m_framesRead = 0;
     m_timelineOrigin = 0;
     m_held.clear();
-    m_timingUpdatePending = false;
     m_timingUpdated = false;
 
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channelCount)};
@@ -218,7 +217,6 @@ std::optional<uint64_t> PulseRecordStream::measuredHostTimeOfNextFrame(pa_stream
 void PulseRecordStream::onTimingUpdate(pa_stream *stream, int success, void *selfPointer)
 {
     auto *self = static_cast<PulseRecordStream *>(selfPointer);
-    self->m_timingUpdatePending = false;
     self->m_timingUpdated = success != 0;
     if (self->m_timingUpdate) {
         pa_operation_unref(self->m_timingUpdate);
@@ -262,11 +260,9 @@ void PulseRecordStream::onRead(pa_stream *stream, size_t, void *selfPointer)
             // recorded; they are handed on together once it is known.
             self->m_held.insert(self->m_held.end(), samples, samples + size_t(frames) * channels);
             pa_stream_drop(stream);
-            if (!self->m_timingUpdatePending && !self->m_timingUpdated) {
+            if (!self->m_timingUpdate && !self->m_timingUpdated)
                 self->m_timingUpdate = pa_stream_update_timing_info(stream, &PulseRecordStream::onTimingUpdate, self);
-                self->m_timingUpdatePending = self->m_timingUpdate != nullptr;
-            }
-            if (!self->m_timingUpdatePending || self->m_held.size() / channels > uint64_t(self->m_format.sampleRate * maximumHeldSeconds))
+            if (!self->m_timingUpdate || self->m_held.size() / channels > uint64_t(self->m_format.sampleRate * maximumHeldSeconds))
                 self->anchorHeldFrames(stream);
             continue;
         }

@@ -64,7 +64,6 @@ private:
     uint64_t m_framesRead = 0;
     uint64_t m_timelineOrigin = 0; // host time of frame 0; 0 until the first frames are placed
     std::vector<float> m_held;     // interleaved frames read before the timeline was placed
-    pa_operation *m_timingUpdate = nullptr;
-    bool m_timingUpdatePending = false;
+    pa_operation *m_timingUpdate = nullptr; // the update the held frames wait for
     bool m_timingUpdated = false;
 };
