@@ -279,7 +279,8 @@ void RecordingEndToEndTest::killedRecordingKeepsItsTemporaryFile()
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10'000));
 
-    // The file is cut into fragments of a second: at most the fragment under way is lost.
+    // The file is cut into fragments every half second: what is lost is the fragment under way and
+    // the frames still inside the encoder.
     const double duration = probeDuration(temporaryFile);
     QFile::remove(temporaryFile);
     QVERIFY2(duration >= 9, qPrintable(QString::number(duration)));
