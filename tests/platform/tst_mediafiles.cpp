@@ -224,7 +224,7 @@ private slots:
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-until-killed"), path});
         QVERIFY(child.waitForReadyRead(20'000));
-        QTest::qWait(3000); // past the keyframe at 2 s, so at least one fragment is complete
+        QTest::qWait(3000); // fragments are cut every second, so several are complete
         child.kill();
         QVERIFY(child.waitForFinished(5000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -234,7 +234,7 @@ private slots:
              QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames,width"), QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path}));
         QVERIFY2(counted.contains(QStringLiteral("width=320")), qPrintable(counted));
         const int frames = counted.section(QStringLiteral("nb_read_frames="), 1).trimmed().toInt();
-        QVERIFY2(frames >= fps * 3 / 2, qPrintable(counted)); // the first fragment ends at the keyframe at 2 s
+        QVERIFY2(frames >= fps * 3 / 2, qPrintable(counted));
 
         // Our own reader gets the same frames out of the cut file.
         LinuxMediaFactory factory;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -74,13 +75,14 @@ private slots:
         {
             uint32_t frames;
             AudioTime when;
+            uint64_t arrival;
         };
         std::mutex mutex;
         std::vector<Delivery> deliveries;
         std::vector<float> recorded;
         input.installTap(1024, format, [&](const PcmBuffer &buffer, const AudioTime &when) {
             std::lock_guard lock(mutex);
-            deliveries.push_back({buffer.frameLength(), when});
+            deliveries.push_back({buffer.frameLength(), when, MediaClock::currentHostTime()});
             recorded.insert(recorded.end(), buffer.floatChannelData(0), buffer.floatChannelData(0) + buffer.frameLength());
         });
         input.prepare();
@@ -118,6 +120,10 @@ private slots:
         }
         QVERIFY2(evenSteps >= int(count) - 4, qPrintable(QString::number(evenSteps)));
         QVERIFY(deliveries.front().when.hostTime() > startedAt - 2'500'000'000);
+        std::vector<double> lags;
+        for (const Delivery &delivery : deliveries)
+            lags.push_back((double(delivery.arrival) - double(delivery.when.hostTime())) / 1e9 - delivery.frames / format.sampleRate);
+        QVERIFY2(earliestLagIsShort(lags), qPrintable(QString::number(lags.front())));
         const double level = toneLevel(recorded, int(format.sampleRate), 440, 0.2, 1.2);
         QVERIFY2(level > 0.2, qPrintable(QString::number(level)));
     }
@@ -128,8 +134,13 @@ private slots:
         QCOMPARE(source.format(), PcmFormat::standard(48'000, 2));
         const MediaClock clock = MediaClock::startingAt(int64_t(MediaClock::currentHostTime()));
         std::vector<SampleBuffer> buffers;
+        std::vector<double> lags;
         TonePlayer tone(QStringLiteral("spk"), 1000);
-        source.start(clock, mainQueue(), [&](const SampleBuffer &buffer) { buffers.push_back(buffer); }, nullptr);
+        source.start(clock, mainQueue(), [&](const SampleBuffer &buffer) {
+            buffers.push_back(buffer);
+            const MediaTime arrival = clock.fromHostTime(MediaClock::hostTimeToMediaTime(MediaClock::currentHostTime()));
+            lags.push_back((arrival - buffer.presentationTimeStamp()).seconds() - buffer.numSamples() / 48'000.0);
+        }, nullptr);
         // A null sink's monitor, like the test microphone, takes a moment to start flowing.
         QTRY_VERIFY_WITH_TIMEOUT(!buffers.empty(), 5000);
         QTest::qWait(1500);
@@ -155,6 +166,18 @@ private slots:
         }
         const double level = toneLevel(played, 48'000, 1000, 0.5, 1.2);
         QVERIFY2(level > 0.2, qPrintable(QString::number(level)));
+        QVERIFY2(earliestLagIsShort(lags), qPrintable(QString::number(lags.front())));
+    }
+
+private:
+    // `lags`: how long before its arrival each buffer's last frame is stamped. The buffers come
+    // about every 20 ms, so those of the first moments, the ones timed from the stream's first
+    // timing information, must include some that arrived right after they were recorded (or, from
+    // a monitor, played). A late event loop delays some arrivals, never all of them.
+    static bool earliestLagIsShort(const std::vector<double> &lags)
+    {
+        const size_t first = std::min<size_t>(lags.size(), 10);
+        return first > 0 && *std::min_element(lags.begin(), lags.begin() + first) < 0.1;
     }
 };
 

@@ -26,8 +26,10 @@ constexpr size_t offlineQueueDepth = 8;
 // "veryfast" keeps a real-time encode at about one core while its files are a quarter smaller than
 // superfast's and 43% smaller than ultrafast's; "faster" costs half as much again. CRF 23 spends little
 // on still screens, and the VBV cap (the settings' average bit rate, 2 s buffer) bounds bursts such as
-// scrolling. Threads are left to x264 (frame threads, one per core): an encoder that falls behind
-// shows as not ready and the capture drops frames rather than queueing them.
+// scrolling. Threads are left to x264: an encoder that falls behind shows as not ready and the capture
+// drops frames rather than queueing them. A real-time input cuts each frame into slices across the
+// threads instead of holding a frame per thread: with one frame per thread the encoder held about
+// 0.4 s of a recording on 15 cores, all lost when the process dies.
 constexpr const char *x264Preset = "veryfast";
 constexpr const char *x264Crf = "23";
 
@@ -165,6 +167,8 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "preset", x264Preset, 0);
     av_dict_set(&options, "crf", x264Crf, 0);
+    if (m_realTime)
+        av_dict_set(&options, "x264-params", "sliced-threads=1", 0);
     const int result = avcodec_open2(m_codec, encoder, &options);
     av_dict_free(&options);
     if (result < 0) {

@@ -5,16 +5,18 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 constexpr int connectTimeoutMs = 3000;
 constexpr uint64_t fragmentMicroseconds = 20'000;
-// Chunk times follow the sample count, which is smooth; the measured latency jitters by tens of
-// milliseconds. Re-anchor only when they part by more than this (an overrun, a skipped stretch).
-constexpr int64_t timelineTolerance = 250'000'000;
+// Chunk times follow the sample count, which is smooth; the measured latency jitters by a few
+// milliseconds. Move the timeline on only when the measurement runs ahead of it by more than this
+// (an overrun, a skipped stretch).
+constexpr int64_t timelineTolerance = 40'000'000;
+// How long the first frames may wait for the server's timing before they go on without it.
+constexpr double maximumHeldSeconds = 0.5;
 
 QString pulseError(pa_context *context, const char *what)
 {
@@ -124,6 +126,8 @@ void PulseRecordStream::start(const PcmFormat &format, ChunkHandler onChunk, Fai
     m_onFailure = std::move(onFailure);
     m_framesRead = 0;
     m_timelineOrigin = 0;
+    m_held.clear();
+    m_timingUpdated = false;
 
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channelCount)};
     m_stream = pa_stream_new(m_context, m_streamName.constData(), &spec, nullptr);
@@ -166,6 +170,11 @@ void PulseRecordStream::disconnect()
 {
     if (!m_stream)
         return;
+    if (m_timingUpdate) {
+        pa_operation_cancel(m_timingUpdate);
+        pa_operation_unref(m_timingUpdate);
+        m_timingUpdate = nullptr;
+    }
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
@@ -188,36 +197,84 @@ void PulseRecordStream::onStreamState(pa_stream *stream, void *selfPointer)
     pa_threaded_mainloop_signal(self->m_mainloop, 0);
 }
 
+std::optional<uint64_t> PulseRecordStream::measuredHostTimeOfNextFrame(pa_stream *stream) const
+{
+    // Until a timing update has come from the server after the first data, the latency is
+    // extrapolated from the snapshot taken at connection and is off by hundreds of milliseconds.
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt || !m_timingUpdated)
+        return std::nullopt;
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) != 0)
+        return std::nullopt;
+    const uint64_t now = MediaClock::currentHostTime();
+    // A monitor's latency is negative when the sink has rendered ahead: its samples reach the
+    // speakers only later, and that is when they are heard.
+    return negative ? now + latency * 1000 : now - std::min<uint64_t>(now, latency * 1000);
+}
+
+void PulseRecordStream::onTimingUpdate(pa_stream *stream, int success, void *selfPointer)
+{
+    auto *self = static_cast<PulseRecordStream *>(selfPointer);
+    self->m_timingUpdated = success != 0;
+    if (self->m_timingUpdate) {
+        pa_operation_unref(self->m_timingUpdate);
+        self->m_timingUpdate = nullptr;
+    }
+    if (self->m_timelineOrigin == 0 && !self->m_held.empty())
+        self->anchorHeldFrames(stream);
+}
+
+void PulseRecordStream::anchorHeldFrames(pa_stream *stream)
+{
+    const auto heldFrames = uint32_t(m_held.size() / size_t(m_format.channelCount));
+    // Without a usable measurement the frames just read were recorded right before they came.
+    const uint64_t nextFrame = measuredHostTimeOfNextFrame(stream).value_or(MediaClock::currentHostTime());
+    const auto heldDuration = uint64_t(double(heldFrames) * 1e9 / m_format.sampleRate);
+    m_timelineOrigin = std::max<uint64_t>(1, nextFrame - std::min(nextFrame, heldDuration));
+    std::vector<float> held;
+    held.swap(m_held);
+    if (m_onChunk)
+        m_onChunk(held.data(), heldFrames, m_timelineOrigin);
+    m_framesRead += heldFrames;
+}
+
 void PulseRecordStream::onRead(pa_stream *stream, size_t, void *selfPointer)
 {
     auto *self = static_cast<PulseRecordStream *>(selfPointer);
-    const size_t frameBytes = sizeof(float) * size_t(self->m_format.channelCount);
+    const size_t channels = size_t(self->m_format.channelCount);
+    const size_t frameBytes = sizeof(float) * channels;
     std::vector<float> silence;
     const void *data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
         const auto frames = uint32_t(bytes / frameBytes);
         if (!data) { // a hole: the source gave nothing for this span
-            silence.assign(size_t(frames) * size_t(self->m_format.channelCount), 0.0f);
+            silence.assign(size_t(frames) * channels, 0.0f);
             data = silence.data();
         }
-        // The first frame of this chunk was recorded `latency` ago.
-        pa_usec_t latency = 0;
-        int negative = 0;
-        const uint64_t now = MediaClock::currentHostTime();
-        const uint64_t measured = pa_stream_get_latency(stream, &latency, &negative) == 0 && !negative
-            ? now - std::min<uint64_t>(now, latency * 1000)
-            : now;
-        const auto onTimeline = uint64_t(double(self->m_framesRead) * 1e9 / self->m_format.sampleRate);
+        const auto *samples = static_cast<const float *>(data);
         if (self->m_timelineOrigin == 0) {
-            self->m_timelineOrigin = measured - std::min(measured, onTimeline);
-        } else if (std::llabs(int64_t(self->m_timelineOrigin + onTimeline) - int64_t(measured)) > timelineTolerance) {
-            // Follow the measurement, but never back in time, so chunks never overlap.
-            const uint64_t restart = std::max(measured, self->m_timelineOrigin + onTimeline);
-            self->m_timelineOrigin = restart - std::min(restart, onTimeline);
+            // The first frames wait for a fresh timing update, which tells when they were
+            // recorded; they are handed on together once it is known.
+            self->m_held.insert(self->m_held.end(), samples, samples + size_t(frames) * channels);
+            pa_stream_drop(stream);
+            if (!self->m_timingUpdate && !self->m_timingUpdated)
+                self->m_timingUpdate = pa_stream_update_timing_info(stream, &PulseRecordStream::onTimingUpdate, self);
+            if (!self->m_timingUpdate || self->m_held.size() / channels > uint64_t(self->m_format.sampleRate * maximumHeldSeconds))
+                self->anchorHeldFrames(stream);
+            continue;
+        }
+        const auto onTimeline = uint64_t(double(self->m_framesRead) * 1e9 / self->m_format.sampleRate);
+        if (const std::optional<uint64_t> measured = self->measuredHostTimeOfNextFrame(stream);
+            measured && int64_t(*measured) - int64_t(self->m_timelineOrigin + onTimeline) > timelineTolerance) {
+            // Frames the source never delivered (an overrun, a suspended sink): continue where the
+            // measurement says. Never back in time, so chunks never overlap.
+            self->m_timelineOrigin = *measured - std::min(*measured, onTimeline);
         }
         if (self->m_onChunk && frames > 0)
-            self->m_onChunk(static_cast<const float *>(data), frames, self->m_timelineOrigin + onTimeline);
+            self->m_onChunk(samples, frames, self->m_timelineOrigin + onTimeline);
         self->m_framesRead += frames;
         pa_stream_drop(stream);
     }

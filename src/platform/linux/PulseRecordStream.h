@@ -7,14 +7,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct pa_context;
+struct pa_operation;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
 // One PulseAudio record stream of 32-bit float samples from a source, on its own mainloop thread,
 // with small fragments (about 20 ms) for low latency. Chunks carry the host time of their first
-// frame, kept on a sample-count timeline so consecutive chunks line up exactly.
+// frame, kept on a sample-count timeline so consecutive chunks line up exactly; for a monitor that
+// is when the sink plays it.
 class PulseRecordStream
 {
 public:
@@ -44,6 +48,9 @@ private:
     void connectContext();
     void disconnect();
     static void onRead(pa_stream *stream, size_t bytes, void *self);
+    static void onTimingUpdate(pa_stream *stream, int success, void *self);
+    std::optional<uint64_t> measuredHostTimeOfNextFrame(pa_stream *stream) const;
+    void anchorHeldFrames(pa_stream *stream);
     static void onStreamState(pa_stream *stream, void *self);
 
     QByteArray m_device;
@@ -55,5 +62,8 @@ private:
     FailureHandler m_onFailure;
     PcmFormat m_format;
     uint64_t m_framesRead = 0;
-    uint64_t m_timelineOrigin = 0; // host time of frame 0
+    uint64_t m_timelineOrigin = 0; // host time of frame 0; 0 until the first frames are placed
+    std::vector<float> m_held;     // interleaved frames read before the timeline was placed
+    pa_operation *m_timingUpdate = nullptr; // the update the held frames wait for
+    bool m_timingUpdated = false;
 };

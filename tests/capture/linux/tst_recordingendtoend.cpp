@@ -279,11 +279,11 @@ void RecordingEndToEndTest::killedRecordingKeepsItsTemporaryFile()
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10'000));
 
-    // The file is cut into fragments at key frames, one every 60 frames (2 s at 30 frames a
-    // second): at most the fragment under way is lost.
+    // The file is cut into fragments every half second: what is lost is the fragment under way and
+    // the frames still inside the encoder.
     const double duration = probeDuration(temporaryFile);
     QFile::remove(temporaryFile);
-    QVERIFY2(duration >= 7.5, qPrintable(QString::number(duration)));
+    QVERIFY2(duration >= 9, qPrintable(QString::number(duration)));
 }
 
 int RecordingEndToEndTest::recordUntilKilled()
