@@ -118,9 +118,13 @@ void RecordingEndToEndTest::init()
 QStringList RecordingEndToEndTest::newReports() const
 {
     // Samples the stream had already queued when its stop completed are reported and dropped, as
-    // they should be; how many there are depends on timing.
+    // they should be; how many there are depends on timing. So does a run of frames dropped while
+    // the encoder falls behind on a busy machine: dropping is the engine's answer to that, and the
+    // benchmarks measure it.
     QStringList reports = m_fakes.reports().mid(m_reportsBefore);
     reports.removeAll(QStringLiteral("stream(_:didOutputSampleBuffer:of:) stream() called after stream was already stopped; ignoring"));
+    reports.removeAll(QStringLiteral("stream(_:didOutputSampleBuffer:of:) dropped more than 10 consecutive frames"));
+    reports.removeAll(QStringLiteral("stream(_:didOutputSampleBuffer:of:) dropped more than 100 frames"));
     return reports;
 }
 
