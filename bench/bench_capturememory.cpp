@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +76,47 @@ private:
     LinuxMediaFactory m_media;
 };
 
+// A stream that counts the samples its outputs have handled, so that the benchmark delivers the next
+// frame only once the engine has taken the last one, as a real stream's frame interval lets it.
+class CountingStream : public CaptureStream
+{
+public:
+    CountingStream(std::unique_ptr<CaptureStream> inner, std::shared_ptr<std::atomic<int64_t>> handled)
+        : m_inner(std::move(inner)), m_handled(std::move(handled))
+    {
+    }
+
+    void addStreamOutput(StreamOutputType type, SampleHandler handler, CallbackQueue queue) override
+    {
+        m_inner->addStreamOutput(type, std::move(handler), [queue = std::move(queue), handled = m_handled](std::function<void()> work) {
+            queue([work = std::move(work), handled] {
+                work();
+                ++*handled;
+            });
+        });
+    }
+    QCoro::Task<void> startCapture() override { return m_inner->startCapture(); }
+    void stopCapture(StopCompletion completion) override { m_inner->stopCapture(std::move(completion)); }
+    std::optional<MediaClock> synchronizationClock() const override { return m_inner->synchronizationClock(); }
+
+private:
+    std::unique_ptr<CaptureStream> m_inner;
+    std::shared_ptr<std::atomic<int64_t>> m_handled;
+};
+
+class CountingStreamFactory : public CaptureStreamFactory
+{
+public:
+    std::unique_ptr<CaptureStream> createStream(const ContentFilter &filter, const StreamConfiguration &configuration,
+                                                CaptureStreamDelegate *delegate) override
+    {
+        return std::make_unique<CountingStream>(fakes.createStream(filter, configuration, delegate), handled);
+    }
+
+    FakeCaptureStreamFactory fakes;
+    std::shared_ptr<std::atomic<int64_t>> handled = std::make_shared<std::atomic<int64_t>>(0);
+};
+
 PcmBuffer tone(double rate, int channels, uint32_t frames, int64_t offset, double frequency)
 {
     auto buffer = PcmBuffer::create(PcmFormat::standard(rate, channels), frames);
@@ -88,7 +130,7 @@ PcmBuffer tone(double rate, int channels, uint32_t frames, int64_t offset, doubl
 void recordAnHour(benchmark::State &state)
 {
     const int seconds = secondsFromEnvironment("CORVANE_BENCH_MEMORY_RECORDING_SECONDS", 3'600);
-    FakeCaptureStreamFactory streams;
+    CountingStreamFactory streams;
     SyntheticMediaFactory media;
     FakeCaptureDeviceAuthorization authorization;
     const PlatformService<CaptureStreamFactory>::Installation streamsInstalled(&streams);
@@ -109,7 +151,7 @@ void recordAnHour(benchmark::State &state)
             QCoro::waitFor(CaptureEngine::create(QUrl::fromLocalFile(output), ContentFilter::displayExcluding(display, {}, {})));
         engine->setDelegate(&observer);
         QCoro::waitFor(engine->start());
-        FakeCaptureStream &stream = *streams.lastStream();
+        FakeCaptureStream &stream = *streams.fakes.lastStream();
         const double before = residentMegabytes();
         std::printf("resident before recording: %.0f MB (the three frames are 25 MB of it)\n", before);
 
@@ -117,7 +159,8 @@ void recordAnHour(benchmark::State &state)
         int64_t microphoneSamples = 0;
         const int64_t frameCount = int64_t(seconds) * fps;
         for (int64_t i = 0; i < frameCount; ++i) {
-            while (!media.videoInput->isReadyForMoreMediaData())
+            // Two samples a frame: the screen and the system audio.
+            while (streams.handled->load() < 2 * i || !media.videoInput->isReadyForMoreMediaData())
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             const MediaTime at = MediaTime(i, fps) + MediaTime(originNanoseconds, MediaClock::hostTimescale);
             SampleBuffer frame = SampleBuffer::video(frames[size_t(i % 3)], {MediaTime(1, fps), at, MediaTime::invalid()});
