@@ -4,6 +4,12 @@
 #include "capture/CaptureEngineDelegate.h"
 #include "platform/CaptureStream.h"
 #include "platform/OutputSettings.h"
+#include "platform/PlatformService.h"
+#include "platform/linux/LinuxMediaFactory.h"
+#include "platform/linux/PulseCaptureDeviceAuthorization.h"
+#include "platform/linux/PulseSystemAudioSource.h"
+#include "platform/linux/X11CaptureStream.h"
+#include "platform/linux/X11ShareableContent.h"
 
 #include <QObject>
 #include <QString>
@@ -89,6 +95,24 @@ public:
 private:
     CaptureStreamFactory &m_inner;
     CaptureStream *m_last = nullptr;
+};
+
+// The real platform layer of the test desktop installed for the engine, the first display, moving
+// content on it, a 440 Hz sine in the speaker sink and a 1,250 Hz sine in the microphone.
+struct RecordingDesktop
+{
+    X11ShareableContent content;
+    X11CaptureStreamFactory x11Streams{[] { return std::make_unique<PulseSystemAudioSource>(); }};
+    RememberingStreamFactory streams{x11Streams};
+    LinuxMediaFactory media;
+    PulseCaptureDeviceAuthorization authorization;
+    PlatformService<CaptureStreamFactory>::Installation streamsInstalled{&streams};
+    PlatformService<MediaFactory>::Installation mediaInstalled{&media};
+    PlatformService<CaptureDeviceAuthorization>::Installation authorizationInstalled{&authorization};
+    ShareableDisplay display = content.current().displays.first();
+    MovingContent moving;
+    PulseSine speaker{QStringLiteral("spk"), 440};
+    PulseSine microphone{QStringLiteral("micfeed"), 1'250};
 };
 
 } // namespace CaptureBenchSupport

@@ -12,12 +12,7 @@
 #include "BenchSupport.h"
 #include "CaptureBenchSupport.h"
 
-#include "platform/PlatformService.h"
-#include "platform/linux/LinuxMediaFactory.h"
-#include "platform/linux/PulseCaptureDeviceAuthorization.h"
-#include "platform/linux/PulseSystemAudioSource.h"
 #include "platform/linux/X11CaptureStream.h"
-#include "platform/linux/X11ShareableContent.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -44,20 +39,9 @@ void runEventsFor(int seconds)
 void recordDisplay(benchmark::State &state)
 {
     const int seconds = secondsFromEnvironment("CORVANE_BENCH_RECORDING_SECONDS", 300);
-    X11ShareableContent content;
-    X11CaptureStreamFactory x11Streams([] { return std::make_unique<PulseSystemAudioSource>(); });
-    RememberingStreamFactory streams(x11Streams);
-    LinuxMediaFactory media;
-    PulseCaptureDeviceAuthorization authorization;
-    const PlatformService<CaptureStreamFactory>::Installation streamsInstalled(&streams);
-    const PlatformService<MediaFactory>::Installation mediaInstalled(&media);
-    const PlatformService<CaptureDeviceAuthorization>::Installation authorizationInstalled(&authorization);
-
-    const ShareableDisplay display = content.current().displays.first();
+    const RecordingDesktop desktop;
+    const ShareableDisplay &display = desktop.display;
     const int width = int(display.frame.width()), height = int(display.frame.height());
-    const MovingContent moving;
-    const PulseSine speaker(QStringLiteral("spk"), 440);
-    const PulseSine microphone(QStringLiteral("micfeed"), 1'250);
     runEventsFor(1);
 
     const QString ours = QDir::temp().filePath(QStringLiteral("corvane-bench-recording.mp4"));
@@ -68,12 +52,12 @@ void recordDisplay(benchmark::State &state)
             QCoro::waitFor(CaptureEngine::create(QUrl::fromLocalFile(ours), ContentFilter::displayExcluding(display, {}, {})));
         engine->setDelegate(&observer);
 
-        const double cpuBefore = processCpuSeconds(), drawingBefore = moving.cpuSeconds();
+        const double cpuBefore = processCpuSeconds(), drawingBefore = desktop.moving.cpuSeconds();
         QCoro::waitFor(engine->start());
         runEventsFor(seconds);
-        const double ourCpu = processCpuSeconds() - cpuBefore - (moving.cpuSeconds() - drawingBefore);
+        const double ourCpu = processCpuSeconds() - cpuBefore - (desktop.moving.cpuSeconds() - drawingBefore);
         const int dropped = engine->streamOutput().droppedFrameCount();
-        const int64_t droppedByStream = static_cast<X11CaptureStream &>(*streams.lastStream()).droppedFrameCount();
+        const int64_t droppedByStream = static_cast<X11CaptureStream &>(*desktop.streams.lastStream()).droppedFrameCount();
         const double recorded = engine->streamOutput().lastSampleCMTime().seconds();
         QCoro::waitFor(engine->stop());
         if (!observer.completed())

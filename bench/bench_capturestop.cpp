@@ -9,12 +9,7 @@
 #include "BenchSupport.h"
 #include "CaptureBenchSupport.h"
 
-#include "platform/PlatformService.h"
-#include "platform/linux/LinuxMediaFactory.h"
-#include "platform/linux/PulseCaptureDeviceAuthorization.h"
 #include "platform/linux/PulseSystemAudioSource.h"
-#include "platform/linux/X11CaptureStream.h"
-#include "platform/linux/X11ShareableContent.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -60,26 +55,16 @@ void writeTone(const RawTrack &track, int seconds)
 void stopRecording(benchmark::State &state)
 {
     const int seconds = secondsFromEnvironment("CORVANE_BENCH_STOP_RECORDING_SECONDS", 60);
-    X11ShareableContent content;
-    X11CaptureStreamFactory streams([] { return std::make_unique<PulseSystemAudioSource>(); });
-    LinuxMediaFactory media;
-    PulseCaptureDeviceAuthorization authorization;
-    const PlatformService<CaptureStreamFactory>::Installation streamsInstalled(&streams);
-    const PlatformService<MediaFactory>::Installation mediaInstalled(&media);
-    const PlatformService<CaptureDeviceAuthorization>::Installation authorizationInstalled(&authorization);
-
-    const ShareableDisplay display = content.current().displays.first();
+    RecordingDesktop desktop;
+    const ShareableDisplay &display = desktop.display;
     const int width = int(display.frame.width()), height = int(display.frame.height());
-    const MovingContent moving;
-    const PulseSine speaker(QStringLiteral("spk"), 440);
-    const PulseSine microphone(QStringLiteral("micfeed"), 1'250);
 
     const QString ours = QDir::temp().filePath(QStringLiteral("corvane-bench-capturestop.mp4"));
     const QString temporary = QDir::temp().filePath(QStringLiteral("corvane-bench-capturestop-temporary.mp4"));
     const QString theirs = QDir::temp().filePath(QStringLiteral("corvane-bench-capturestop-ffmpeg.mp4"));
     const std::vector<RawTrack> tracks{
         {PulseSystemAudioSource().format(), 440, QDir::temp().filePath(QStringLiteral("corvane-bench-capturestop-system.f32"))},
-        {media.makeAudioInput()->inputFormat(), 1'250, QDir::temp().filePath(QStringLiteral("corvane-bench-capturestop-mic.f32"))}};
+        {desktop.media.makeAudioInput()->inputFormat(), 1'250, QDir::temp().filePath(QStringLiteral("corvane-bench-capturestop-mic.f32"))}};
     for (const RawTrack &track : tracks)
         writeTone(track, seconds);
 
@@ -94,11 +79,11 @@ void stopRecording(benchmark::State &state)
         QTimer::singleShot(std::chrono::seconds{seconds}, &loop, &QEventLoop::quit);
         loop.exec();
 
-        const double cpuBefore = processCpuSeconds(), drawingBefore = moving.cpuSeconds();
+        const double cpuBefore = processCpuSeconds(), drawingBefore = desktop.moving.cpuSeconds();
         const auto started = std::chrono::steady_clock::now();
         QCoro::waitFor(engine->stop());
         const double ourWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const double ourCpu = processCpuSeconds() - cpuBefore - (moving.cpuSeconds() - drawingBefore);
+        const double ourCpu = processCpuSeconds() - cpuBefore - (desktop.moving.cpuSeconds() - drawingBefore);
         if (!observer.completed()) {
             state.SkipWithError("the recording's stop did not complete");
             break;
