@@ -178,10 +178,12 @@ void recordAnHour(benchmark::State &state)
                 media.microphone->deliver(tone(microphoneRate, 1, microphoneTapFrames, microphoneSamples, 1'250), AudioTime::atHostTime(host));
                 microphoneSamples += microphoneTapFrames;
             }
-            if ((i + 1) % (fps * 300) == 0)
+            if ((i + 1) % (fps * 300) == 0) {
                 std::printf("after %lld min of recording: resident %.0f MB, peak %.0f MB (%.1fx real time)\n",
                             static_cast<long long>((i + 1) / fps / 60), residentMegabytes(), peakResidentMegabytes(),
                             double(i + 1) / fps / std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                std::fflush(stdout);
+            }
         }
         const double peakRecording = peakResidentMegabytes();
         const int dropped = engine->streamOutput().droppedFrameCount();
