@@ -247,6 +247,9 @@ void FfmpegWriterInput::run()
     if (mediaType() == FormatDescription::MediaType::audio)
         sendAudioFrames(true);
     sendFrame(nullptr);
+    // Drained: the encoder's frame buffers go now rather than with the writer, so that a stop
+    // holds one video encoder at a time.
+    avcodec_free_context(&m_codec);
 }
 
 void FfmpegWriterInput::finishEncoding()
