@@ -12,7 +12,40 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <thread>
+
 namespace {
+
+// Converting a 1080p BGRA frame to YUV takes about 9 ms on one core, more than the encoder needs
+// for it when the stop re-encodes: slice threads share the conversion.
+SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height)
+{
+    SwsContext *scaler = sws_alloc_context();
+    if (!scaler)
+        return nullptr;
+    av_opt_set_int(scaler, "srcw", sourceWidth, 0);
+    av_opt_set_int(scaler, "srch", sourceHeight, 0);
+    av_opt_set_pixel_fmt(scaler, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(scaler, "threads", std::clamp(int(std::thread::hardware_concurrency()), 1, 8), 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    // Convert with the BT.709 matrix the stream is tagged with, into limited range.
+    sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                             1 << 16, 1 << 16);
+    return scaler;
+}
+
+void keepPixels(void *, uint8_t *)
+{
+    // The sample buffer owns the pixels; the frame only borrows them for one conversion.
+}
 
 constexpr AVRational videoTimeBase{1, 90'000};
 // Frames waiting for the encoder. A real-time input keeps this short: when the encoder falls behind,
@@ -281,25 +314,41 @@ void FfmpegWriterInput::encodeVideo(const SampleBuffer &buffer)
     m_lastVideoPts = pts;
 
     const PixelBuffer &pixels = *buffer.imageBuffer();
-    SwsContext *scaler = sws_getCachedContext(m_scaler, pixels.width(), pixels.height(), AV_PIX_FMT_BGRA, m_codec->width,
-                                              m_codec->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler) {
-        m_muxer->fail(QStringLiteral("can't convert %1x%2 frames").arg(pixels.width()).arg(pixels.height()));
-        return;
-    }
-    if (scaler != m_scaler) {
-        // Convert with the BT.709 matrix the stream is tagged with, into limited range.
-        sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                                 1 << 16, 1 << 16);
-        m_scaler = scaler;
+    if (!m_scaler || pixels.width() != m_scalerSourceWidth || pixels.height() != m_scalerSourceHeight) {
+        sws_freeContext(m_scaler);
+        m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height);
+        if (!m_scaler) {
+            m_muxer->fail(QStringLiteral("can't convert %1x%2 frames").arg(pixels.width()).arg(pixels.height()));
+            return;
+        }
+        m_scalerSourceWidth = pixels.width();
+        m_scalerSourceHeight = pixels.height();
     }
     if (av_frame_make_writable(m_frame) < 0) {
         m_muxer->fail(QStringLiteral("out of memory for video frames"));
         return;
     }
-    const uint8_t *sourcePlanes[1] = {pixels.data()};
-    const int sourceStrides[1] = {pixels.bytesPerRow()};
-    sws_scale(m_scaler, sourcePlanes, sourceStrides, 0, pixels.height(), m_frame->data, m_frame->linesize);
+    AVFrame *source = av_frame_alloc();
+    if (source) {
+        source->format = AV_PIX_FMT_BGRA;
+        source->width = pixels.width();
+        source->height = pixels.height();
+        source->data[0] = const_cast<uint8_t *>(pixels.data());
+        source->linesize[0] = pixels.bytesPerRow();
+        source->buf[0] = av_buffer_create(source->data[0], size_t(pixels.bytesPerRow()) * size_t(pixels.height()), keepPixels,
+                                          nullptr, AV_BUFFER_FLAG_READONLY);
+    }
+    const int converted = source && source->buf[0] ? sws_scale_frame(m_scaler, m_frame, source) : AVERROR(ENOMEM);
+    av_frame_free(&source);
+    if (converted < 0) {
+        m_muxer->fail(ffmpegError("converting a frame failed", converted));
+        return;
+    }
+    // The conversion copies the source's properties; the frame keeps the stream's colour tags.
+    m_frame->color_primaries = m_codec->color_primaries;
+    m_frame->color_trc = m_codec->color_trc;
+    m_frame->colorspace = m_codec->colorspace;
+    m_frame->color_range = m_codec->color_range;
     m_frame->pts = pts;
     sendFrame(m_frame);
 }

@@ -63,6 +63,8 @@ private:
     AVFrame *m_frame = nullptr;
     AVPacket *m_packet = nullptr;
     SwsContext *m_scaler = nullptr;
+    int m_scalerSourceWidth = 0;
+    int m_scalerSourceHeight = 0;
     SwrContext *m_resampler = nullptr;
     AVAudioFifo *m_fifo = nullptr;
     PcmFormat m_resamplerInput;
