@@ -1,4 +1,5 @@
 #include "MediaTestSupport.h"
+#include "TonePlayer.h"
 
 #include "platform/linux/PulseAudioInput.h"
 #include "platform/linux/PulseCaptureDeviceAuthorization.h"
@@ -12,37 +13,6 @@
 #include <mutex>
 
 using namespace MediaTestSupport;
-
-namespace {
-
-// Plays a sine into a PulseAudio sink until stopped, through pacat.
-class TonePlayer
-{
-public:
-    TonePlayer(const QString &sink, double frequency)
-    {
-        m_process.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=") + sink, QStringLiteral("--raw"),
-                                                  QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"),
-                                                  QStringLiteral("--latency-msec=20")});
-        m_process.waitForStarted();
-        // Ten seconds of tone; the tests stop it long before.
-        QByteArray samples(44'100 * 10 * int(sizeof(float)), Qt::Uninitialized);
-        auto *data = reinterpret_cast<float *>(samples.data());
-        for (int i = 0; i < 44'100 * 10; ++i)
-            data[i] = float(0.5 * std::sin(2 * M_PI * frequency * i / 44'100));
-        m_process.write(samples);
-    }
-    ~TonePlayer()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-private:
-    QProcess m_process;
-};
-
-} // namespace
 
 class PulseAudioTest : public QObject
 {

@@ -1,5 +1,6 @@
 #include "../CaptureFakes.h"
 #include "platform/MediaTestSupport.h"
+#include "platform/TonePlayer.h"
 #include "platform/linux/X11TestWindow.h"
 
 #include "capture/ScreenRecorder.h"
@@ -30,32 +31,6 @@ namespace {
 
 constexpr double speakerTone = 440;
 constexpr double microphoneTone = 1'250;
-
-// Plays a sine into a PulseAudio sink until destroyed, through pacat.
-class TonePlayer
-{
-public:
-    TonePlayer(const QString &sink, double frequency)
-    {
-        m_process.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--device=") + sink, QStringLiteral("--raw"),
-                                                  QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"),
-                                                  QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-        m_process.waitForStarted();
-        QByteArray samples(44'100 * 30 * int(sizeof(float)), Qt::Uninitialized);
-        auto *data = reinterpret_cast<float *>(samples.data());
-        for (int i = 0; i < 44'100 * 30; ++i)
-            data[i] = float(0.5 * std::sin(2 * M_PI * frequency * i / 44'100));
-        m_process.write(samples);
-    }
-    ~TonePlayer()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-private:
-    QProcess m_process;
-};
 
 class CountingPermissionsWindow : public PermissionsWindowPresenter
 {
