@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/PlatformService.h"
-#include "platform/fake/FakeKeychain.h"
-#include "platform/fake/FakeUserDefaults.h"
-#include "platform/linux/QtNetworkSession.h"
+#include "base/PlatformService.h"
+#include "platform/storage/fake/FakeKeychain.h"
+#include "platform/storage/fake/FakeUserDefaults.h"
+#include "platform/network/linux/QtNetworkSession.h"
 #include "server/Authentication.h"
 #include "settings/ServiceSettings.h"
 

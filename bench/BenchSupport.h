@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AssetWriter.h"
-#include "platform/OutputSettings.h"
-#include "platform/PixelBuffer.h"
+#include "platform/mediafiles/AssetWriter.h"
+#include "platform/mediafiles/OutputSettings.h"
+#include "platform/media/PixelBuffer.h"
 
 #include <QString>
 #include <QStringList>

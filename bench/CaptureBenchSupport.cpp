@@ -1,7 +1,7 @@
 #include "CaptureBenchSupport.h"
 
-#include "platform/FormatDescription.h"
-#include "platform/OutputSettingsAssistant.h"
+#include "platform/media/FormatDescription.h"
+#include "platform/mediafiles/OutputSettingsAssistant.h"
 
 #include <QCoreApplication>
 #include <QFile>

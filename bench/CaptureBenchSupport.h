@@ -2,14 +2,14 @@
 
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureEngineDelegate.h"
-#include "platform/CaptureStream.h"
-#include "platform/OutputSettings.h"
-#include "platform/PlatformService.h"
-#include "platform/linux/LinuxMediaFactory.h"
-#include "platform/linux/PulseCaptureDeviceAuthorization.h"
-#include "platform/linux/PulseSystemAudioSource.h"
-#include "platform/linux/X11CaptureStream.h"
-#include "platform/linux/X11ShareableContent.h"
+#include "platform/screen/CaptureStream.h"
+#include "platform/mediafiles/OutputSettings.h"
+#include "base/PlatformService.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
+#include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
+#include "platform/audio/linux/PulseSystemAudioSource.h"
+#include "platform/screen/linux/X11CaptureStream.h"
+#include "platform/screen/linux/X11ShareableContent.h"
 
 #include <QObject>
 #include <QString>

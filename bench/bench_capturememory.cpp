@@ -10,11 +10,11 @@
 #include "BenchSupport.h"
 #include "CaptureBenchSupport.h"
 
-#include "platform/PlatformService.h"
-#include "platform/fake/FakeAudioInput.h"
-#include "platform/fake/FakeCaptureDeviceAuthorization.h"
-#include "platform/fake/FakeCaptureStream.h"
-#include "platform/linux/LinuxMediaFactory.h"
+#include "base/PlatformService.h"
+#include "platform/audio/fake/FakeAudioInput.h"
+#include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
+#include "platform/screen/fake/FakeCaptureStream.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

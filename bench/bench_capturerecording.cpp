@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "CaptureBenchSupport.h"
 
-#include "platform/linux/X11CaptureStream.h"
+#include "platform/screen/linux/X11CaptureStream.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "BenchSupport.h"
 #include "CaptureBenchSupport.h"
 
-#include "platform/linux/PulseSystemAudioSource.h"
+#include "platform/audio/linux/PulseSystemAudioSource.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -2,7 +2,7 @@
 // encoding the same raw frames with the same libx264 settings, in the same run.
 #include "BenchSupport.h"
 
-#include "platform/linux/LinuxMediaFactory.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
 
 #include <QDir>
 

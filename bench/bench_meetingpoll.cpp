@@ -4,8 +4,8 @@
 #include "BenchSupport.h"
 #include "activity/ActivityRecorder.h"
 #include "activity/MeetingWindows.h"
-#include "platform/PlatformService.h"
-#include "platform/fake/FakeShareableContent.h"
+#include "base/PlatformService.h"
+#include "platform/screen/fake/FakeShareableContent.h"
 
 #include <benchmark/benchmark.h>
 

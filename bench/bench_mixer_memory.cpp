@@ -2,7 +2,7 @@
 // (the audio itself is 2.7 GB).
 #include "BenchSupport.h"
 
-#include "platform/linux/SpoolingOfflineMixer.h"
+#include "platform/audio/linux/SpoolingOfflineMixer.h"
 
 #include <benchmark/benchmark.h>
 

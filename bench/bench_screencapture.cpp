@@ -3,8 +3,8 @@
 // output at the same rate, in the same run; and listing the shareable content with 200 windows.
 #include "BenchSupport.h"
 
-#include "platform/linux/X11CaptureStream.h"
-#include "platform/linux/X11ShareableContent.h"
+#include "platform/screen/linux/X11CaptureStream.h"
+#include "platform/screen/linux/X11ShareableContent.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

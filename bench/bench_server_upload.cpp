@@ -3,7 +3,7 @@
 // peak growth of resident memory during the upload and the throughput of each.
 #include "AwaitTask.h"
 #include "BenchServerEnvironment.h"
-#include "platform/linux/ChunkedDirectUploader.h"
+#include "platform/network/linux/ChunkedDirectUploader.h"
 #include "server/ServerAPI.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 #include "SpokenPhrase.h"
-#include "platform/linux/PocketSphinxRecognizerBackend.h"
+#include "platform/speech/linux/PocketSphinxRecognizerBackend.h"
 
 #include <QTemporaryDir>
 

@@ -2,7 +2,7 @@
 // mix two audio sources into AAC, against ffmpeg doing the same decode, mix and encode.
 #include "BenchSupport.h"
 
-#include "platform/linux/LinuxMediaFactory.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "activity/MeetingWindows.h"
 #include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
-#include "platform/Accessibility.h"
-#include "platform/PlatformService.h"
-#include "platform/ShareableContent.h"
-#include "platform/Workspace.h"
+#include "platform/accessibility/Accessibility.h"
+#include "base/PlatformService.h"
+#include "platform/screen/ShareableContent.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QPointer>
 #include <QRegularExpression>

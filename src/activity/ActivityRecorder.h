@@ -2,10 +2,10 @@
 
 #include "activity/Activity.h"
 #include "activity/MeetingType.h"
-#include "platform/AccessibilityElement.h"
-#include "platform/RunningApplication.h"
-#include "platform/ShareableWindow.h"
-#include "platform/WorkspaceNotification.h"
+#include "platform/accessibility/AccessibilityElement.h"
+#include "platform/screen/RunningApplication.h"
+#include "platform/screen/ShareableWindow.h"
+#include "platform/workspace/WorkspaceNotification.h"
 
 #include <QObject>
 #include <QString>

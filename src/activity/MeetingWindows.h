@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ShareableWindow.h"
+#include "platform/screen/ShareableWindow.h"
 
 #include <QList>
 #include <QString>

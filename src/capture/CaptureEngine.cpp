@@ -7,10 +7,10 @@
 #include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
-#include "platform/CaptureDeviceAuthorization.h"
-#include "platform/MediaFactory.h"
-#include "platform/OutputSettingsAssistant.h"
-#include "platform/PlatformService.h"
+#include "platform/audio/CaptureDeviceAuthorization.h"
+#include "platform/mediafiles/MediaFactory.h"
+#include "platform/mediafiles/OutputSettingsAssistant.h"
+#include "base/PlatformService.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>

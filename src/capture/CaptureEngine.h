@@ -3,12 +3,12 @@
 #include "capture/CaptureEngineDelegate.h"
 #include "capture/CaptureStreamOutput.h"
 #include "concurrency/SerialExecutor.h"
-#include "platform/AssetReader.h"
-#include "platform/AssetWriter.h"
-#include "platform/AudioInput.h"
-#include "platform/CaptureStream.h"
-#include "platform/ContentFilter.h"
-#include "platform/OfflineMixer.h"
+#include "platform/mediafiles/AssetReader.h"
+#include "platform/mediafiles/AssetWriter.h"
+#include "platform/audio/AudioInput.h"
+#include "platform/screen/CaptureStream.h"
+#include "platform/screen/ContentFilter.h"
+#include "platform/audio/OfflineMixer.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

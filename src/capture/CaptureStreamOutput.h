@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AssetWriterInput.h"
-#include "platform/CaptureStream.h"
-#include "platform/PlayerNode.h"
+#include "platform/mediafiles/AssetWriterInput.h"
+#include "platform/screen/CaptureStream.h"
+#include "platform/audio/PlayerNode.h"
 
 #include <QDateTime>
 

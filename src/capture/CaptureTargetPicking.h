@@ -1,8 +1,8 @@
 #pragma once
 
 #include "capture/ScreenRecordingTarget.h"
-#include "platform/ContentFilter.h"
-#include "platform/ContentSharingPicker.h"
+#include "platform/screen/ContentFilter.h"
+#include "platform/screen/ContentSharingPicker.h"
 
 #include <optional>
 

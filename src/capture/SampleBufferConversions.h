@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/MediaTime.h"
-#include "platform/PcmBuffer.h"
-#include "platform/SampleBuffer.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/PcmBuffer.h"
+#include "platform/media/SampleBuffer.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "diagnostics/DescribedError.h"
-#include "platform/MediaStatus.h"
+#include "platform/media/MediaStatus.h"
 
 // Why a PCM buffer could not become a sample buffer; described as the case and its status, for
 // example "formatDescriptionCreationFailed(-50)".

@@ -5,8 +5,8 @@
 #include "concurrency/DetachedTask.h"
 #include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
-#include "platform/PlatformService.h"
-#include "platform/ShareableContent.h"
+#include "base/PlatformService.h"
+#include "platform/screen/ShareableContent.h"
 
 #include <QPointer>
 

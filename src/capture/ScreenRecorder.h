@@ -6,7 +6,7 @@
 #include "capture/PermissionsWindowPresenter.h"
 #include "capture/ScreenRecorderState.h"
 #include "capture/ScreenRecordingTarget.h"
-#include "platform/ContentSharingPicker.h"
+#include "platform/screen/ContentSharingPicker.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/RunningApplication.h"
-#include "platform/ShareableDisplay.h"
-#include "platform/ShareableWindow.h"
+#include "platform/screen/RunningApplication.h"
+#include "platform/screen/ShareableDisplay.h"
+#include "platform/screen/ShareableWindow.h"
 
 #include <variant>
 

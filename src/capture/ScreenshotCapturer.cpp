@@ -4,8 +4,8 @@
 #include "capture/CaptureTargetPicking.h"
 #include "concurrency/DetachedTask.h"
 #include "diagnostics/Log.h"
-#include "platform/PlatformService.h"
-#include "platform/ScreenshotManager.h"
+#include "base/PlatformService.h"
+#include "platform/screen/ScreenshotManager.h"
 
 #include <QImageWriter>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "capture/CompletedRecordingInfo.h"
 #include "capture/ScreenRecordingTarget.h"
-#include "platform/ContentSharingPicker.h"
+#include "platform/screen/ContentSharingPicker.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

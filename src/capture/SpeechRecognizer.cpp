@@ -2,9 +2,9 @@
 
 #include "diagnostics/DescribedError.h"
 #include "diagnostics/TextError.h"
-#include "platform/CaptureDeviceAuthorization.h"
-#include "platform/MediaFactory.h"
-#include "platform/PlatformService.h"
+#include "platform/audio/CaptureDeviceAuthorization.h"
+#include "platform/mediafiles/MediaFactory.h"
+#include "base/PlatformService.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>

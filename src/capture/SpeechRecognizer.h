@@ -1,9 +1,9 @@
 #pragma once
 
 #include "concurrency/SerialExecutor.h"
-#include "platform/AudioInput.h"
-#include "platform/SpeechAudioBufferRecognitionRequest.h"
-#include "platform/SpeechRecognizerBackend.h"
+#include "platform/audio/AudioInput.h"
+#include "platform/speech/SpeechAudioBufferRecognitionRequest.h"
+#include "platform/speech/SpeechRecognizerBackend.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "diagnostics/AlertManager.h"
 
-#include "platform/AlertPresenter.h"
-#include "platform/PlatformService.h"
+#include "diagnostics/AlertPresenter.h"
+#include "base/PlatformService.h"
 
 #include <QCoreApplication>
 #include <QThread>

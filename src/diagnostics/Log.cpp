@@ -2,8 +2,8 @@
 
 #include "BuildConfig.h"
 #include "diagnostics/AlertManager.h"
-#include "platform/CrashReporter.h"
-#include "platform/PlatformService.h"
+#include "diagnostics/CrashReporter.h"
+#include "base/PlatformService.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DirectUploader.h"
+#include "platform/network/DirectUploader.h"
 
 #include <QDateTime>
 

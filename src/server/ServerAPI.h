@@ -7,7 +7,7 @@
 #include "model/PostThreadActivityMetadata.h"
 #include "model/RecordingState.h"
 #include "model/ResponseWithToolCalls.h"
-#include "platform/DirectUploader.h"
+#include "platform/network/DirectUploader.h"
 #include "server/DidSendBodyDataInfo.h"
 #include "server/Outcome.h"
 

@@ -1,8 +1,8 @@
 #include "settings/ServiceSettings.h"
 
 #include "BuildConfig.h"
-#include "platform/PlatformService.h"
-#include "platform/UserDefaults.h"
+#include "base/PlatformService.h"
+#include "platform/storage/UserDefaults.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "activity/ActivityRecorder.h"
-#include "platform/PlatformService.h"
-#include "platform/linux/AtspiAccessibility.h"
-#include "platform/linux/X11ShareableContent.h"
-#include "platform/linux/X11Workspace.h"
+#include "base/PlatformService.h"
+#include "platform/accessibility/linux/AtspiAccessibility.h"
+#include "platform/screen/linux/X11ShareableContent.h"
+#include "platform/workspace/linux/X11Workspace.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 #include "BuildConfig.h"
 #include "activity/ActivityRecorder.h"
-#include "platform/PlatformService.h"
-#include "platform/fake/FakeAccessibility.h"
-#include "platform/fake/FakeAccessibilityElement.h"
-#include "platform/fake/FakeCrashReporter.h"
-#include "platform/fake/FakeShareableContent.h"
-#include "platform/fake/FakeWorkspace.h"
+#include "base/PlatformService.h"
+#include "platform/accessibility/fake/FakeAccessibility.h"
+#include "platform/accessibility/fake/FakeAccessibilityElement.h"
+#include "platform/reporting/fake/FakeCrashReporter.h"
+#include "platform/screen/fake/FakeShareableContent.h"
+#include "platform/workspace/fake/FakeWorkspace.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/PlatformService.h"
-#include "platform/fake/FakeAlertPresenter.h"
-#include "platform/fake/FakeCaptureDeviceAuthorization.h"
-#include "platform/fake/FakeCaptureStream.h"
-#include "platform/fake/FakeContentSharingPicker.h"
-#include "platform/fake/FakeCrashReporter.h"
-#include "platform/fake/FakeMediaFactory.h"
-#include "platform/fake/FakeScreenshotManager.h"
-#include "platform/fake/FakeShareableContent.h"
+#include "base/PlatformService.h"
+#include "platform/reporting/fake/FakeAlertPresenter.h"
+#include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
+#include "platform/screen/fake/FakeCaptureStream.h"
+#include "platform/screen/fake/FakeContentSharingPicker.h"
+#include "platform/reporting/fake/FakeCrashReporter.h"
+#include "platform/mediafiles/fake/FakeMediaFactory.h"
+#include "platform/screen/fake/FakeScreenshotManager.h"
+#include "platform/screen/fake/FakeShareableContent.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #include "CaptureFakes.h"
 
 #include "capture/CaptureStreamOutput.h"
-#include "platform/fake/FakeAssetWriterInput.h"
-#include "platform/fake/FakePlayerNode.h"
+#include "platform/mediafiles/fake/FakeAssetWriterInput.h"
+#include "platform/audio/fake/FakePlayerNode.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

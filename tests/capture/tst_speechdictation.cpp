@@ -1,9 +1,9 @@
 #include "SpokenPhrase.h"
 #include "capture/SpeechRecognizer.h"
-#include "platform/PlatformService.h"
-#include "platform/linux/LinuxMediaFactory.h"
-#include "platform/linux/PocketSphinxRecognizerBackend.h"
-#include "platform/linux/PulseCaptureDeviceAuthorization.h"
+#include "base/PlatformService.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
+#include "platform/speech/linux/PocketSphinxRecognizerBackend.h"
+#include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

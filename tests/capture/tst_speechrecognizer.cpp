@@ -1,8 +1,8 @@
 #include "capture/SpeechRecognizer.h"
-#include "platform/CaptureDeviceAuthorization.h"
-#include "platform/PlatformService.h"
-#include "platform/fake/FakeMediaFactory.h"
-#include "platform/fake/FakeSpeechRecognizerBackend.h"
+#include "platform/audio/CaptureDeviceAuthorization.h"
+#include "base/PlatformService.h"
+#include "platform/mediafiles/fake/FakeMediaFactory.h"
+#include "platform/speech/fake/FakeSpeechRecognizerBackend.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #include "BuildConfig.h"
 #include "diagnostics/AlertManager.h"
 #include "diagnostics/Log.h"
-#include "platform/PlatformService.h"
-#include "platform/fake/FakeAlertPresenter.h"
-#include "platform/fake/FakeCrashReporter.h"
+#include "base/PlatformService.h"
+#include "platform/reporting/fake/FakeAlertPresenter.h"
+#include "platform/reporting/fake/FakeCrashReporter.h"
 
 #include <QLoggingCategory>
 #include <QTest>

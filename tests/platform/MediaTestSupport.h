@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/AssetWriter.h"
-#include "platform/CallbackQueue.h"
-#include "platform/PcmBuffer.h"
-#include "platform/SampleBuffer.h"
+#include "platform/mediafiles/AssetWriter.h"
+#include "platform/media/CallbackQueue.h"
+#include "platform/media/PcmBuffer.h"
+#include "platform/media/SampleBuffer.h"
 
 #include <QByteArray>
 #include <QString>

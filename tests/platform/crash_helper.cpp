@@ -1,5 +1,5 @@
 // Installs the crash handler with reports kept in argv[1], then dies of SIGABRT.
-#include "platform/linux/DsnCrashReporter.h"
+#include "platform/reporting/linux/DsnCrashReporter.h"
 
 #include <QCoreApplication>
 

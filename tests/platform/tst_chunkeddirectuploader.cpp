@@ -1,7 +1,7 @@
 #include "DevelopmentRoutes.h"
 #include "LoopbackBackend.h"
-#include "platform/linux/ChunkedDirectUploader.h"
-#include "platform/linux/QtNetworkSession.h"
+#include "platform/network/linux/ChunkedDirectUploader.h"
+#include "platform/network/linux/QtNetworkSession.h"
 
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>

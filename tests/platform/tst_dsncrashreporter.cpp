@@ -1,6 +1,6 @@
 #include "LoopbackBackend.h"
-#include "platform/linux/CrashReportDsn.h"
-#include "platform/linux/DsnCrashReporter.h"
+#include "platform/reporting/linux/CrashReportDsn.h"
+#include "platform/reporting/linux/DsnCrashReporter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

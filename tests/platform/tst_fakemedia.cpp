@@ -1,7 +1,7 @@
 #include "MediaTestSupport.h"
 
-#include "platform/fake/FakeCaptureDeviceAuthorization.h"
-#include "platform/fake/FakeMediaFactory.h"
+#include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
+#include "platform/mediafiles/fake/FakeMediaFactory.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "diagnostics/TextError.h"
-#include "platform/fake/FakeCaptureStream.h"
-#include "platform/fake/FakeContentSharingPicker.h"
-#include "platform/fake/FakeScreenshotManager.h"
-#include "platform/fake/FakeShareableContent.h"
+#include "platform/screen/fake/FakeCaptureStream.h"
+#include "platform/screen/fake/FakeContentSharingPicker.h"
+#include "platform/screen/fake/FakeScreenshotManager.h"
+#include "platform/screen/fake/FakeShareableContent.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

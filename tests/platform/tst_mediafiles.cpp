@@ -1,6 +1,6 @@
 #include "MediaTestSupport.h"
 
-#include "platform/linux/LinuxMediaFactory.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
 
 #include <QCoreApplication>
 #include <QFile>

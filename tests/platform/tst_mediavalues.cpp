@@ -1,9 +1,9 @@
-#include "platform/AudioTime.h"
-#include "platform/MediaClock.h"
-#include "platform/MediaTime.h"
-#include "platform/OutputSettingsAssistant.h"
-#include "platform/PcmBuffer.h"
-#include "platform/SampleBuffer.h"
+#include "platform/media/AudioTime.h"
+#include "platform/media/MediaClock.h"
+#include "platform/media/MediaTime.h"
+#include "platform/mediafiles/OutputSettingsAssistant.h"
+#include "platform/media/PcmBuffer.h"
+#include "platform/media/SampleBuffer.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "MediaTestSupport.h"
 
-#include "platform/linux/SpoolingOfflineMixer.h"
+#include "platform/audio/linux/SpoolingOfflineMixer.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 #include "MediaTestSupport.h"
 #include "TonePlayer.h"
 
-#include "platform/linux/PulseAudioInput.h"
-#include "platform/linux/PulseCaptureDeviceAuthorization.h"
-#include "platform/linux/PulseSystemAudioSource.h"
+#include "platform/audio/linux/PulseAudioInput.h"
+#include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
+#include "platform/audio/linux/PulseSystemAudioSource.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/linux/SettingsUserDefaults.h"
+#include "platform/storage/linux/SettingsUserDefaults.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -3,12 +3,12 @@
 #include "platform/linux/X11TestWindow.h"
 
 #include "capture/ScreenRecorder.h"
-#include "platform/MediaClock.h"
-#include "platform/linux/LinuxMediaFactory.h"
-#include "platform/linux/PulseCaptureDeviceAuthorization.h"
-#include "platform/linux/PulseSystemAudioSource.h"
-#include "platform/linux/X11CaptureStream.h"
-#include "platform/linux/X11ShareableContent.h"
+#include "platform/media/MediaClock.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
+#include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
+#include "platform/audio/linux/PulseSystemAudioSource.h"
+#include "platform/screen/linux/X11CaptureStream.h"
+#include "platform/screen/linux/X11ShareableContent.h"
 
 #include <pulse/simple.h>
 

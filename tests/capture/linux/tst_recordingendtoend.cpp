@@ -5,12 +5,12 @@
 
 #include "capture/ScreenRecorder.h"
 #include "capture/ScreenshotCapturer.h"
-#include "platform/linux/LinuxMediaFactory.h"
-#include "platform/linux/PulseCaptureDeviceAuthorization.h"
-#include "platform/linux/PulseSystemAudioSource.h"
-#include "platform/linux/X11CaptureStream.h"
-#include "platform/linux/X11ScreenshotManager.h"
-#include "platform/linux/X11ShareableContent.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
+#include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
+#include "platform/audio/linux/PulseSystemAudioSource.h"
+#include "platform/screen/linux/X11CaptureStream.h"
+#include "platform/screen/linux/X11ScreenshotManager.h"
+#include "platform/screen/linux/X11ShareableContent.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/linux/ApplicationIdentifiers.h"
+#include "platform/screen/linux/ApplicationIdentifiers.h"
 
 #include <QTest>
 

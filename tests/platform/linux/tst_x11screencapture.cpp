@@ -1,12 +1,12 @@
 #include "BuildConfig.h"
 #include "X11TestWindow.h"
 #include "diagnostics/TextError.h"
-#include "platform/fake/FakeSystemAudioSource.h"
-#include "platform/linux/DialogContentSharingPicker.h"
-#include "platform/linux/PulseSystemAudioSource.h"
-#include "platform/linux/X11CaptureStream.h"
-#include "platform/linux/X11ScreenshotManager.h"
-#include "platform/linux/X11ShareableContent.h"
+#include "platform/audio/fake/FakeSystemAudioSource.h"
+#include "platform/screen/linux/DialogContentSharingPicker.h"
+#include "platform/audio/linux/PulseSystemAudioSource.h"
+#include "platform/screen/linux/X11CaptureStream.h"
+#include "platform/screen/linux/X11ScreenshotManager.h"
+#include "platform/screen/linux/X11ShareableContent.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialogButtonBox>

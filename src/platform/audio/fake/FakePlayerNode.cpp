@@ -1,0 +1,31 @@
+#include "platform/audio/fake/FakePlayerNode.h"
+
+void FakePlayerNode::scheduleBuffer(const PcmBuffer &buffer, const AudioTime &when)
+{
+    std::lock_guard lock(m_mutex);
+    m_scheduled.push_back({buffer.frameLength(), when, buffer.format()});
+}
+
+void FakePlayerNode::play()
+{
+    std::lock_guard lock(m_mutex);
+    m_playing = true;
+}
+
+void FakePlayerNode::stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_playing = false;
+}
+
+bool FakePlayerNode::isPlaying() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_playing;
+}
+
+std::vector<FakePlayerNode::Scheduled> FakePlayerNode::scheduled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_scheduled;
+}

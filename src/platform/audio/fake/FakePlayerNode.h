@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/audio/PlayerNode.h"
+
+#include <mutex>
+#include <vector>
+
+// A player node that records what was scheduled on it.
+class FakePlayerNode final : public PlayerNode
+{
+public:
+    struct Scheduled
+    {
+        uint32_t frameLength;
+        AudioTime when;
+        PcmFormat format;
+    };
+
+    explicit FakePlayerNode(const PcmFormat &format) : m_format(format) {}
+
+    void scheduleBuffer(const PcmBuffer &buffer, const AudioTime &when) override;
+    void play() override;
+    void stop() override;
+    bool isPlaying() const override;
+
+    PcmFormat connectionFormat() const { return m_format; }
+    std::vector<Scheduled> scheduled() const;
+
+private:
+    PcmFormat m_format;
+    mutable std::mutex m_mutex;
+    std::vector<Scheduled> m_scheduled;
+    bool m_playing = false;
+};

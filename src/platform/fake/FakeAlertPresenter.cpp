@@ -1,7 +1,0 @@
-#include "platform/fake/FakeAlertPresenter.h"
-
-int FakeAlertPresenter::runModal(const AlertContent &alert)
-{
-    m_alerts.append(alert);
-    return m_answer;
-}

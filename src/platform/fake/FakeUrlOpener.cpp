@@ -1,7 +1,0 @@
-#include "platform/fake/FakeUrlOpener.h"
-
-bool FakeUrlOpener::openUrl(const QUrl &url)
-{
-    m_urls.append(url);
-    return true;
-}

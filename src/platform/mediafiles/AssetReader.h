@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/mediafiles/AssetReaderTrackOutput.h"
+#include "platform/media/MediaTime.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Reads the tracks of an MP4 file.
+class AssetReader
+{
+public:
+    enum class Status { unknown, reading, completed, failed, cancelled };
+
+    struct Track
+    {
+        int id = 0;
+        int width = 0;
+        int height = 0;
+        MediaTime duration;
+    };
+
+    virtual ~AssetReader() = default;
+
+    // The file's video tracks; throws TextError when the file cannot be read.
+    virtual std::vector<Track> loadVideoTracks() = 0;
+    // An output that decodes `track` to BGRA frames; it joins the reader through add().
+    virtual std::shared_ptr<AssetReaderTrackOutput> makeBgraTrackOutput(const Track &track) = 0;
+    virtual bool canAdd(const std::shared_ptr<AssetReaderTrackOutput> &output) const = 0;
+    virtual void add(std::shared_ptr<AssetReaderTrackOutput> output) = 0;
+
+    // False (status failed, error set) when decoding cannot begin.
+    virtual bool startReading() = 0;
+    virtual Status status() const = 0;
+    virtual std::optional<QString> error() const = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/mediafiles/AssetWriterInput.h"
+#include "platform/media/MediaDataRequest.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class FakeAssetWriter;
+
+// A writer input that keeps a record of what it was given. Readiness and refusals are scripted;
+// media-data requests run their block through the given queue while the input is ready.
+class FakeAssetWriterInput final : public AssetWriterInput
+{
+public:
+    struct Appended
+    {
+        MediaTime presentationTime;
+        MediaTime duration;
+        int64_t sampleCount;
+        int width;
+        int height;
+    };
+
+    explicit FakeAssetWriterInput(Settings settings) : m_settings(std::move(settings)) {}
+
+    FormatDescription::MediaType mediaType() const override;
+    const Settings &outputSettings() const override { return m_settings; }
+    bool expectsMediaDataInRealTime() const override { return m_realTime; }
+    void setExpectsMediaDataInRealTime(bool realTime) override { m_realTime = realTime; }
+    bool isReadyForMoreMediaData() const override;
+    bool append(const SampleBuffer &buffer) override;
+    void markAsFinished() override;
+    void requestMediaDataWhenReady(CallbackQueue queue, std::function<void()> block) override;
+
+    // Script. A change to ready resumes a waiting media-data request.
+    void setReadyForMoreMediaData(bool ready);
+    void setRefusesAppends(bool refuses);
+    // After this many accepted appends the input stops being ready (until set ready again).
+    void becomeNotReadyAfter(int appends);
+
+    // Record.
+    std::vector<Appended> appended() const;
+    std::vector<SampleBuffer> appendedBuffers() const;
+    bool isFinished() const;
+    bool hasMediaDataRequest() const;
+
+    void setWriter(FakeAssetWriter *writer) { m_writer = writer; }
+
+private:
+    Settings m_settings;
+    bool m_realTime = false;
+    FakeAssetWriter *m_writer = nullptr;
+    mutable std::mutex m_mutex;
+    bool m_ready = true;
+    bool m_refuses = false;
+    std::optional<int> m_readyBudget;
+    bool m_finished = false;
+    std::vector<SampleBuffer> m_buffers;
+    MediaDataRequest m_request{[this] { return isReadyForMoreMediaData(); }};
+};

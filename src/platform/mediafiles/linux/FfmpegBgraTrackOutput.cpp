@@ -1,0 +1,134 @@
+#include "platform/mediafiles/linux/FfmpegBgraTrackOutput.h"
+
+#include "platform/mediafiles/linux/FfmpegError.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+int swsColorspace(AVColorSpace space)
+{
+    switch (space) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_BT2020_NCL: return SWS_CS_BT2020;
+    default: return SWS_CS_DEFAULT;
+    }
+}
+
+} // namespace
+
+FfmpegBgraTrackOutput::FfmpegBgraTrackOutput(std::shared_ptr<AVFormatContext> format, int streamIndex)
+    : m_format(std::move(format)), m_streamIndex(streamIndex)
+{
+}
+
+FfmpegBgraTrackOutput::~FfmpegBgraTrackOutput()
+{
+    avcodec_free_context(&m_codec);
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+    sws_freeContext(m_scaler);
+}
+
+bool FfmpegBgraTrackOutput::open(QString &error)
+{
+    const AVStream *stream = m_format->streams[m_streamIndex];
+    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder) {
+        error = QStringLiteral("no decoder for the video track");
+        return false;
+    }
+    m_codec = avcodec_alloc_context3(decoder);
+    avcodec_parameters_to_context(m_codec, stream->codecpar);
+    m_codec->pkt_timebase = stream->time_base;
+    m_codec->thread_count = 0;
+    const int result = avcodec_open2(m_codec, decoder, nullptr);
+    if (result < 0) {
+        error = ffmpegError("can't open the video decoder", result);
+        return false;
+    }
+    for (unsigned i = 0; i < m_format->nb_streams; ++i)
+        m_format->streams[i]->discard = int(i) == m_streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    m_opened = true;
+    return true;
+}
+
+void FfmpegBgraTrackOutput::setHandlers(FailureHandler onFailure, EndHandler onEnd)
+{
+    m_onFailure = std::move(onFailure);
+    m_onEnd = std::move(onEnd);
+}
+
+std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
+{
+    if (!m_opened || m_ended)
+        return std::nullopt;
+    for (;;) {
+        int result = avcodec_receive_frame(m_codec, m_frame);
+        if (result >= 0) {
+            auto buffer = convert(m_frame);
+            av_frame_unref(m_frame);
+            if (buffer)
+                return buffer;
+            continue;
+        }
+        if (result == AVERROR_EOF) {
+            m_ended = true;
+            if (m_onEnd)
+                m_onEnd();
+            return std::nullopt;
+        }
+        if (result != AVERROR(EAGAIN)) {
+            m_ended = true;
+            if (m_onFailure)
+                m_onFailure(ffmpegError("decoding failed", result));
+            return std::nullopt;
+        }
+        if (m_draining)
+            continue;
+        result = av_read_frame(m_format.get(), m_packet);
+        if (result == AVERROR_EOF) {
+            m_draining = true;
+            avcodec_send_packet(m_codec, nullptr);
+            continue;
+        }
+        if (result < 0) {
+            // A fragmented file cut short by a crash ends in a torn fragment: keep what decoded.
+            m_draining = true;
+            avcodec_send_packet(m_codec, nullptr);
+            continue;
+        }
+        if (m_packet->stream_index == m_streamIndex)
+            avcodec_send_packet(m_codec, m_packet);
+        av_packet_unref(m_packet);
+    }
+}
+
+std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame)
+{
+    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
+                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_scaler)
+        return std::nullopt;
+    sws_setColorspaceDetails(m_scaler, sws_getCoefficients(swsColorspace(frame->colorspace)), frame->color_range == AVCOL_RANGE_JPEG,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    auto pixels = std::make_shared<PixelBuffer>(frame->width, frame->height);
+    uint8_t *targetPlanes[1] = {pixels->data()};
+    const int targetStrides[1] = {pixels->bytesPerRow()};
+    sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, targetPlanes, targetStrides);
+
+    const AVRational timeBase = m_format->streams[m_streamIndex]->time_base;
+    const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    const int32_t timescale = timeBase.num == 1 ? timeBase.den : 90'000;
+    const auto toMediaTime = [&](int64_t ticks) { return MediaTime(av_rescale_q(ticks, timeBase, AVRational{1, timescale}), timescale); };
+    const SampleTiming timing{frame->pkt_duration > 0 ? toMediaTime(frame->pkt_duration) : MediaTime::invalid(),
+                              pts != AV_NOPTS_VALUE ? toMediaTime(pts) : MediaTime::invalid(),
+                              frame->pkt_dts != AV_NOPTS_VALUE ? toMediaTime(frame->pkt_dts) : MediaTime::invalid()};
+    return SampleBuffer::video(std::move(pixels), timing);
+}

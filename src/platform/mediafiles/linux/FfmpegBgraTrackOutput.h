@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/mediafiles/AssetReaderTrackOutput.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// Decodes one video stream of an open file to BGRA sample buffers, in presentation order.
+class FfmpegBgraTrackOutput final : public AssetReaderTrackOutput
+{
+public:
+    using FailureHandler = std::function<void(const QString &error)>;
+    using EndHandler = std::function<void()>;
+
+    FfmpegBgraTrackOutput(std::shared_ptr<AVFormatContext> format, int streamIndex);
+    ~FfmpegBgraTrackOutput() override;
+
+    // False with `error` set when the decoder cannot open.
+    bool open(QString &error);
+    void setHandlers(FailureHandler onFailure, EndHandler onEnd);
+
+    std::optional<SampleBuffer> copyNextSampleBuffer() override;
+
+private:
+    std::optional<SampleBuffer> convert(AVFrame *frame);
+
+    std::shared_ptr<AVFormatContext> m_format;
+    int m_streamIndex;
+    AVCodecContext *m_codec = nullptr;
+    AVPacket *m_packet = nullptr;
+    AVFrame *m_frame = nullptr;
+    SwsContext *m_scaler = nullptr;
+    bool m_opened = false;
+    bool m_draining = false;
+    bool m_ended = false;
+    FailureHandler m_onFailure;
+    EndHandler m_onEnd;
+};

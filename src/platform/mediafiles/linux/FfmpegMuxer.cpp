@@ -1,0 +1,199 @@
+#include "platform/mediafiles/linux/FfmpegMuxer.h"
+
+#include "platform/mediafiles/linux/FfmpegError.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include <QDir>
+
+namespace {
+
+struct SpooledPacketHeader
+{
+    int64_t pts;
+    int64_t dts;
+    int64_t duration;
+    int32_t size;
+    int32_t flags;
+    int32_t streamIndex;
+};
+
+} // namespace
+
+FfmpegMuxer::FfmpegMuxer(QString path, bool fragmented) : m_path(std::move(path)), m_fragmented(fragmented)
+{
+}
+
+FfmpegMuxer::~FfmpegMuxer()
+{
+    if (m_context) {
+        if (m_context->pb)
+            avio_closep(&m_context->pb);
+        avformat_free_context(m_context);
+    }
+}
+
+AssetWriter::Status FfmpegMuxer::status() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_status;
+}
+
+std::optional<QString> FfmpegMuxer::error() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+void FfmpegMuxer::fail(const QString &error)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_status == AssetWriter::Status::failed)
+        return;
+    m_status = AssetWriter::Status::failed;
+    m_error = error;
+}
+
+void FfmpegMuxer::setSession(const MediaTime &start)
+{
+    std::lock_guard lock(m_mutex);
+    m_sessionStart = start;
+}
+
+void FfmpegMuxer::setSessionEnd(const MediaTime &end)
+{
+    std::lock_guard lock(m_mutex);
+    m_sessionEnd = end;
+}
+
+MediaTime FfmpegMuxer::sessionStart() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sessionStart;
+}
+
+bool FfmpegMuxer::allocate()
+{
+    const QByteArray path = QFile::encodeName(m_path);
+    const int result = avformat_alloc_output_context2(&m_context, nullptr, "mp4", path.constData());
+    if (result < 0) {
+        fail(ffmpegError("can't create MP4 muxer", result));
+        return false;
+    }
+    return true;
+}
+
+bool FfmpegMuxer::writeHeader()
+{
+    AVDictionary *options = nullptr;
+    if (m_fragmented) {
+        // A fragment every half second, key frame or not: a crash loses at most that and the frames
+        // still inside the encoder, so a recording killed after 10 s keeps at least 9.
+        // delay_moov writes the header with the first fragment, once the encoder's reordering
+        // delay is known: it goes into an edit list, so the first frame is still presented at
+        // zero instead of every frame being shifted by that delay.
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", "500000", 0);
+        av_dict_set(&options, "flush_packets", "1", 0);
+    } else {
+        av_dict_set(&options, "movflags", "faststart", 0);
+        m_audioSpool.setFileTemplate(QDir::tempPath() + QStringLiteral("/corvane-packets-XXXXXX.spool"));
+        if (!m_audioSpool.open()) {
+            fail(QStringLiteral("can't create packet spool: %1").arg(m_audioSpool.errorString()));
+            return false;
+        }
+    }
+    const QByteArray path = QFile::encodeName(m_path);
+    int result = avio_open(&m_context->pb, path.constData(), AVIO_FLAG_WRITE);
+    if (result >= 0)
+        result = avformat_write_header(m_context, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        fail(ffmpegError("can't write MP4 header", result));
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_status == AssetWriter::Status::unknown)
+        m_status = AssetWriter::Status::writing;
+    return m_status == AssetWriter::Status::writing;
+}
+
+bool FfmpegMuxer::write(AVPacket *packet, bool isAudio)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_status != AssetWriter::Status::writing)
+        return false;
+    if (isAudio && !m_fragmented) {
+        const SpooledPacketHeader header{packet->pts, packet->dts, packet->duration, packet->size, packet->flags, packet->stream_index};
+        if (m_audioSpool.write(reinterpret_cast<const char *>(&header), sizeof header) != qint64(sizeof header)
+            || m_audioSpool.write(reinterpret_cast<const char *>(packet->data), packet->size) != packet->size) {
+            m_status = AssetWriter::Status::failed;
+            m_error = QStringLiteral("can't spool audio: %1").arg(m_audioSpool.errorString());
+            return false;
+        }
+        return true;
+    }
+    return writeLocked(packet);
+}
+
+bool FfmpegMuxer::writeLocked(AVPacket *packet)
+{
+    const int result = av_write_frame(m_context, packet);
+    if (result < 0) {
+        m_status = AssetWriter::Status::failed;
+        m_error = ffmpegError("can't write packet", result);
+        return false;
+    }
+    return true;
+}
+
+void FfmpegMuxer::writeSpooledAudio()
+{
+    if (!m_audioSpool.isOpen() || !m_audioSpool.seek(0))
+        return;
+    const MediaTime sessionLength = m_sessionEnd - m_sessionStart;
+    AVPacket *packet = av_packet_alloc();
+    SpooledPacketHeader header{};
+    while (m_status == AssetWriter::Status::writing
+           && m_audioSpool.read(reinterpret_cast<char *>(&header), sizeof header) == qint64(sizeof header)) {
+        if (av_new_packet(packet, header.size) < 0 || m_audioSpool.read(reinterpret_cast<char *>(packet->data), header.size) != header.size) {
+            m_status = AssetWriter::Status::failed;
+            m_error = QStringLiteral("can't read back spooled audio");
+            break;
+        }
+        packet->pts = header.pts;
+        packet->dts = header.dts;
+        packet->duration = header.duration;
+        packet->flags = header.flags;
+        packet->stream_index = header.streamIndex;
+        const AVRational timeBase = m_context->streams[header.streamIndex]->time_base;
+        const bool pastEnd = sessionLength.isValid()
+            && av_compare_ts(header.pts, timeBase, sessionLength.value(), AVRational{1, sessionLength.timescale()}) >= 0;
+        if (!pastEnd)
+            writeLocked(packet);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    m_audioSpool.close();
+}
+
+void FfmpegMuxer::finish()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_status != AssetWriter::Status::writing)
+        return;
+    writeSpooledAudio();
+    if (m_status != AssetWriter::Status::writing)
+        return;
+    const int result = av_write_trailer(m_context);
+    avio_closep(&m_context->pb);
+    if (result < 0) {
+        m_status = AssetWriter::Status::failed;
+        m_error = ffmpegError("can't finish MP4 file", result);
+        return;
+    }
+    m_status = AssetWriter::Status::completed;
+}

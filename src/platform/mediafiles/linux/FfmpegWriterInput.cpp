@@ -1,0 +1,441 @@
+#include "platform/mediafiles/linux/FfmpegWriterInput.h"
+
+#include "platform/mediafiles/linux/FfmpegError.h"
+#include "platform/mediafiles/linux/FfmpegMuxer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// Converting a 1080p BGRA frame to YUV takes about 9 ms on one core, more than the encoder needs
+// for it when the stop re-encodes: slice threads share the conversion.
+SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height)
+{
+    SwsContext *scaler = sws_alloc_context();
+    if (!scaler)
+        return nullptr;
+    av_opt_set_int(scaler, "srcw", sourceWidth, 0);
+    av_opt_set_int(scaler, "srch", sourceHeight, 0);
+    av_opt_set_pixel_fmt(scaler, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(scaler, "threads", std::clamp(int(std::thread::hardware_concurrency()), 1, 8), 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    // Convert with the BT.709 matrix the stream is tagged with, into limited range.
+    sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                             1 << 16, 1 << 16);
+    return scaler;
+}
+
+void keepPixels(void *, uint8_t *)
+{
+    // The sample buffer owns the pixels; the frame only borrows them for one conversion.
+}
+
+constexpr AVRational videoTimeBase{1, 90'000};
+// Frames waiting for the encoder. A real-time input keeps this short: when the encoder falls behind,
+// the capture drops frames instead of piling them up. Offline inputs queue a little more so that
+// decoding and encoding overlap.
+constexpr size_t realTimeQueueDepth = 2;
+constexpr size_t offlineQueueDepth = 8;
+
+// libx264 for screen content, chosen by measuring 60 s of 1080p30 screen-like frames (bench_encoder):
+// ultrafast 39 CPU s / 29 MB, superfast 51 CPU s / 22 MB, veryfast 60 CPU s / 17 MB, faster 93 CPU s.
+// "veryfast" keeps a real-time encode at about one core while its files are a quarter smaller than
+// superfast's and 43% smaller than ultrafast's; "faster" costs half as much again. CRF 23 spends little
+// on still screens, and the VBV cap (the settings' average bit rate, 2 s buffer) bounds bursts such as
+// scrolling. Threads are left to x264: an encoder that falls behind shows as not ready and the capture
+// drops frames rather than queueing them. A real-time input cuts each frame into slices across the
+// threads instead of holding a frame per thread: with one frame per thread the encoder held about
+// 0.4 s of a recording on 15 cores, all lost when the process dies.
+constexpr const char *x264Preset = "veryfast";
+constexpr const char *x264Crf = "23";
+
+AVColorPrimaries primariesFor(const QString &name) { return name == VideoColor::itur709 ? AVCOL_PRI_BT709 : AVCOL_PRI_UNSPECIFIED; }
+AVColorTransferCharacteristic transferFor(const QString &name) { return name == VideoColor::itur709 ? AVCOL_TRC_BT709 : AVCOL_TRC_UNSPECIFIED; }
+AVColorSpace matrixFor(const QString &name) { return name == VideoColor::itur709 ? AVCOL_SPC_BT709 : AVCOL_SPC_UNSPECIFIED; }
+
+AVSampleFormat sampleFormatOf(const PcmFormat &format)
+{
+    if (format.sampleType == PcmFormat::SampleType::float32)
+        return format.interleaved ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_FLTP;
+    return format.interleaved ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S16P;
+}
+
+} // namespace
+
+FfmpegWriterInput::FfmpegWriterInput(Settings settings) : m_settings(std::move(settings))
+{
+}
+
+FfmpegWriterInput::~FfmpegWriterInput()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_queue.clear();
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    avcodec_free_context(&m_codec);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    sws_freeContext(m_scaler);
+    swr_free(&m_resampler);
+    if (m_fifo)
+        av_audio_fifo_free(m_fifo);
+}
+
+FormatDescription::MediaType FfmpegWriterInput::mediaType() const
+{
+    return std::holds_alternative<VideoSettings>(m_settings) ? FormatDescription::MediaType::video : FormatDescription::MediaType::audio;
+}
+
+void FfmpegWriterInput::attach(std::shared_ptr<FfmpegMuxer> muxer)
+{
+    m_muxer = std::move(muxer);
+}
+
+bool FfmpegWriterInput::readyLocked() const
+{
+    return !m_finished && m_thread.joinable() && m_muxer->status() == AssetWriter::Status::writing
+        && m_queue.size() < (m_realTime ? realTimeQueueDepth : offlineQueueDepth);
+}
+
+bool FfmpegWriterInput::isReadyForMoreMediaData() const
+{
+    std::lock_guard lock(m_mutex);
+    return readyLocked();
+}
+
+bool FfmpegWriterInput::append(const SampleBuffer &buffer)
+{
+    const bool rightKind = mediaType() == FormatDescription::MediaType::video ? bool(buffer.imageBuffer()) : bool(buffer.audioData());
+    if (!buffer.isValid() || !rightKind)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_finished || !m_thread.joinable() || m_muxer->status() != AssetWriter::Status::writing)
+            return false;
+        m_queue.push_back(buffer);
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+void FfmpegWriterInput::markAsFinished()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_request.cancel();
+    m_changed.notify_all();
+}
+
+void FfmpegWriterInput::requestMediaDataWhenReady(CallbackQueue queue, std::function<void()> block)
+{
+    m_request.start(std::move(queue), std::move(block));
+}
+
+bool FfmpegWriterInput::openEncoder()
+{
+    const bool opened = std::visit(
+        [this](const auto &settings) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(settings)>, VideoSettings>)
+                return openVideoEncoder(settings);
+            else
+                return openAudioEncoder(settings);
+        },
+        m_settings);
+    if (!opened)
+        return false;
+    m_packet = av_packet_alloc();
+    std::lock_guard lock(m_mutex);
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
+{
+    const AVCodec *encoder = avcodec_find_encoder_by_name("libx264");
+    if (!encoder || settings.codec != QLatin1String("h264")) {
+        m_muxer->fail(QStringLiteral("no H.264 encoder"));
+        return false;
+    }
+    m_codec = avcodec_alloc_context3(encoder);
+    // 4:2:0 needs even dimensions.
+    m_codec->width = std::max(2, settings.width & ~1);
+    m_codec->height = std::max(2, settings.height & ~1);
+    m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_codec->time_base = videoTimeBase;
+    m_codec->framerate = AVRational{settings.expectedFrameRate, 1};
+    m_codec->gop_size = settings.maxKeyFrameInterval;
+    m_codec->color_primaries = primariesFor(settings.colorProperties.colorPrimaries);
+    m_codec->color_trc = transferFor(settings.colorProperties.transferFunction);
+    m_codec->colorspace = matrixFor(settings.colorProperties.yCbCrMatrix);
+    m_codec->color_range = AVCOL_RANGE_MPEG;
+    if (settings.averageBitRate > 0) {
+        m_codec->rc_max_rate = settings.averageBitRate;
+        m_codec->rc_buffer_size = settings.averageBitRate * 2;
+    }
+    if (m_muxer->context()->oformat->flags & AVFMT_GLOBALHEADER)
+        m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "preset", x264Preset, 0);
+    av_dict_set(&options, "crf", x264Crf, 0);
+    if (m_realTime)
+        av_dict_set(&options, "x264-params", "sliced-threads=1", 0);
+    const int result = avcodec_open2(m_codec, encoder, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        m_muxer->fail(ffmpegError("can't open H.264 encoder", result));
+        return false;
+    }
+    m_stream = avformat_new_stream(m_muxer->context(), nullptr);
+    avcodec_parameters_from_context(m_stream->codecpar, m_codec);
+    m_stream->time_base = m_codec->time_base;
+    m_frame = av_frame_alloc();
+    m_frame->format = m_codec->pix_fmt;
+    m_frame->width = m_codec->width;
+    m_frame->height = m_codec->height;
+    m_frame->color_primaries = m_codec->color_primaries;
+    m_frame->color_trc = m_codec->color_trc;
+    m_frame->colorspace = m_codec->colorspace;
+    m_frame->color_range = m_codec->color_range;
+    if (av_frame_get_buffer(m_frame, 0) < 0) {
+        m_muxer->fail(QStringLiteral("out of memory for video frames"));
+        return false;
+    }
+    return true;
+}
+
+bool FfmpegWriterInput::openAudioEncoder(const AudioSettings &settings)
+{
+    const AVCodec *encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!encoder || settings.codec != QLatin1String("aac")) {
+        m_muxer->fail(QStringLiteral("no AAC encoder"));
+        return false;
+    }
+    m_codec = avcodec_alloc_context3(encoder);
+    m_codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    m_codec->sample_rate = int(settings.sampleRate);
+    av_channel_layout_default(&m_codec->ch_layout, settings.channelCount);
+    m_codec->bit_rate = settings.bitRate;
+    m_codec->time_base = AVRational{1, m_codec->sample_rate};
+    if (m_muxer->context()->oformat->flags & AVFMT_GLOBALHEADER)
+        m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int result = avcodec_open2(m_codec, encoder, nullptr);
+    if (result < 0) {
+        m_muxer->fail(ffmpegError("can't open AAC encoder", result));
+        return false;
+    }
+    m_stream = avformat_new_stream(m_muxer->context(), nullptr);
+    avcodec_parameters_from_context(m_stream->codecpar, m_codec);
+    m_stream->time_base = m_codec->time_base;
+    m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channelCount, 8192);
+    m_frame = av_frame_alloc();
+    m_frame->format = AV_SAMPLE_FMT_FLTP;
+    m_frame->nb_samples = m_codec->frame_size;
+    m_frame->sample_rate = m_codec->sample_rate;
+    av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
+    if (!m_fifo || av_frame_get_buffer(m_frame, 0) < 0) {
+        m_muxer->fail(QStringLiteral("out of memory for audio frames"));
+        return false;
+    }
+    return true;
+}
+
+void FfmpegWriterInput::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_finished; });
+        if (m_queue.empty())
+            break;
+        SampleBuffer next = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        m_request.wake(); // room in the queue: the caller may prepare the next buffer meanwhile
+        encode(next);
+        lock.lock();
+    }
+    lock.unlock();
+    if (mediaType() == FormatDescription::MediaType::audio)
+        sendAudioFrames(true);
+    sendFrame(nullptr);
+    // Drained: the encoder's frame buffers go now rather than with the writer, so that a stop
+    // holds one video encoder at a time.
+    avcodec_free_context(&m_codec);
+}
+
+void FfmpegWriterInput::finishEncoding()
+{
+    markAsFinished();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FfmpegWriterInput::encode(const SampleBuffer &buffer)
+{
+    if (m_muxer->status() != AssetWriter::Status::writing)
+        return;
+    if (mediaType() == FormatDescription::MediaType::video)
+        encodeVideo(buffer);
+    else
+        encodeAudio(buffer);
+}
+
+void FfmpegWriterInput::encodeVideo(const SampleBuffer &buffer)
+{
+    const MediaTime sinceStart = buffer.presentationTimeStamp() - m_muxer->sessionStart();
+    if (!sinceStart.isValid())
+        return;
+    const int64_t pts = av_rescale_q(sinceStart.value(), AVRational{1, sinceStart.timescale()}, m_codec->time_base);
+    // The encoder needs strictly increasing times; a frame that doesn't advance is dropped.
+    if (pts < 0 || pts <= m_lastVideoPts)
+        return;
+    m_lastVideoPts = pts;
+
+    const PixelBuffer &pixels = *buffer.imageBuffer();
+    if (!m_scaler || pixels.width() != m_scalerSourceWidth || pixels.height() != m_scalerSourceHeight) {
+        sws_freeContext(m_scaler);
+        m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height);
+        if (!m_scaler) {
+            m_muxer->fail(QStringLiteral("can't convert %1x%2 frames").arg(pixels.width()).arg(pixels.height()));
+            return;
+        }
+        m_scalerSourceWidth = pixels.width();
+        m_scalerSourceHeight = pixels.height();
+    }
+    if (av_frame_make_writable(m_frame) < 0) {
+        m_muxer->fail(QStringLiteral("out of memory for video frames"));
+        return;
+    }
+    AVFrame *source = av_frame_alloc();
+    if (source) {
+        source->format = AV_PIX_FMT_BGRA;
+        source->width = pixels.width();
+        source->height = pixels.height();
+        source->data[0] = const_cast<uint8_t *>(pixels.data());
+        source->linesize[0] = pixels.bytesPerRow();
+        source->buf[0] = av_buffer_create(source->data[0], size_t(pixels.bytesPerRow()) * size_t(pixels.height()), keepPixels,
+                                          nullptr, AV_BUFFER_FLAG_READONLY);
+    }
+    const int converted = source && source->buf[0] ? sws_scale_frame(m_scaler, m_frame, source) : AVERROR(ENOMEM);
+    av_frame_free(&source);
+    if (converted < 0) {
+        m_muxer->fail(ffmpegError("converting a frame failed", converted));
+        return;
+    }
+    // The conversion copies the source's properties; the frame keeps the stream's colour tags.
+    m_frame->color_primaries = m_codec->color_primaries;
+    m_frame->color_trc = m_codec->color_trc;
+    m_frame->colorspace = m_codec->colorspace;
+    m_frame->color_range = m_codec->color_range;
+    m_frame->pts = pts;
+    sendFrame(m_frame);
+}
+
+void FfmpegWriterInput::encodeAudio(const SampleBuffer &buffer)
+{
+    const PcmBuffer &pcm = *buffer.audioData();
+    if (m_nextAudioPts < 0) {
+        const MediaTime sinceStart = buffer.presentationTimeStamp() - m_muxer->sessionStart();
+        m_nextAudioPts = sinceStart.isValid() ? std::max<int64_t>(0, sinceStart.convertScale(m_codec->sample_rate).value()) : 0;
+    }
+    const PcmFormat &format = pcm.format();
+    std::vector<const uint8_t *> planes;
+    for (int b = 0; b < pcm.bufferCount(); ++b)
+        planes.push_back(reinterpret_cast<const uint8_t *>(pcm.bufferData(b)));
+
+    const bool direct = format.sampleRate == m_codec->sample_rate && format.channelCount == m_codec->ch_layout.nb_channels
+        && format.isStandard();
+    if (direct) {
+        // The fifo only reads from the planes it is given.
+        std::vector<void *> writable;
+        for (const uint8_t *plane : planes)
+            writable.push_back(const_cast<uint8_t *>(plane));
+        av_audio_fifo_write(m_fifo, writable.data(), int(pcm.frameLength()));
+    } else {
+        if (!m_resampler || !(format == m_resamplerInput)) {
+            swr_free(&m_resampler);
+            AVChannelLayout inLayout{};
+            av_channel_layout_default(&inLayout, format.channelCount);
+            if (swr_alloc_set_opts2(&m_resampler, &m_codec->ch_layout, AV_SAMPLE_FMT_FLTP, m_codec->sample_rate, &inLayout,
+                                    sampleFormatOf(format), int(format.sampleRate), 0, nullptr) < 0
+                || swr_init(m_resampler) < 0) {
+                m_muxer->fail(QStringLiteral("can't convert audio to the encoder's format"));
+                return;
+            }
+            m_resamplerInput = format;
+        }
+        const int room = swr_get_out_samples(m_resampler, int(pcm.frameLength()));
+        uint8_t **converted = nullptr;
+        av_samples_alloc_array_and_samples(&converted, nullptr, m_codec->ch_layout.nb_channels, room, AV_SAMPLE_FMT_FLTP, 0);
+        const int produced = swr_convert(m_resampler, converted, room, planes.data(), int(pcm.frameLength()));
+        if (produced > 0)
+            av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), produced);
+        av_freep(&converted[0]);
+        av_freep(&converted);
+    }
+    sendAudioFrames(false);
+}
+
+void FfmpegWriterInput::sendAudioFrames(bool flush)
+{
+    while (av_audio_fifo_size(m_fifo) >= m_codec->frame_size || (flush && av_audio_fifo_size(m_fifo) > 0)) {
+        if (av_frame_make_writable(m_frame) < 0)
+            return;
+        const int samples = std::min(av_audio_fifo_size(m_fifo), m_codec->frame_size);
+        m_frame->nb_samples = samples;
+        av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_frame->data), samples);
+        m_frame->pts = std::max<int64_t>(0, m_nextAudioPts);
+        m_nextAudioPts = m_frame->pts + samples;
+        if (!sendFrame(m_frame))
+            return;
+    }
+}
+
+bool FfmpegWriterInput::sendFrame(AVFrame *frame)
+{
+    if (!m_codec || m_muxer->status() != AssetWriter::Status::writing)
+        return false;
+    int result = avcodec_send_frame(m_codec, frame);
+    if (result < 0 && result != AVERROR_EOF) {
+        m_muxer->fail(ffmpegError("encoding failed", result));
+        return false;
+    }
+    const bool isAudio = mediaType() == FormatDescription::MediaType::audio;
+    while ((result = avcodec_receive_packet(m_codec, m_packet)) >= 0) {
+        if (m_packet->duration == 0 && !isAudio)
+            m_packet->duration = av_rescale_q(1, av_inv_q(m_codec->framerate), m_codec->time_base);
+        av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
+        m_packet->stream_index = m_stream->index;
+        const bool written = m_muxer->write(m_packet, isAudio);
+        av_packet_unref(m_packet);
+        if (!written)
+            return false;
+    }
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
+        m_muxer->fail(ffmpegError("encoding failed", result));
+        return false;
+    }
+    return true;
+}

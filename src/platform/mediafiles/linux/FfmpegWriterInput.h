@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/mediafiles/AssetWriterInput.h"
+#include "platform/media/MediaDataRequest.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class FfmpegMuxer;
+struct AVAudioFifo;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwrContext;
+struct SwsContext;
+
+// One encoded track: H.264 through libx264 or AAC. Appended buffers go to a short queue that the
+// input's own encoding thread drains, so the caller never waits on the encoder; a full queue means
+// not ready. Frames are converted from BGRA straight into the encoder's picture (one conversion).
+class FfmpegWriterInput final : public AssetWriterInput
+{
+public:
+    explicit FfmpegWriterInput(Settings settings);
+    ~FfmpegWriterInput() override;
+
+    FormatDescription::MediaType mediaType() const override;
+    const Settings &outputSettings() const override { return m_settings; }
+    bool expectsMediaDataInRealTime() const override { return m_realTime; }
+    void setExpectsMediaDataInRealTime(bool realTime) override { m_realTime = realTime; }
+    bool isReadyForMoreMediaData() const override;
+    bool append(const SampleBuffer &buffer) override;
+    void markAsFinished() override;
+    void requestMediaDataWhenReady(CallbackQueue queue, std::function<void()> block) override;
+
+    // Called by the writer.
+    bool isAttached() const { return m_muxer != nullptr; }
+    void attach(std::shared_ptr<FfmpegMuxer> muxer);
+    bool openEncoder();
+    // Returns once everything appended is encoded and the encoder flushed.
+    void finishEncoding();
+
+private:
+    bool openVideoEncoder(const VideoSettings &settings);
+    bool openAudioEncoder(const AudioSettings &settings);
+    void run();
+    void encode(const SampleBuffer &buffer);
+    void encodeVideo(const SampleBuffer &buffer);
+    void encodeAudio(const SampleBuffer &buffer);
+    void sendAudioFrames(bool flush);
+    bool sendFrame(AVFrame *frame);
+    bool readyLocked() const;
+
+    Settings m_settings;
+    bool m_realTime = false;
+    std::shared_ptr<FfmpegMuxer> m_muxer;
+
+    AVCodecContext *m_codec = nullptr;
+    AVStream *m_stream = nullptr;
+    AVFrame *m_frame = nullptr;
+    AVPacket *m_packet = nullptr;
+    SwsContext *m_scaler = nullptr;
+    int m_scalerSourceWidth = 0;
+    int m_scalerSourceHeight = 0;
+    SwrContext *m_resampler = nullptr;
+    AVAudioFifo *m_fifo = nullptr;
+    PcmFormat m_resamplerInput;
+    int64_t m_nextAudioPts = -1;
+    int64_t m_lastVideoPts = INT64_MIN;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<SampleBuffer> m_queue;
+    bool m_finished = false;
+    bool m_drained = false;
+    std::thread m_thread;
+
+    MediaDataRequest m_request{[this] { return isReadyForMoreMediaData(); }};
+};

@@ -1,0 +1,124 @@
+#include "platform/network/linux/ChunkedUpload.h"
+
+#include "diagnostics/Log.h"
+#include "platform/network/linux/FileRangeDevice.h"
+
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+namespace {
+
+const QString category = QStringLiteral("DirectUpload");
+
+bool isAccepted(int statusCode)
+{
+    // 308 is how resumable-upload services acknowledge a chunk that is not the last.
+    return statusCode == 200 || statusCode == 201 || statusCode == 204 || statusCode == 308;
+}
+
+} // namespace
+
+ChunkedUpload::ChunkedUpload(QNetworkAccessManager &manager, QUrl uploadUrl, QString filePath,
+                             DirectUploadOptions options, DirectUploader::ProgressHandler progressHandler)
+    : QObject(&manager) // a manager that goes away takes its unfinished uploads with it
+    , m_manager(manager)
+    , m_uploadUrl(std::move(uploadUrl))
+    , m_filePath(std::move(filePath))
+    , m_options(options)
+    , m_progressHandler(std::move(progressHandler))
+{
+}
+
+void ChunkedUpload::start()
+{
+    const QFileInfo file(m_filePath);
+    if (!file.isFile() || !file.isReadable()) {
+        fail(QStringLiteral("cannot read ") + m_filePath);
+        return;
+    }
+    m_totalSize = file.size();
+    report(0);
+    sendChunk();
+}
+
+void ChunkedUpload::sendChunk()
+{
+    const qint64 length = qMin(m_options.chunkSize, m_totalSize - m_chunkOffset);
+    auto *body = new FileRangeDevice(m_filePath, m_chunkOffset, length);
+    if (!body->open(QIODevice::ReadOnly)) {
+        delete body;
+        fail(QStringLiteral("cannot read ") + m_filePath);
+        return;
+    }
+
+    QNetworkRequest request(m_uploadUrl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, length);
+    if (m_totalSize > 0) {
+        request.setRawHeader("Content-Range", "bytes " + QByteArray::number(m_chunkOffset) + '-'
+                                                  + QByteArray::number(m_chunkOffset + length - 1) + '/'
+                                                  + QByteArray::number(m_totalSize));
+    }
+
+    QNetworkReply *reply = m_manager.put(request, body);
+    body->setParent(reply);
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        if (total > 0) // Qt ends each request with a 0/0 report
+            report(m_chunkOffset + sent);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { chunkFinished(reply); });
+}
+
+void ChunkedUpload::chunkFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const int statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool accepted = isAccepted(statusCode)
+                          && (reply->error() == QNetworkReply::NoError || statusCode == 308);
+    if (accepted) {
+        m_chunkOffset += qMin(m_options.chunkSize, m_totalSize - m_chunkOffset);
+        m_attempt = 0;
+        report(m_chunkOffset);
+        if (m_chunkOffset >= m_totalSize) {
+            deleteLater();
+            return;
+        }
+        sendChunk();
+        return;
+    }
+
+    const QString reason = statusCode ? QStringLiteral("status ") + QString::number(statusCode) : reply->errorString();
+    if (m_attempt >= m_options.maxRetriesPerChunk) {
+        fail(QStringLiteral("chunk at byte ") + QString::number(m_chunkOffset) + QStringLiteral(" failed: ") + reason);
+        return;
+    }
+    const auto delay = m_options.retryDelay * (1 << m_attempt);
+    ++m_attempt;
+    Log::info(QStringLiteral("retrying chunk at byte ") + QString::number(m_chunkOffset) + QStringLiteral(" after ")
+                  + reason,
+              category);
+    QTimer::singleShot(delay, this, &ChunkedUpload::sendChunk);
+}
+
+void ChunkedUpload::fail(const QString &reason)
+{
+    // The address may carry a signed token; it is left out of the log.
+    Log::error(QStringLiteral("upload to ") + m_uploadUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString()
+                   + QStringLiteral(" stopped: ") + reason,
+               category);
+    deleteLater();
+}
+
+void ChunkedUpload::report(qint64 completed)
+{
+    // A retried chunk starts over; what was reported stays reported.
+    if (completed < m_reportedCompleted)
+        return;
+    m_reportedCompleted = completed;
+    if (m_progressHandler)
+        m_progressHandler(DirectUploadStatus{UploadProgress{completed, m_totalSize}});
+}

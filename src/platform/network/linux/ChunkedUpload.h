@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/network/DirectUploader.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// One running chunked upload. It deletes itself when the file is up or a chunk has failed for good,
+// and goes with its network manager.
+class ChunkedUpload final : public QObject
+{
+    Q_OBJECT
+
+public:
+    ChunkedUpload(QNetworkAccessManager &manager, QUrl uploadUrl, QString filePath, DirectUploadOptions options,
+                  DirectUploader::ProgressHandler progressHandler);
+
+    void start();
+
+private:
+    void sendChunk();
+    void chunkFinished(QNetworkReply *reply);
+    void fail(const QString &reason);
+    void report(qint64 completed);
+
+    QNetworkAccessManager &m_manager;
+    const QUrl m_uploadUrl;
+    const QString m_filePath;
+    const DirectUploadOptions m_options;
+    const DirectUploader::ProgressHandler m_progressHandler;
+    qint64 m_totalSize = 0;
+    qint64 m_chunkOffset = 0;
+    int m_attempt = 0;
+    qint64 m_reportedCompleted = -1;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/network/NetworkSession.h"
+
+#include <QNetworkAccessManager>
+
+class MemoryNetworkCache;
+
+// One QNetworkAccessManager with an in-memory cache and a 60-second time-out. Create it on the GUI
+// thread.
+class QtNetworkSession final : public NetworkSession
+{
+public:
+    QtNetworkSession();
+
+    QNetworkAccessManager &manager() override { return m_manager; }
+    void clearCache() override;
+
+private:
+    QNetworkAccessManager m_manager;
+    MemoryNetworkCache *m_cache;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "diagnostics/CrashReporter.h"
+#include "platform/reporting/linux/CrashReportDsn.h"
+
+#include <QThread>
+
+#include <optional>
+
+class CrashReportSender;
+
+// Sends captured messages as events to the DSN's endpoint from a thread of its own, so callers
+// never wait on the network. Crash reports written by the crash handler are sent at the next start.
+// An empty or malformed DSN disables sending; crash reports then stay on disk.
+class DsnCrashReporter final : public CrashReporter
+{
+public:
+    struct Options
+    {
+        QString dsn;
+        // Where crash reports wait for the next start.
+        QString reportDirectory;
+        // Logs every event and the endpoint's answer.
+        bool debug = false;
+    };
+
+    explicit DsnCrashReporter(Options options);
+    ~DsnCrashReporter() override;
+
+    void start() override;
+    void captureMessage(const QString &message) override;
+
+    static QString defaultReportDirectory();
+
+private:
+    Options m_options;
+    std::optional<CrashReportDsn> m_dsn;
+    QThread m_thread;
+    CrashReportSender *m_sender = nullptr;
+};

@@ -1,0 +1,27 @@
+#include "platform/screen/linux/ApplicationIdentifiers.h"
+
+#include <QHash>
+
+QString ApplicationIdentifiers::translate(const QString &desktopFileIdOrClass)
+{
+    static const QHash<QString, QString> identifiers = {
+        {QStringLiteral("firefox"), QStringLiteral("org.mozilla.firefox")},
+        {QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox")},
+        {QStringLiteral("org.mozilla.firefox"), QStringLiteral("org.mozilla.firefox")},
+        {QStringLiteral("firefox-nightly"), QStringLiteral("org.mozilla.nightly")},
+        {QStringLiteral("google-chrome"), QStringLiteral("com.google.Chrome")},
+        {QStringLiteral("google-chrome-stable"), QStringLiteral("com.google.Chrome")},
+        {QStringLiteral("chromium"), QStringLiteral("com.google.Chrome")},
+        {QStringLiteral("chromium-browser"), QStringLiteral("com.google.Chrome")},
+        {QStringLiteral("microsoft-edge"), QStringLiteral("com.microsoft.edgemac")},
+        {QStringLiteral("microsoft-edge-stable"), QStringLiteral("com.microsoft.edgemac")},
+        {QStringLiteral("zoom"), QStringLiteral("us.zoom.xos")},
+        {QStringLiteral("us.zoom.zoom"), QStringLiteral("us.zoom.xos")},
+        {QStringLiteral("slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
+        {QStringLiteral("com.slack.slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
+    };
+    QString key = desktopFileIdOrClass.trimmed();
+    if (key.endsWith(QLatin1String(".desktop")))
+        key.chop(8);
+    return identifiers.value(key.toLower(), key);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/screen/CaptureStream.h"
+#include "platform/audio/SystemAudioSource.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class X11FrameGrabber;
+class XcbConnection;
+
+// A capture stream of an X11 session. One thread of its own grabs a frame every frame interval on
+// its own X connection and submits it to the screen outputs' queues; when nothing was drawn and
+// the cursor stayed, the last frame's pixels go out again marked idle, without a grab. At most queueDepth frames are out with the outputs at once: a frame
+// that finds them all still held, or a tick missed because grabbing fell behind, is dropped and
+// counted rather than waited for. System audio comes from a SystemAudioSource on the same clock.
+class X11CaptureStream : public CaptureStream
+{
+public:
+    using SystemAudioSourceMaker = std::function<std::unique_ptr<SystemAudioSource>()>;
+
+    X11CaptureStream(ContentFilter filter, StreamConfiguration configuration, CaptureStreamDelegate *delegate,
+                     SystemAudioSourceMaker makeSystemAudioSource);
+    ~X11CaptureStream() override;
+
+    void addStreamOutput(StreamOutputType type, SampleHandler handler, CallbackQueue queue) override;
+    QCoro::Task<void> startCapture() override;
+    void stopCapture(StopCompletion completion) override;
+    std::optional<MediaClock> synchronizationClock() const override;
+
+    // Frames the stream itself dropped since it started.
+    int64_t droppedFrameCount() const { return m_droppedFrameCount.load(); }
+
+private:
+    struct Output
+    {
+        StreamOutputType type;
+        SampleHandler handler;
+        CallbackQueue queue;
+    };
+
+    void run(std::unique_ptr<XcbConnection> connection, std::unique_ptr<X11FrameGrabber> grabber, MediaClock clock);
+    void deliver(const SampleBuffer &sample, StreamOutputType type);
+    // Ends capture because the content or the server went away; the first reason is kept.
+    void fail(const QString &error);
+    void joinCaptureThread();
+
+    const ContentFilter m_filter;
+    const StreamConfiguration m_configuration;
+    CaptureStreamDelegate *const m_delegate;
+    const SystemAudioSourceMaker m_makeSystemAudioSource;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QList<Output> m_outputs;
+    std::optional<MediaClock> m_clock;
+    std::optional<QString> m_failure;
+    bool m_started = false;
+    bool m_stopRequested = false;
+    std::unique_ptr<SystemAudioSource> m_systemAudio;
+    std::thread m_captureThread;
+    std::atomic<int64_t> m_droppedFrameCount = 0;
+};
+
+// Makes X11 capture streams; system audio comes from the sources that `makeSystemAudioSource` makes.
+class X11CaptureStreamFactory : public CaptureStreamFactory
+{
+public:
+    explicit X11CaptureStreamFactory(X11CaptureStream::SystemAudioSourceMaker makeSystemAudioSource);
+
+    std::unique_ptr<CaptureStream> createStream(const ContentFilter &filter, const StreamConfiguration &configuration,
+                                                CaptureStreamDelegate *delegate) override;
+
+private:
+    X11CaptureStream::SystemAudioSourceMaker m_makeSystemAudioSource;
+};

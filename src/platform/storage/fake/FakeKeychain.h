@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/storage/Keychain.h"
+
+#include <QHash>
+
+// An in-memory keychain. Made unavailable, it behaves like a desktop without a Secret Service:
+// reads find nothing and writes fail.
+class FakeKeychain final : public Keychain
+{
+public:
+    QCoro::Task<std::optional<QString>> readString(QString key) override;
+    QCoro::Task<void> writeString(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+
+    void setAvailable(bool available) { m_available = available; }
+    QHash<QString, QString> &items() { return m_items; }
+
+private:
+    QHash<QString, QString> m_items;
+    bool m_available = true;
+};
