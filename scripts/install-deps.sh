@@ -8,7 +8,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev libbenchmark-dev
   # Qt, coroutines, keychain, Markdown
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev qcoro-qt6-dev qtkeychain-qt6-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libicu-dev
+  # Qt Quick for the views, with the QML modules they use and qmllint
+  qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qtqml qml6-module-qtqml-workerscript
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
+  qml6-module-qtquick-templates qml6-module-qtquick-dialogs
   # media
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   # X11
@@ -18,6 +22,8 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us libatspi2.0-dev at-spi2-core
   # the test desktop: X server, window manager, tray host, session bus, secret service, notifications, voices
   xvfb icewm trayer dbus dbus-x11 gnome-keyring libsecret-tools dunst flite xdotool x11-utils
+  # real browsers for the current-activity tests
+  chromium firefox-esr
   # fonts so that offscreen widgets render text
   fonts-dejavu-core
 )
