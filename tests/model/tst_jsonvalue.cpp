@@ -58,6 +58,22 @@ private slots:
         QTest::newRow("-2^63 is an integer") << QByteArray("-9223372036854775808")
                                              << JSONValue::fromInteger(std::numeric_limits<qint64>::min());
         QTest::newRow("-0 is integer 0") << QByteArray("-0") << JSONValue::fromInteger(0);
+        QTest::newRow("below -2^63 is a double") << QByteArray("-9223372036854775809") << JSONValue::fromDouble(-9223372036854775808.0);
+        QTest::newRow("-9223372036854776000 is a double") << QByteArray("-9223372036854776000")
+                                                         << JSONValue::fromDouble(-9223372036854775808.0);
+        QTest::newRow("-2^63 - 0.5 is a double") << QByteArray("-9223372036854775808.5") << JSONValue::fromDouble(-9223372036854775808.0);
+        QTest::newRow("2^53+1 with a fraction keeps its digits") << QByteArray("9007199254740993.0")
+                                                                 << JSONValue::fromInteger(9007199254740993LL);
+        QTest::newRow("2^63-1 with an exponent") << QByteArray("9.223372036854775807e18")
+                                                 << JSONValue::fromInteger(std::numeric_limits<qint64>::max());
+        QTest::newRow("not quite one is a double") << QByteArray("1.000000000000000000001") << JSONValue::fromDouble(1.0);
+        QTest::newRow("1e2 is an integer") << QByteArray("1e2") << JSONValue::fromInteger(100);
+        QTest::newRow("100.0 is an integer") << QByteArray("100.0") << JSONValue::fromInteger(100);
+        QTest::newRow("0.5e1 is an integer") << QByteArray("0.5e1") << JSONValue::fromInteger(5);
+        QTest::newRow("-0.0 is integer 0") << QByteArray("-0.0") << JSONValue::fromInteger(0);
+        QTest::newRow("0e400 is integer 0") << QByteArray("0e400") << JSONValue::fromInteger(0);
+        QTest::newRow("1e19 is a double") << QByteArray("1e19") << JSONValue::fromDouble(1e19);
+        QTest::newRow("123e-2 is a double") << QByteArray("123e-2") << JSONValue::fromDouble(1.23);
         QTest::newRow("1e300 is a double") << QByteArray("1e300") << JSONValue::fromDouble(1e300);
         QTest::newRow("every escape") << QByteArray("\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\u00E9\\uD83D\\uDE00\"")
                                       << str("\"\\/\b\f\n\r\t\xc3\xa9\xc3\xa9\xf0\x9f\x98\x80");
@@ -65,6 +81,14 @@ private slots:
                                               << JSONValue::fromString(QString(QChar(0xDC00)) + u'x' + QChar(0xD800));
         QTest::newRow("DEL and noncharacter") << QByteArray("\"\x7f\xef\xbf\xbe\"") << str("\x7f\xef\xbf\xbe");
         QTest::newRow("1024 levels deep") << QByteArray(1024, '[') + QByteArray(1024, ']') << nestedArrays(1024);
+        QTest::newRow("repeated name keeps the last") << jsonText("{'a':1,'b':2,'a':3}")
+                                                      << JSONValue::fromObject({{QStringLiteral("a"), JSONValue::fromInteger(3)},
+                                                                                {QStringLiteral("b"), JSONValue::fromInteger(2)}});
+        // Of canonically equivalent names the one first in code-point order is kept, whatever the order.
+        QTest::newRow("equivalent names, decomposed second") << QByteArray("{\"caf\xc3\xa9\":1,\"cafe\xcc\x81\":2}")
+                                                              << JSONValue::fromObject({{QStringLiteral("cafe\u0301"), JSONValue::fromInteger(2)}});
+        QTest::newRow("equivalent names, decomposed first") << QByteArray("{\"cafe\xcc\x81\":2,\"caf\xc3\xa9\":1}")
+                                                             << JSONValue::fromObject({{QStringLiteral("cafe\u0301"), JSONValue::fromInteger(2)}});
         QTest::newRow("nested") << jsonText("{'a':[1,2.5,'x',false,null,{}]}")
                                 << JSONValue::fromObject({{QStringLiteral("a"),
                                                            JSONValue::fromArray({JSONValue::fromInteger(1), JSONValue::fromDouble(2.5),
