@@ -84,6 +84,8 @@ private slots:
         QTest::newRow("repeated name keeps the last") << jsonText("{'a':1,'b':2,'a':3}")
                                                       << JSONValue::fromObject({{QStringLiteral("a"), JSONValue::fromInteger(3)},
                                                                                 {QStringLiteral("b"), JSONValue::fromInteger(2)}});
+        QTest::newRow("escaped member name") << QByteArray("{\"\\u0061\\n\":1}")
+                                             << JSONValue::fromObject({{QStringLiteral("a\n"), JSONValue::fromInteger(1)}});
         // Of canonically equivalent names the one first in code-point order is kept, whatever the order.
         QTest::newRow("equivalent names, decomposed second") << QByteArray("{\"caf\xc3\xa9\":1,\"cafe\xcc\x81\":2}")
                                                               << JSONValue::fromObject({{QStringLiteral("cafe\u0301"), JSONValue::fromInteger(2)}});
