@@ -275,7 +275,7 @@ QCoro::Task<JSONValue::Object> ServerAPI::executeAction(ActionIntent intent)
     const QByteArray body = JSONValue::fromObject(members).compactJSONString().toUtf8();
     const auto [reply, data] = co_await postJson(request, body);
     checkResponse(QStringLiteral("POST /api/execute-action"), data, *reply);
-    co_return JsonDecoder::decodeDocument(data, [](JsonDecoder &decoder, const QJsonValue &json) {
+    co_return JsonDecoder::decodeDocument(data, [](JsonDecoder &decoder, const JsonNode &json) {
         return decoder.map<&JSONValue::decode>(json);
     });
 }
