@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activity/Activity.h"
 #include "model/CaptureResponse.h"
 #include "model/IntegrationSpec.h"
 #include "model/JSONValue.h"
@@ -52,10 +53,12 @@ public:
                                            std::shared_ptr<CancellationToken> cancellation = {});
     // Served from the shared cache whenever it holds an answer.
     static QCoro::Task<TextMap<IntegrationSpec>> getIntegrationSpecs();
+    // Both thread endpoints send the activity as metadata, stamped when the request is built (after
+    // the wait for the token); without an activity the body carries no metadata.
     static QCoro::Task<ResponseWithToolCalls> postThreadWithTools(QList<Message> messages,
-                                                                  std::optional<PostThreadActivityMetadata> metadata);
+                                                                  std::optional<Activity> activity);
     // Hands the streamed reply to onCharacter one character at a time, on the GUI thread.
-    static QCoro::Task<void> postThread(QList<Message> messages, std::optional<PostThreadActivityMetadata> metadata,
+    static QCoro::Task<void> postThread(QList<Message> messages, std::optional<Activity> activity,
                                         CharacterHandler onCharacter);
     static QCoro::Task<JSONValue::Object> executeAction(ActionIntent intent);
 
@@ -67,9 +70,9 @@ public:
     static void reportUploadProgress(const DirectUploadStatus &status, const StateSetter &setState,
                                      const RecordingState::Action &cancel);
 
-    // What the user is working on, stamped with the local date, time and time zone of this moment.
-    static PostThreadActivityMetadata activityMetadata(QString title, QString bundleIdentifier,
-                                                       std::optional<QString> url);
+    // What the user is working on, stamped with the local date, time and time zone of this moment;
+    // the address only for a document or a website.
+    static PostThreadActivityMetadata activityMetadata(const Activity &activity);
 
     // The push-notification device token, lowercase hexadecimal; Linux has none, so it stays absent
     // unless set.
