@@ -329,7 +329,8 @@ QCoro::Task<CaptureResponse> ServerAPI::createCapture(QString name, QString cont
 }
 
 QCoro::Task<Outcome> ServerAPI::uploadRecording(QUrl fileUrl, QString contentType, RecordingState::Action cancel,
-                                                StateSetter setState, std::shared_ptr<CancellationToken> cancellation)
+                                                StateSetter setState, UploadFailureHandler uploadFailed,
+                                                std::shared_ptr<CancellationToken> cancellation)
 {
     setState(RecordingState{RecordingState::CreatingCapture{cancel}});
 
@@ -355,6 +356,13 @@ QCoro::Task<Outcome> ServerAPI::uploadRecording(QUrl fileUrl, QString contentTyp
         uploader->startUpload(capture->upload.url, fileUrl.toLocalFile(), DirectUploadOptions{},
                               [setState, cancel](const DirectUploadStatus &status) {
                                   reportUploadProgress(status, setState, cancel);
+                              },
+                              [setState, uploadFailed](const std::optional<QString> &failure) {
+                                  if (!failure)
+                                      return;
+                                  setState(RecordingState{RecordingState::NotRecording{}});
+                                  if (uploadFailed)
+                                      uploadFailed(*failure);
                               });
     }
     co_return Outcome::success();

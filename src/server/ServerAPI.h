@@ -31,6 +31,7 @@ class ServerAPI
 public:
     using CharacterHandler = std::function<void(const QString &character)>;
     using StateSetter = std::function<void(const RecordingState &)>;
+    using UploadFailureHandler = std::function<void(const QString &description)>;
 
     ServerAPI() = delete;
 
@@ -63,9 +64,13 @@ public:
     static QCoro::Task<JSONValue::Object> executeAction(ActionIntent intent);
 
     static QCoro::Task<CaptureResponse> createCapture(QString name, QString contentType);
-    // Registers the recording as a capture, opens its page and starts the chunked upload; never throws.
+    // Registers the recording as a capture, opens its page and starts the chunked upload; never
+    // throws. The outcome is that of the capture creation: it comes once the upload has started,
+    // which then goes on in the background. When the upload gives up later, the state is set to
+    // notRecording and uploadFailed is called once, on the GUI thread, with the reason; the
+    // recording file stays where it is. Progress counts only the bytes the service acknowledged.
     static QCoro::Task<Outcome> uploadRecording(QUrl fileUrl, QString contentType, RecordingState::Action cancel,
-                                                StateSetter setState,
+                                                StateSetter setState, UploadFailureHandler uploadFailed,
                                                 std::shared_ptr<CancellationToken> cancellation = {});
     static void reportUploadProgress(const DirectUploadStatus &status, const StateSetter &setState,
                                      const RecordingState::Action &cancel);

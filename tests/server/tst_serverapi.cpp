@@ -504,10 +504,12 @@ private slots:
     {
         const QString path = writeFile(QStringLiteral("20261221_101010.mp4"), "movie");
         QList<RecordingState> states;
+        QStringList failures;
         int cancels = 0;
         const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
             QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [&] { ++cancels; },
-            [&](const RecordingState &state) { states.append(state); }));
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
 
         QVERIFY(outcome.isSuccess());
         QCOMPARE(states.size(), 2);
@@ -533,6 +535,41 @@ private slots:
         QCOMPARE(states.size(), 4);
         QCOMPARE(states[2].as<RecordingState::Uploading>()->progress->completedUnitCount, 5);
         QVERIFY(!states[3].as<RecordingState::Uploading>()->progress);
+        QVERIFY(failures.isEmpty());
+    }
+
+    void uploadThatEndsWellKeepsTheLastProgress()
+    {
+        const QString path = writeFile(QStringLiteral("done.mp4"), "movie");
+        QList<RecordingState> states;
+        QStringList failures;
+        awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [] {},
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
+        const FakeDirectUploader::StartedUpload &upload = env->directUploader.startedUploads().first();
+        standardOutputOf([&] { upload.progressHandler(DirectUploadStatus{UploadProgress{5, 5}}); });
+        upload.completionHandler(std::nullopt);
+        QVERIFY(failures.isEmpty());
+        QCOMPARE(states.last().as<RecordingState::Uploading>()->progress->completedUnitCount, 5);
+    }
+
+    void uploadThatGivesUpEndsItsStateAndReachesTheCaller()
+    {
+        const QString path = writeFile(QStringLiteral("20261221_111111.mp4"), "movie");
+        QList<RecordingState> states;
+        QStringList failures;
+        awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [] {},
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
+        const FakeDirectUploader::StartedUpload &upload = env->directUploader.startedUploads().first();
+        standardOutputOf([&] { upload.progressHandler(DirectUploadStatus{UploadProgress{0, 5}}); });
+        upload.completionHandler(QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500"));
+
+        QCOMPARE(failures, QStringList{QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500")});
+        QVERIFY(states.last().as<RecordingState::NotRecording>());
+        QVERIFY(QFile::exists(path));
     }
 
     void uploadRecordingFailures_data()
@@ -564,7 +601,7 @@ private slots:
         QList<RecordingState> states;
         const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
             QUrl::fromLocalFile(QStringLiteral("/tmp/r.mp4")), QStringLiteral("video/mp4"), [] {},
-            [&](const RecordingState &state) { states.append(state); }, token));
+            [&](const RecordingState &state) { states.append(state); }, [](const QString &) {}, token));
 
         QCOMPARE(outcome, Outcome::failure(expected));
         QCOMPARE(states.size(), 1);
