@@ -8,14 +8,13 @@ NetworkError::NetworkError(QNetworkReply::NetworkError code, QString description
 
 bool NetworkError::isTransportFailure(const QNetworkReply &reply)
 {
-    const QNetworkReply::NetworkError code = reply.error();
-    if (code == QNetworkReply::NoError)
+    if (reply.error() == QNetworkReply::NoError)
         return false;
-    // Content (2xx codes) and server (4xx codes) errors stand for an HTTP status the server sent;
-    // the caller checks the status itself.
-    const bool statusError = (code >= QNetworkReply::ContentAccessDenied && code < QNetworkReply::ProtocolUnknownError)
-                             || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
-    return !statusError || !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // Once an answer has arrived its status decides, whatever error Qt files it under (400, 407
+    // and 418 land outside Qt's content and server error ranges); only a 200 answer that broke
+    // off, or no answer at all, is a failure of the transport.
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return !status.isValid() || status.toInt() == 200;
 }
 
 NetworkError NetworkError::of(const QNetworkReply &reply)

@@ -4,6 +4,7 @@
 #include "diagnostics/CorvaneUnauthenticatedError.h"
 #include "model/DecodingError.h"
 #include "server/CancellationToken.h"
+#include "diagnostics/TextError.h"
 #include "server/NetworkError.h"
 #include "server/ServerAPI.h"
 
@@ -91,7 +92,7 @@ private:
 
     QTemporaryDir m_files;
 
-    enum Endpoint { RawUpload, IntegrationSpecs, Threads, ThreadsTools, ExecuteAction, Captures };
+    enum Endpoint { RawUpload, IntegrationSpecs, Threads, ThreadsTools, ExecuteAction, Captures, Auth };
 
     void call(Endpoint endpoint)
     {
@@ -115,7 +116,30 @@ private:
         case Captures:
             awaitTask(ServerAPI::createCapture(QStringLiteral("a.mp4"), QStringLiteral("video/mp4")));
             break;
+        case Auth:
+            if (const Outcome outcome = awaitTask(Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=r"))));
+                !outcome.isSuccess())
+                throw TextError(outcome.failureText());
+            break;
         }
+    }
+
+    struct EndpointRoute
+    {
+        Endpoint endpoint;
+        const char *name;
+        QByteArray method;
+        QString path;
+    };
+    static QList<EndpointRoute> everyEndpoint()
+    {
+        return {{RawUpload, "raw upload", "POST", QStringLiteral("/api/raw-upload")},
+                {IntegrationSpecs, "integration specs", "GET", QStringLiteral("/api/integration-specs")},
+                {Threads, "threads", "POST", QStringLiteral("/api/threads")},
+                {ThreadsTools, "threads with tools", "POST", QStringLiteral("/api/threads-tools")},
+                {ExecuteAction, "execute action", "POST", QStringLiteral("/api/execute-action")},
+                {Captures, "captures", "POST", QStringLiteral("/api/captures")},
+                {Auth, "auth", "POST", QStringLiteral("/api/auth")}};
     }
 
     static void addEndpointRows()
@@ -259,6 +283,41 @@ private slots:
         if (endpoint == Threads && expected.endsWith(u"busy"))
             reply.status = 500;
         env->backend.script(method, path, reply);
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
+    // Whatever status Qt files the reply under, a status that arrived is reported as that status.
+    void everyStatusIsReportedAsTheStatus_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        for (const EndpointRoute &route : everyEndpoint()) {
+            const QString label = QString::fromLatin1(route.method) + u' ' + route.path;
+            for (const int status : {400, 403, 404, 407, 409, 418, 429, 500, 502, 503}) {
+                const QString code = QString::number(status);
+                QString expected = QStringLiteral("Expected ") + label + QStringLiteral(" to return 200, got ") + code
+                                   + QStringLiteral(": teapot");
+                if (route.endpoint == Captures)
+                    expected = QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return 200; statusCode=")
+                               + code + QStringLiteral(" data=teapot");
+                if (route.endpoint == Auth)
+                    expected = QStringLiteral("Expected 200 response code from POST /api/auth, received ") + code;
+                QTest::addRow("%s %d", route.name, status) << int(route.endpoint) << route.method << route.path << status
+                                                          << expected;
+            }
+        }
+    }
+    void everyStatusIsReportedAsTheStatus()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        env->backend.script(method, path, ScriptedReply::text(status, "teapot"));
         QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
     }
 
