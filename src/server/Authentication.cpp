@@ -191,24 +191,26 @@ QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
                             + QString::fromLatin1(QUrl::toPercentEncoding(*retrievalToken));
     const QUrl authUrl(address, QUrl::StrictMode);
     if (!authUrl.isValid() || authUrl.scheme().isEmpty() || authUrl.host().isEmpty())
-        co_return Outcome::failure(QStringLiteral("Invalid url ") + address);
-
-    QNetworkRequest request(authUrl);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    request.setTransferTimeout(requestTimeoutMilliseconds);
-    request.setRawHeader("x-api-key", ServiceSettings::apiKey().toUtf8());
-    request.setRawHeader("content-type", "application/json");
+        co_return Outcome::failure(QStringLiteral("Invalid url ") + Authentication::maskedRetrievalToken(address));
 
     NetworkSession *session = PlatformService<NetworkSession>::get();
     if (!session)
         co_return Outcome::failure(QStringLiteral("Failed to POST to /api/auth No network session is installed"));
+    QNetworkRequest request(authUrl);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    request.setTransferTimeout(session->requestTimeout());
+    request.setRawHeader("x-api-key", ServiceSettings::apiKey().toUtf8());
+    request.setRawHeader("content-type", "application/json");
+
     const ReplyPointer reply(session->manager().post(request, QByteArray()));
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // The request's address holds the retrieval token, and Qt's texts may quote it.
     if (NetworkError::isTransportFailure(*reply))
-        co_return Outcome::failure(QStringLiteral("Failed to POST to /api/auth ") + reply->errorString());
+        co_return Outcome::failure(QStringLiteral("Failed to POST to /api/auth ")
+                                   + Authentication::maskedRetrievalToken(NetworkError::causeOf(*reply)));
     if (!status.isValid())
         co_return Outcome::failure(QStringLiteral("Expected HTTPURLResponse from POST /api/auth"));
     if (status.toInt() != 200)

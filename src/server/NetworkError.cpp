@@ -17,7 +17,26 @@ bool NetworkError::isTransportFailure(const QNetworkReply &reply)
     return !status.isValid() || status.toInt() == 200;
 }
 
-NetworkError NetworkError::of(const QNetworkReply &reply)
+bool NetworkError::isTimeout(const QNetworkReply &reply, bool abortedByCaller)
 {
-    return NetworkError(reply.error(), reply.errorString());
+    // Qt reports its transfer time-out as a cancellation.
+    return reply.error() == QNetworkReply::TimeoutError
+           || (reply.error() == QNetworkReply::OperationCanceledError && !abortedByCaller);
+}
+
+QString NetworkError::causeOf(const QNetworkReply &reply, bool abortedByCaller)
+{
+    if (!isTimeout(reply, abortedByCaller))
+        return reply.errorString();
+    const int timeout = reply.request().transferTimeout();
+    if (timeout <= 0)
+        return QStringLiteral("The request timed out");
+    return QStringLiteral("The request timed out after ") + QString::number(timeout / 1000.0)
+           + QStringLiteral(" s without an answer");
+}
+
+NetworkError NetworkError::of(const QNetworkReply &reply, const QString &endpoint, bool abortedByCaller)
+{
+    return NetworkError(isTimeout(reply, abortedByCaller) ? QNetworkReply::TimeoutError : reply.error(),
+                        QStringLiteral("Failed to ") + endpoint + QStringLiteral(": ") + causeOf(reply, abortedByCaller));
 }

@@ -85,14 +85,14 @@ QNetworkRequest jsonPost(QNetworkRequest request)
     return request;
 }
 
-// Sends a JSON body and waits for the whole answer; transport failures are thrown as they are.
-QCoro::Task<std::pair<ReplyPointer, QByteArray>> postJson(QNetworkRequest request, QByteArray body)
+// Sends a JSON body and waits for the whole answer; a transport failure is thrown naming the endpoint.
+QCoro::Task<std::pair<ReplyPointer, QByteArray>> postJson(QString endpoint, QNetworkRequest request, QByteArray body)
 {
     logRequestBody(body, request);
     ReplyPointer reply(network().post(jsonPost(std::move(request)), body));
     co_await waitUntilFinished(reply.get());
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply);
+        throw NetworkError::of(*reply, endpoint);
     QByteArray data = reply->readAll();
     co_return std::pair{std::move(reply), std::move(data)};
 }
@@ -120,6 +120,17 @@ QMutex &deviceTokenMutex()
 
 } // namespace
 
+namespace {
+
+// The session's time-out: 60 seconds unless a test shortens it.
+int requestTimeout()
+{
+    const NetworkSession *session = PlatformService<NetworkSession>::get();
+    return session ? session->requestTimeout() : requestTimeoutMilliseconds;
+}
+
+} // namespace
+
 QCoro::Task<QNetworkRequest> ServerAPI::makeRequest(QString path)
 {
     const QString base = ServiceSettings::serverHost();
@@ -131,7 +142,7 @@ QCoro::Task<QNetworkRequest> ServerAPI::makeRequest(QString path)
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    request.setTransferTimeout(requestTimeoutMilliseconds);
+    request.setTransferTimeout(requestTimeout());
     request.setRawHeader("x-corvane-auth", accessToken.toUtf8());
     request.setRawHeader("x-api-key", ServiceSettings::apiKey().toUtf8());
     co_return request;
@@ -171,7 +182,7 @@ QCoro::Task<void> ServerAPI::checkStreamingResponse(QString endpoint, QNetworkRe
     }
     co_await waitUntilFinished(response);
     if (NetworkError::isTransportFailure(*response))
-        throw NetworkError::of(*response);
+        throw NetworkError::of(*response, endpoint);
     throw TextError(failure + QStringLiteral(": ") + QString::fromUtf8(response->readAll()));
 }
 
@@ -194,9 +205,10 @@ QCoro::Task<QUrl> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
     ReplyPointer reply(network().post(request, file));
     file->setParent(reply.get()); // read from disk as it goes out
     QByteArray receivedData;
-    std::optional<NetworkError> error;
+    std::optional<QNetworkReply::NetworkError> error;
     new UploadDelegate(reply.get(), std::move(didSendBodyData),
-                       [&receivedData, &error](const QByteArray &data, const std::optional<NetworkError> &failure) {
+                       [&receivedData, &error](const QByteArray &data,
+                                               const std::optional<QNetworkReply::NetworkError> &failure) {
                            receivedData = data;
                            error = failure;
                        });
@@ -208,7 +220,7 @@ QCoro::Task<QUrl> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
     co_await waitUntilFinished(reply.get());
 
     if (error)
-        throw TextError(QStringLiteral("Failed to POST ") + error->description());
+        throw NetworkError::of(*reply, QStringLiteral("POST /api/raw-upload"), cancellation && cancellation->isCancelled());
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         throw TextError(QStringLiteral("Expected HTTPURLResponse"));
     checkResponse(QStringLiteral("POST /api/raw-upload"),
@@ -228,7 +240,7 @@ QCoro::Task<TextMap<IntegrationSpec>> ServerAPI::getIntegrationSpecs()
     ReplyPointer reply(manager.get(request));
     co_await waitUntilFinished(reply.get());
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply);
+        throw NetworkError::of(*reply, QStringLiteral("GET /api/integration-specs"));
     const QByteArray data = reply->readAll();
     checkResponse(QStringLiteral("GET /api/integration-specs"), data, *reply);
     co_return IntegrationSpecsResponse::fromJson(data).integrationSpecs;
@@ -239,8 +251,9 @@ QCoro::Task<ResponseWithToolCalls> ServerAPI::postThreadWithTools(QList<Message>
 {
     const QNetworkRequest request = co_await makeRequest(QStringLiteral("/api/threads-tools"));
     const QByteArray body = threadRequestBody(std::move(messages), activity);
-    const auto [reply, data] = co_await postJson(request, body);
-    checkResponse(QStringLiteral("POST /api/threads-tools"), data, *reply);
+    const QString endpoint = QStringLiteral("POST /api/threads-tools");
+    const auto [reply, data] = co_await postJson(endpoint, request, body);
+    checkResponse(endpoint, data, *reply);
     co_return PostThreadWithToolsResponse::fromJson(data).responseWithToolCalls;
 }
 
@@ -254,9 +267,10 @@ QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<A
 
     while (!reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         co_await ReplyEvent(reply.get());
+    const QString endpoint = QStringLiteral("POST /api/threads");
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply);
-    co_await checkStreamingResponse(QStringLiteral("POST /api/threads"), reply.get());
+        throw NetworkError::of(*reply, endpoint);
+    co_await checkStreamingResponse(endpoint, reply.get());
 
     StreamingTextDecoder decoder;
     for (;;) {
@@ -269,7 +283,7 @@ QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<A
         co_await ReplyEvent(reply.get());
     }
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply);
+        throw NetworkError::of(*reply, endpoint);
     decoder.finish(onCharacter);
 }
 
@@ -282,8 +296,9 @@ QCoro::Task<JSONValue::Object> ServerAPI::executeAction(ActionIntent intent)
         {QStringLiteral("actionParams"), JSONValue::fromObject(intent.arguments)},
     };
     const QByteArray body = JSONValue::fromObject(members).compactJSONString().toUtf8();
-    const auto [reply, data] = co_await postJson(request, body);
-    checkResponse(QStringLiteral("POST /api/execute-action"), data, *reply);
+    const QString endpoint = QStringLiteral("POST /api/execute-action");
+    const auto [reply, data] = co_await postJson(endpoint, request, body);
+    checkResponse(endpoint, data, *reply);
     co_return JsonDecoder::decodeDocument(data, [](JsonDecoder &decoder, const QJsonValue &json) {
         return decoder.map<&JSONValue::decode>(json);
     });
@@ -316,7 +331,7 @@ QCoro::Task<CaptureResponse> ServerAPI::createCapture(QString name, QString cont
     ReplyPointer reply(network().post(request, body));
     co_await waitUntilFinished(reply.get());
     if (NetworkError::isTransportFailure(*reply))
-        throw TextError(wrapping + reply->errorString());
+        throw TextError(wrapping + NetworkError::causeOf(*reply));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw TextError(wrapping + QStringLiteral("expected HTTPURLResponse from POST /api/captures"));

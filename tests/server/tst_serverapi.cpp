@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -321,6 +322,49 @@ private slots:
         QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
     }
 
+    void transportFailuresNameTheEndpoint_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("serverGone"); // otherwise it never answers
+        QTest::addColumn<QString>("expected");
+        for (const EndpointRoute &route : everyEndpoint()) {
+            for (const bool serverGone : {false, true}) {
+                const QString cause = serverGone ? QStringLiteral("Connection refused")
+                                                 : QStringLiteral("The request timed out after 0.2 s without an answer");
+                QString expected = QStringLiteral("Failed to ") + QString::fromLatin1(route.method) + u' ' + route.path
+                                   + QStringLiteral(": ") + cause;
+                if (route.endpoint == Captures)
+                    expected = QStringLiteral("failed to POST to /api/captures: ") + cause;
+                if (route.endpoint == Auth)
+                    expected = QStringLiteral("Failed to POST to /api/auth ") + cause;
+                QTest::addRow("%s %s", route.name, serverGone ? "server gone" : "time-out")
+                    << int(route.endpoint) << route.method << route.path << serverGone << expected;
+            }
+        }
+    }
+    void transportFailuresNameTheEndpoint()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(bool, serverGone);
+        QFETCH(QString, expected);
+        if (serverGone) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            env->defaults.setString(ServiceSettings::serverHostKey,
+                                    QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort()));
+        } else {
+            ScriptedReply silent = ScriptedReply::text(200, "{}");
+            silent.headDelayMs = 30'000;
+            env->backend.script(method, path, silent);
+            env->session.setRequestTimeout(200);
+        }
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
     void goodAnswersLogOneDebugLineAndNoHeaders()
     {
         logged.clear();
@@ -424,7 +468,7 @@ private slots:
             awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(writeFile(QStringLiteral("c.png"), "c")),
                                                     QStringLiteral("image/png"), {}, token));
         });
-        QCOMPARE(text, QStringLiteral("Failed to POST Operation canceled"));
+        QCOMPARE(text, QStringLiteral("Failed to POST /api/raw-upload: Operation canceled"));
     }
 
     void integrationSpecsComeFromTheCacheOnceHeld()
