@@ -259,8 +259,20 @@ QCoro::Task<void> Authentication::deleteAccessToken()
 
 QString Authentication::maskedRetrievalToken(const QString &text)
 {
-    static const QRegularExpression tokenValue(QStringLiteral("(retrievalToken=)[^&#]*"));
-    return QString(text).replace(tokenValue, QStringLiteral("\\1<masked>"));
+    // Names are compared percent-decoded, as the exchange reads them: "retrieval%54oken" counts.
+    static const QRegularExpression item(QStringLiteral("([^?&#=]+)=([^&#]*)"));
+    QString masked;
+    qsizetype copied = 0;
+    for (QRegularExpressionMatchIterator items = item.globalMatch(text); items.hasNext();) {
+        const QRegularExpressionMatch match = items.next();
+        if (!QUrl::fromPercentEncoding(match.captured(1).toUtf8()).endsWith(u"retrievalToken"))
+            continue;
+        masked += QStringView(text).sliced(copied, match.capturedStart(2) - copied);
+        masked += QStringLiteral("<masked>");
+        copied = match.capturedEnd(2);
+    }
+    masked += QStringView(text).sliced(copied);
+    return masked;
 }
 
 bool Authentication::isBrowserLinkPending()

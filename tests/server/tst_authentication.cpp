@@ -159,22 +159,65 @@ private slots:
         QCOMPARE(alerts[1].messageText, QStringLiteral("Error"));
     }
 
+    void linkAccountUsesPendingLinkUrlAndMasksIt_data()
+    {
+        QTest::addColumn<QString>("linkUrl");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain name") << QStringLiteral("corvane://auth?retrievalToken=secret42")
+                                    << QStringLiteral("Authenticating using CorvaneLinkURL: corvane://auth?retrievalToken=<masked>");
+        QTest::newRow("percent-encoded name") << QStringLiteral("corvane://auth?retrieval%54oken=secret42")
+                                              << QStringLiteral("Authenticating using CorvaneLinkURL: corvane://auth?retrieval%54oken=<masked>");
+    }
     void linkAccountUsesPendingLinkUrlAndMasksIt()
     {
-        logged.clear();
+        QFETCH(QString, linkUrl);
+        QFETCH(QString, logged);
+        ::logged.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("*.info=true"));
         qInstallMessageHandler(recordLog);
-        env->defaults.setString(Authentication::linkUrlKey, QStringLiteral("corvane://auth?retrievalToken=secret42"));
+        env->defaults.setString(Authentication::linkUrlKey, linkUrl);
+        QSignalSpy defaultsChanged(&env->defaults, &FakeUserDefaults::changed);
         Authentication::linkAccount();
-        QTRY_COMPARE(storedToken(), QStringLiteral("dev-secret42"));
-        QTRY_COMPARE(env->defaults.string(Authentication::linkUrlKey), std::nullopt);
+        while (env->defaults.string(Authentication::linkUrlKey))
+            QVERIFY(defaultsChanged.wait(30'000));
         qInstallMessageHandler(nullptr);
 
-        QVERIFY(logged.contains(QStringLiteral("Authenticating using CorvaneLinkURL: corvane://auth?retrievalToken=<masked>")));
-        QVERIFY(logged.contains(QStringLiteral("Authentication successful")));
-        for (const QString &line : std::as_const(logged))
+        QCOMPARE(storedToken(), QStringLiteral("dev-secret42"));
+        QVERIFY(::logged.contains(logged));
+        QVERIFY(::logged.contains(QStringLiteral("Authentication successful")));
+        for (const QString &line : std::as_const(::logged))
             QVERIFY2(!line.contains(u"secret42"), qPrintable(line));
         QVERIFY(env->urlOpener.openedUrls().isEmpty());
+    }
+
+    // A base address that does not join into a URL: the failure is reported, the token masked.
+    void invalidExchangeAddressIsReportedMasked_data()
+    {
+        QTest::addColumn<QString>("serverHost");
+        QTest::newRow("space in the host") << QStringLiteral("http://exa mple");
+        QTest::newRow("empty") << QString();
+    }
+    void invalidExchangeAddressIsReportedMasked()
+    {
+        QFETCH(QString, serverHost);
+        ::logged.clear();
+        qInstallMessageHandler(recordLog);
+        env->defaults.setString(ServiceSettings::serverHostKey, serverHost);
+        const QString expected = QStringLiteral("Invalid url ") + serverHost + QStringLiteral("/api/auth?retrievalToken=<masked>");
+        QCOMPARE(awaitTask(Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=secret42")))).failureText(),
+                 expected);
+
+        env->defaults.setString(Authentication::linkUrlKey, QStringLiteral("corvane://auth?retrievalToken=secret42"));
+        QVERIFY(!thrownText([] { awaitTask(Authentication::accessToken()); }).isEmpty());
+        const QList<AlertContent> alerts = alertsAfterEventLoop();
+        qInstallMessageHandler(nullptr);
+        const QString reported = QStringLiteral("handleCorvaneAuthURL(_:) failed to authenticate ") + expected;
+        QCOMPARE(env->crashReporter.capturedMessages(), QStringList{reported});
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].informativeText, reported);
+        for (const QString &line : std::as_const(::logged))
+            QVERIFY2(!line.contains(u"secret42"), qPrintable(line));
+        QVERIFY(env->backend.requests().isEmpty());
     }
 
     void linkPromptOpensTheLinkPageThenAcceptsTheCallback()
