@@ -2,6 +2,7 @@
 
 #include "diagnostics/CorvaneUnauthenticatedError.h"
 #include "server/Authentication.h"
+#include "server/ServerAPI.h"
 
 #include <QLoggingCategory>
 
@@ -139,6 +140,27 @@ private slots:
             unauthenticated = true;
         }
         QVERIFY(unauthenticated);
+    }
+
+    // A locked keychain or a dismissed unlock prompt must not read as "not linked": the chat would
+    // delete the token and link again.
+    void keychainThatCannotBeReadIsAnErrorNotUnauthenticated()
+    {
+        env->keychain.items().insert(Authentication::accessTokenKey, QStringLiteral("kept"));
+        env->keychain.setAvailable(false);
+        bool unauthenticated = false;
+        QString text;
+        try {
+            awaitTask(ServerAPI::getIntegrationSpecs());
+        } catch (const CorvaneUnauthenticatedError &) {
+            unauthenticated = true;
+        } catch (const std::exception &error) {
+            text = describeError(error);
+        }
+        QVERIFY(!unauthenticated);
+        QCOMPARE(text, QStringLiteral("Could not read CorvaneAccessToken from the keychain: no keychain"));
+        QVERIFY(env->backend.requests().isEmpty());
+        QCOMPARE(env->keychain.items().value(Authentication::accessTokenKey), QStringLiteral("kept"));
     }
 
     void pendingLinkUrlRunsBeforeEveryTokenRead()
