@@ -3,6 +3,7 @@
 #include "diagnostics/CorvaneUnauthenticatedError.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
+#include "model/DecodingError.h"
 #include "model/IntegrationSpecsResponse.h"
 #include "model/JsonDecoder.h"
 #include "model/JsonWriter.h"
@@ -194,16 +195,15 @@ QCoro::Task<QUrl> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
     request.setRawHeader("Content-Type", contentType.toUtf8());
     request.setRawHeader("Content-Disposition", "attachment; filename=" + fileUrl.fileName().toUtf8());
 
-    auto *file = new QFile(fileUrl.toLocalFile());
-    if (!file->open(QIODevice::ReadOnly)) {
-        const QString error = file->errorString();
-        delete file;
-        throw TextError(QStringLiteral("Failed to POST ") + error);
-    }
+    // The file is opened only once there is a session to send it, and the reply owns it then.
+    QNetworkAccessManager &manager = network();
+    auto file = std::make_unique<QFile>(fileUrl.toLocalFile());
+    if (!file->open(QIODevice::ReadOnly))
+        throw TextError(QStringLiteral("Failed to POST ") + file->errorString());
     request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
 
-    ReplyPointer reply(network().post(request, file));
-    file->setParent(reply.get()); // read from disk as it goes out
+    ReplyPointer reply(manager.post(request, file.get()));
+    file.release()->setParent(reply.get()); // read from disk as it goes out
     QByteArray receivedData;
     std::optional<QNetworkReply::NetworkError> error;
     new UploadDelegate(reply.get(), std::move(didSendBodyData),
@@ -243,7 +243,14 @@ QCoro::Task<TextMap<IntegrationSpec>> ServerAPI::getIntegrationSpecs()
         throw NetworkError::of(*reply, QStringLiteral("GET /api/integration-specs"));
     const QByteArray data = reply->readAll();
     checkResponse(QStringLiteral("GET /api/integration-specs"), data, *reply);
-    co_return IntegrationSpecsResponse::fromJson(data).integrationSpecs;
+    try {
+        co_return IntegrationSpecsResponse::fromJson(data).integrationSpecs;
+    } catch (const DecodingError &) {
+        // A 200 that is not the catalogue (a captive portal's page) must not answer every later call.
+        if (manager.cache())
+            manager.cache()->remove(request.url());
+        throw;
+    }
 }
 
 QCoro::Task<ResponseWithToolCalls> ServerAPI::postThreadWithTools(QList<Message> messages,
@@ -365,8 +372,16 @@ QCoro::Task<Outcome> ServerAPI::uploadRecording(QUrl fileUrl, QString contentTyp
         co_return Outcome::failure(QStringLiteral("cancelled before upload"));
 
     setState(RecordingState{RecordingState::Uploading{cancel, std::nullopt}});
-    if (UrlOpener *opener = PlatformService<UrlOpener>::get())
+    // The address comes from the server; only a web page goes to the browser.
+    const QString scheme = capture->url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https") {
+        Log::report(QStringLiteral("uploadRecording(fileURL:contentType:cancel:setState:) did not open the capture page, "
+                                   "its address is not http or https but ")
+                        + (scheme.isEmpty() ? QStringLiteral("relative") : scheme + u':'),
+                    category, false);
+    } else if (UrlOpener *opener = PlatformService<UrlOpener>::get()) {
         opener->openUrl(capture->url);
+    }
     if (DirectUploader *uploader = PlatformService<DirectUploader>::get()) {
         uploader->startUpload(capture->upload.url, fileUrl.toLocalFile(), DirectUploadOptions{},
                               [setState, cancel](const DirectUploadStatus &status) {

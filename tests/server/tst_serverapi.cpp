@@ -471,6 +471,37 @@ private slots:
         QCOMPARE(text, QStringLiteral("Failed to POST /api/raw-upload: Operation canceled"));
     }
 
+    void rawUploadWithoutSessionLeavesNoFileOpen()
+    {
+        const QString path = writeFile(QStringLiteral("s.png"), "png");
+        const PlatformService<NetworkSession>::Installation noSession(nullptr);
+        const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(); };
+        const qsizetype before = openFiles();
+        QCOMPARE(thrownText([&] {
+                     awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(path), QStringLiteral("image/png"), {}));
+                 }),
+                 QStringLiteral("No network session is installed"));
+        QCOMPARE(openFiles(), before);
+    }
+
+    void catalogueThatDoesNotDecodeIsNotKept()
+    {
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::text(200, "<html>Sign in to the Wi-Fi</html>", "text/html")
+                                .withHeader("Cache-Control", "max-age=3600"));
+        bool decodingError = false;
+        try {
+            call(IntegrationSpecs);
+        } catch (const DecodingError &) {
+            decodingError = true;
+        }
+        QVERIFY(decodingError);
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::json(200, "{\"integrationSpecs\":{}}").withHeader("Cache-Control", "max-age=3600"));
+        QCOMPARE(awaitTask(ServerAPI::getIntegrationSpecs()).size(), 0u);
+        QCOMPARE(env->backend.requests().size(), 2);
+    }
+
     void integrationSpecsComeFromTheCacheOnceHeld()
     {
         const TextMap<IntegrationSpec> first = awaitTask(ServerAPI::getIntegrationSpecs());
@@ -673,6 +704,38 @@ private slots:
         QCOMPARE(failures, QStringList{QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500")});
         QVERIFY(states.last().as<RecordingState::NotRecording>());
         QVERIFY(QFile::exists(path));
+    }
+
+    void capturePageOpensOnlyAsAWebPage_data()
+    {
+        QTest::addColumn<QByteArray>("pageUrl");
+        QTest::addColumn<QString>("reported"); // empty: opened
+        QTest::newRow("https") << QByteArray("https://corvane.example/captures/c") << QString();
+        QTest::newRow("http upper case") << QByteArray("HTTP://corvane.example/captures/c") << QString();
+        QTest::newRow("file") << QByteArray("file:///home/user/.ssh/id_ed25519") << QStringLiteral("file:");
+        QTest::newRow("other scheme") << QByteArray("corvane://auth?retrievalToken=evil") << QStringLiteral("corvane:");
+        QTest::newRow("relative") << QByteArray("captures/c") << QStringLiteral("relative");
+    }
+    void capturePageOpensOnlyAsAWebPage()
+    {
+        QFETCH(QByteArray, pageUrl);
+        QFETCH(QString, reported);
+        env->backend.script("POST", QStringLiteral("/api/captures"),
+                            ScriptedReply::json(200, "{\"id\":\"c\",\"url\":\"" + pageUrl + "\",\"upload\":{\"url\":\"http://x/u\"}}"));
+        const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(writeFile(QStringLiteral("r.mp4"), "movie")), QStringLiteral("video/mp4"), [] {},
+            [](const RecordingState &) {}, [](const QString &) {}));
+        QVERIFY(outcome.isSuccess());
+        QCOMPARE(env->urlOpener.openedUrls().size(), reported.isEmpty() ? 1 : 0);
+        QCOMPARE(env->directUploader.startedUploads().size(), 1);
+        if (reported.isEmpty()) {
+            QVERIFY(env->crashReporter.capturedMessages().isEmpty());
+        } else {
+            QCOMPARE(env->crashReporter.capturedMessages(),
+                     QStringList{QStringLiteral("uploadRecording(fileURL:contentType:cancel:setState:) did not open the "
+                                                "capture page, its address is not http or https but ")
+                                 + reported});
+        }
     }
 
     void uploadRecordingFailures_data()
