@@ -8,6 +8,7 @@
 #include "base/PlatformService.h"
 #include "platform/workspace/UrlOpener.h"
 #include "platform/storage/UserDefaults.h"
+#include "server/AccountLinkText.h"
 #include "server/NetworkError.h"
 #include "server/ReplyPointer.h"
 #include "settings/ServiceSettings.h"
@@ -72,7 +73,7 @@ QCoro::Task<void> usePendingLinkUrl(QString text)
     if (url.isValid())
         co_await authenticate(url);
     else
-        Log::report(QStringLiteral("CorvaneLinkURL is not a URL: ") + Authentication::maskedRetrievalToken(text), category, true);
+        Log::report(QStringLiteral("CorvaneLinkURL is not a URL: ") + AccountLinkText::maskedRetrievalToken(text), category, true);
     removePendingLinkUrl();
 }
 
@@ -83,22 +84,6 @@ QCoro::Task<void> runDetached(QString text)
     } catch (const std::exception &error) {
         Log::error(QStringLiteral("linkAccount() failed: ") + describeError(error), category);
     }
-}
-
-// The first retrievalToken item's value; an item written without "=" has none, "retrievalToken="
-// has an empty one.
-std::optional<QString> firstRetrievalToken(const QUrl &url)
-{
-    for (const QString &item : url.query(QUrl::FullyEncoded).split(u'&')) {
-        const qsizetype equals = item.indexOf(u'=');
-        const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
-        if (name != u"retrievalToken")
-            continue;
-        if (equals < 0)
-            return std::nullopt;
-        return QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
-    }
-    return std::nullopt;
 }
 
 QString describeResponse(const QNetworkReply &reply)
@@ -123,7 +108,7 @@ QString describeResponse(const QNetworkReply &reply)
 void Authentication::linkAccount()
 {
     if (const std::optional<QString> linkUrl = pendingLinkUrl()) {
-        Log::info(QStringLiteral("Authenticating using CorvaneLinkURL: ") + maskedRetrievalToken(*linkUrl), category);
+        Log::info(QStringLiteral("Authenticating using CorvaneLinkURL: ") + AccountLinkText::maskedRetrievalToken(*linkUrl), category);
         runDetached(*linkUrl);
         return;
     }
@@ -152,7 +137,7 @@ QCoro::Task<void> Authentication::handleCorvaneAuthURL(QUrl url)
 {
     if (!browserLinkPending) {
         Log::report(QStringLiteral("handleCorvaneAuthURL(_:) ignored a callback that no account link of this app asked for: ")
-                        + maskedRetrievalToken(url.toString()),
+                        + AccountLinkText::maskedRetrievalToken(url.toString()),
                     category, false);
         co_return;
     }
@@ -174,24 +159,17 @@ QCoro::Task<QString> Authentication::accessToken()
 
 QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
 {
-    if (url.scheme() != u"corvane")
-        co_return Outcome::failure(QStringLiteral("Expected corvane:// URL"));
-    const QUrlQuery query(url);
-    if (!url.isValid() || url.host().isEmpty() || !url.hasQuery() || query.isEmpty())
-        co_return Outcome::failure(QStringLiteral("Invalid URL or missing query param"));
-    if (url.host() != u"auth")
-        co_return Outcome::failure(QStringLiteral("Invalid host ") + url.host());
-
+    const AccountLinkText::CallbackCheck callback = AccountLinkText::checkCallback(url);
+    if (!callback.retrievalToken)
+        co_return Outcome::failure(callback.failure);
     const QString base = ServiceSettings::serverHost();
-    const std::optional<QString> retrievalToken = firstRetrievalToken(url);
-    if (!retrievalToken)
-        co_return Outcome::failure(QStringLiteral("Missing retrievalToken query param"));
+    const std::optional<QString> &retrievalToken = callback.retrievalToken;
 
     const QString address = base + QStringLiteral("/api/auth?retrievalToken=")
                             + QString::fromLatin1(QUrl::toPercentEncoding(*retrievalToken));
     const QUrl authUrl(address, QUrl::StrictMode);
     if (!authUrl.isValid() || authUrl.scheme().isEmpty() || authUrl.host().isEmpty())
-        co_return Outcome::failure(QStringLiteral("Invalid url ") + Authentication::maskedRetrievalToken(address));
+        co_return Outcome::failure(QStringLiteral("Invalid url ") + AccountLinkText::maskedRetrievalToken(address));
 
     NetworkSession *session = PlatformService<NetworkSession>::get();
     if (!session)
@@ -210,7 +188,7 @@ QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
     // The request's address holds the retrieval token, and Qt's texts may quote it.
     if (NetworkError::isTransportFailure(*reply))
         co_return Outcome::failure(QStringLiteral("Failed to POST to /api/auth ")
-                                   + Authentication::maskedRetrievalToken(NetworkError::causeOf(*reply)));
+                                   + AccountLinkText::maskedRetrievalToken(NetworkError::causeOf(*reply)));
     if (!status.isValid())
         co_return Outcome::failure(QStringLiteral("Expected HTTPURLResponse from POST /api/auth"));
     if (status.toInt() != 200)
@@ -220,16 +198,7 @@ QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
         co_return Outcome::failure(QStringLiteral("Expected Set-Cookie in response from POST /api/auth, got ")
                                    + describeResponse(*reply));
 
-    // Several Set-Cookie headers come joined by line breaks; the token never spans two of them.
-    static const QRegularExpression tokenPattern(QStringLiteral("accessToken=([^;]+)"));
-    std::optional<QString> accessToken;
-    for (const QByteArray &cookie : reply->rawHeader("Set-Cookie").split('\n')) {
-        const QRegularExpressionMatch match = tokenPattern.match(QString::fromUtf8(cookie));
-        if (match.hasMatch()) {
-            accessToken = match.captured(1);
-            break;
-        }
-    }
+    const std::optional<QString> accessToken = AccountLinkText::accessTokenFromSetCookie(reply->rawHeader("Set-Cookie"));
     if (!accessToken) {
         co_return Outcome::failure(QStringLiteral("Failed to find accessToken for authentication data=")
                                    + QString::number(reply->readAll().size()) + QStringLiteral(" bytes response=")
@@ -255,24 +224,6 @@ QCoro::Task<void> Authentication::deleteAccessToken()
 {
     if (Keychain *store = keychain())
         co_await store->remove(accessTokenKey);
-}
-
-QString Authentication::maskedRetrievalToken(const QString &text)
-{
-    // Names are compared percent-decoded, as the exchange reads them: "retrieval%54oken" counts.
-    static const QRegularExpression item(QStringLiteral("([^?&#=]+)=([^&#]*)"));
-    QString masked;
-    qsizetype copied = 0;
-    for (QRegularExpressionMatchIterator items = item.globalMatch(text); items.hasNext();) {
-        const QRegularExpressionMatch match = items.next();
-        if (!QUrl::fromPercentEncoding(match.captured(1).toUtf8()).endsWith(u"retrievalToken"))
-            continue;
-        masked += QStringView(text).sliced(copied, match.capturedStart(2) - copied);
-        masked += QStringLiteral("<masked>");
-        copied = match.capturedEnd(2);
-    }
-    masked += QStringView(text).sliced(copied);
-    return masked;
 }
 
 bool Authentication::isBrowserLinkPending()

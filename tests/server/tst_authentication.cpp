@@ -1,6 +1,7 @@
 #include "ServerTestEnvironment.h"
 
 #include "diagnostics/CorvaneUnauthenticatedError.h"
+#include "server/AccountLinkText.h"
 #include "server/Authentication.h"
 #include "server/ServerAPI.h"
 
@@ -210,6 +211,26 @@ private slots:
         for (const QString &line : std::as_const(::logged))
             QVERIFY2(!line.contains(u"secret42"), qPrintable(line));
         QVERIFY(env->urlOpener.openedUrls().isEmpty());
+    }
+
+    void maskingCoversEveryItemTheExchangeWouldRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("two items and a fragment") << QStringLiteral("corvane://auth?retrievalToken=one&retrievalToken=two#f")
+                                                  << QStringLiteral("corvane://auth?retrievalToken=<masked>&retrievalToken=<masked>#f");
+        QTest::newRow("query after a path item") << QStringLiteral("corvane://auth/B&x=tath?retrievalToken=secret")
+                                                 << QStringLiteral("corvane://auth/B&x=tath?retrievalToken=<masked>");
+        QTest::newRow("encoded name, other items kept") << QStringLiteral("corvane://auth?a=1&retrieval%54oken=secret&b=2")
+                                                        << QStringLiteral("corvane://auth?a=1&retrieval%54oken=<masked>&b=2");
+        QTest::newRow("in an error text") << QStringLiteral("Invalid url http://exa mple/api/auth?retrievalToken=secret")
+                                          << QStringLiteral("Invalid url http://exa mple/api/auth?retrievalToken=<masked>");
+    }
+    void maskingCoversEveryItemTheExchangeWouldRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(AccountLinkText::maskedRetrievalToken(text), masked);
     }
 
     // A base address that does not join into a URL: the failure is reported, the token masked.
