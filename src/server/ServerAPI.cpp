@@ -47,6 +47,13 @@ QNetworkAccessManager &network()
     return session->manager();
 }
 
+// The session's time-out: 60 seconds unless a test shortens it.
+int requestTimeout()
+{
+    const NetworkSession *session = PlatformService<NetworkSession>::get();
+    return session ? session->requestTimeout() : requestTimeoutMilliseconds;
+}
+
 QCoro::Task<void> waitUntilFinished(QNetworkReply *reply)
 {
     if (!reply->isFinished())
@@ -117,17 +124,6 @@ QMutex &deviceTokenMutex()
 {
     static QMutex mutex;
     return mutex;
-}
-
-} // namespace
-
-namespace {
-
-// The session's time-out: 60 seconds unless a test shortens it.
-int requestTimeout()
-{
-    const NetworkSession *session = PlatformService<NetworkSession>::get();
-    return session ? session->requestTimeout() : requestTimeoutMilliseconds;
 }
 
 } // namespace
