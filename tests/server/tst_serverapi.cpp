@@ -4,6 +4,7 @@
 #include "diagnostics/CorvaneUnauthenticatedError.h"
 #include "model/DecodingError.h"
 #include "server/CancellationToken.h"
+#include "diagnostics/TextError.h"
 #include "server/NetworkError.h"
 #include "server/ServerAPI.h"
 
@@ -12,6 +13,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <unistd.h>
@@ -90,7 +93,7 @@ private:
 
     QTemporaryDir m_files;
 
-    enum Endpoint { RawUpload, IntegrationSpecs, Threads, ThreadsTools, ExecuteAction, Captures };
+    enum Endpoint { RawUpload, IntegrationSpecs, Threads, ThreadsTools, ExecuteAction, Captures, Auth };
 
     void call(Endpoint endpoint)
     {
@@ -114,7 +117,30 @@ private:
         case Captures:
             awaitTask(ServerAPI::createCapture(QStringLiteral("a.mp4"), QStringLiteral("video/mp4")));
             break;
+        case Auth:
+            if (const Outcome outcome = awaitTask(Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=r"))));
+                !outcome.isSuccess())
+                throw TextError(outcome.failureText());
+            break;
         }
+    }
+
+    struct EndpointRoute
+    {
+        Endpoint endpoint;
+        const char *name;
+        QByteArray method;
+        QString path;
+    };
+    static QList<EndpointRoute> everyEndpoint()
+    {
+        return {{RawUpload, "raw upload", "POST", QStringLiteral("/api/raw-upload")},
+                {IntegrationSpecs, "integration specs", "GET", QStringLiteral("/api/integration-specs")},
+                {Threads, "threads", "POST", QStringLiteral("/api/threads")},
+                {ThreadsTools, "threads with tools", "POST", QStringLiteral("/api/threads-tools")},
+                {ExecuteAction, "execute action", "POST", QStringLiteral("/api/execute-action")},
+                {Captures, "captures", "POST", QStringLiteral("/api/captures")},
+                {Auth, "auth", "POST", QStringLiteral("/api/auth")}};
     }
 
     static void addEndpointRows()
@@ -261,6 +287,84 @@ private slots:
         QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
     }
 
+    // Whatever status Qt files the reply under, a status that arrived is reported as that status.
+    void everyStatusIsReportedAsTheStatus_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        for (const EndpointRoute &route : everyEndpoint()) {
+            const QString label = QString::fromLatin1(route.method) + u' ' + route.path;
+            for (const int status : {400, 403, 404, 407, 409, 418, 429, 500, 502, 503}) {
+                const QString code = QString::number(status);
+                QString expected = QStringLiteral("Expected ") + label + QStringLiteral(" to return 200, got ") + code
+                                   + QStringLiteral(": teapot");
+                if (route.endpoint == Captures)
+                    expected = QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return 200; statusCode=")
+                               + code + QStringLiteral(" data=teapot");
+                if (route.endpoint == Auth)
+                    expected = QStringLiteral("Expected 200 response code from POST /api/auth, received ") + code;
+                QTest::addRow("%s %d", route.name, status) << int(route.endpoint) << route.method << route.path << status
+                                                          << expected;
+            }
+        }
+    }
+    void everyStatusIsReportedAsTheStatus()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        env->backend.script(method, path, ScriptedReply::text(status, "teapot"));
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
+    void transportFailuresNameTheEndpoint_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("serverGone"); // otherwise it never answers
+        QTest::addColumn<QString>("expected");
+        for (const EndpointRoute &route : everyEndpoint()) {
+            for (const bool serverGone : {false, true}) {
+                const QString cause = serverGone ? QStringLiteral("Connection refused")
+                                                 : QStringLiteral("The request timed out after 0.2 s without an answer");
+                QString expected = QStringLiteral("Failed to ") + QString::fromLatin1(route.method) + u' ' + route.path
+                                   + QStringLiteral(": ") + cause;
+                if (route.endpoint == Captures)
+                    expected = QStringLiteral("failed to POST to /api/captures: ") + cause;
+                if (route.endpoint == Auth)
+                    expected = QStringLiteral("Failed to POST to /api/auth ") + cause;
+                QTest::addRow("%s %s", route.name, serverGone ? "server gone" : "time-out")
+                    << int(route.endpoint) << route.method << route.path << serverGone << expected;
+            }
+        }
+    }
+    void transportFailuresNameTheEndpoint()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(bool, serverGone);
+        QFETCH(QString, expected);
+        if (serverGone) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            env->defaults.setString(ServiceSettings::serverHostKey,
+                                    QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort()));
+        } else {
+            ScriptedReply silent = ScriptedReply::text(200, "{}");
+            silent.headDelayMs = 30'000;
+            env->backend.script(method, path, silent);
+            env->session.setRequestTimeout(200);
+        }
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
     void goodAnswersLogOneDebugLineAndNoHeaders()
     {
         logged.clear();
@@ -364,7 +468,38 @@ private slots:
             awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(writeFile(QStringLiteral("c.png"), "c")),
                                                     QStringLiteral("image/png"), {}, token));
         });
-        QCOMPARE(text, QStringLiteral("Failed to POST Operation canceled"));
+        QCOMPARE(text, QStringLiteral("Failed to POST /api/raw-upload: Operation canceled"));
+    }
+
+    void rawUploadWithoutSessionLeavesNoFileOpen()
+    {
+        const QString path = writeFile(QStringLiteral("s.png"), "png");
+        const PlatformService<NetworkSession>::Installation noSession(nullptr);
+        const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(); };
+        const qsizetype before = openFiles();
+        QCOMPARE(thrownText([&] {
+                     awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(path), QStringLiteral("image/png"), {}));
+                 }),
+                 QStringLiteral("No network session is installed"));
+        QCOMPARE(openFiles(), before);
+    }
+
+    void catalogueThatDoesNotDecodeIsNotKept()
+    {
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::text(200, "<html>Sign in to the Wi-Fi</html>", "text/html")
+                                .withHeader("Cache-Control", "max-age=3600"));
+        bool decodingError = false;
+        try {
+            call(IntegrationSpecs);
+        } catch (const DecodingError &) {
+            decodingError = true;
+        }
+        QVERIFY(decodingError);
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::json(200, "{\"integrationSpecs\":{}}").withHeader("Cache-Control", "max-age=3600"));
+        QCOMPARE(awaitTask(ServerAPI::getIntegrationSpecs()).size(), 0u);
+        QCOMPARE(env->backend.requests().size(), 2);
     }
 
     void integrationSpecsComeFromTheCacheOnceHeld()
@@ -393,23 +528,28 @@ private slots:
 
     void threadWithToolsSendsMetadataAndReadsIntents_data()
     {
-        QTest::addColumn<bool>("withActivity");
-        QTest::addColumn<bool>("withUrl");
-        QTest::newRow("no activity") << false << false;
-        QTest::newRow("activity without address") << true << false;
-        QTest::newRow("website") << true << true;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("url"); // empty: no url member
+        QTest::newRow("no activity") << QString() << QString();
+        QTest::newRow("unknown") << QStringLiteral("unknown") << QString();
+        QTest::newRow("document") << QStringLiteral("document") << QStringLiteral("file:///home/a/b.txt");
+        QTest::newRow("website") << QStringLiteral("website") << QStringLiteral("https://a/b");
     }
     void threadWithToolsSendsMetadataAndReadsIntents()
     {
-        QFETCH(bool, withActivity);
-        QFETCH(bool, withUrl);
-        std::optional<PostThreadActivityMetadata> metadata;
-        if (withActivity) {
-            metadata = ServerAPI::activityMetadata(QStringLiteral("Docs"), QStringLiteral("org.mozilla.firefox"),
-                                                   withUrl ? std::optional<QString>(QStringLiteral("https://a/b")) : std::nullopt);
-        }
+        QFETCH(QString, kind);
+        QFETCH(QString, url);
+        const QString bundleID = QStringLiteral("org.mozilla.firefox");
+        const QString title = QStringLiteral("Docs");
+        std::optional<Activity> activity;
+        if (kind == u"unknown")
+            activity = UnknownActivity{bundleID, title};
+        else if (kind == u"document")
+            activity = DocumentActivity{bundleID, title, url};
+        else if (kind == u"website")
+            activity = WebsiteActivity{bundleID, title, url};
         const ResponseWithToolCalls response =
-            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("say this"))}, metadata));
+            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("say this"))}, activity));
         QCOMPARE(response.message.content, std::optional<QString>(QStringLiteral("Here is an action you can run.")));
         QCOMPARE(response.actionIntents->size(), 1);
         QCOMPARE(response.actionIntents->first().arguments.at(QStringLiteral("text")).string(), QStringLiteral("say this"));
@@ -417,15 +557,52 @@ private slots:
         const RecordedRequest request = env->backend.requests().value(0);
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-        QCOMPARE(body.contains(u"metadata"), withActivity);
-        if (withActivity) {
+        QCOMPARE(body.contains(u"metadata"), activity.has_value());
+        if (activity) {
             const QJsonObject sent = body.value(u"metadata").toObject();
+            QCOMPARE(sent.value(u"title").toString(), QStringLiteral("Docs"));
             QCOMPARE(sent.value(u"bundleIdentifier").toString(), QStringLiteral("org.mozilla.firefox"));
-            QCOMPARE(sent.contains(u"url"), withUrl);
+            QCOMPARE(sent.contains(u"url"), !url.isEmpty());
+            QCOMPARE(sent.value(u"url").toString(), url);
             QVERIFY(QDateTime::fromString(sent.value(u"localDateTime").toString(), Qt::ISODateWithMs).isValid());
             QVERIFY(sent.value(u"localDateTime").toString().contains(u'.'));
-            QVERIFY(!sent.value(u"timezone").toString().isEmpty());
+            QCOMPARE(sent.value(u"timezone").toString(), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
         }
+    }
+
+    // The token wait may run a whole account link; the metadata tells when the thread was sent.
+    void metadataIsStampedAfterTheWaitForTheToken_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("threads") << true;
+        QTest::newRow("threads with tools") << false;
+    }
+    void metadataIsStampedAfterTheWaitForTheToken()
+    {
+        QFETCH(bool, streamed);
+        constexpr int exchangeDelayMs = 300;
+        QDateTime exchangeStarted;
+        env->backend.setHandler("POST", QStringLiteral("/api/auth"), [&](const RecordedRequest &) {
+            exchangeStarted = QDateTime::currentDateTime();
+            ScriptedReply reply = ScriptedReply::text(200, "{}").withHeader("Set-Cookie", "accessToken=late; Path=/");
+            reply.pieces.first().delayMs = exchangeDelayMs;
+            return reply;
+        });
+        env->defaults.setString(Authentication::linkUrlKey, QStringLiteral("corvane://auth?retrievalToken=r"));
+        const Activity activity = UnknownActivity{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Notes")};
+        if (streamed)
+            awaitTask(ServerAPI::postThread({userMessage(QStringLiteral("hi"))}, activity, [](const QString &) {}));
+        else
+            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("hi"))}, activity));
+
+        const QList<RecordedRequest> threads = env->backend.requests("POST", streamed ? QStringLiteral("/api/threads")
+                                                                                      : QStringLiteral("/api/threads-tools"));
+        QCOMPARE(threads.size(), 1);
+        QCOMPARE(threads[0].header("x-corvane-auth"), QByteArray("late"));
+        const QDateTime stamped = QDateTime::fromString(
+            QJsonDocument::fromJson(threads[0].body).object().value(u"metadata").toObject().value(u"localDateTime").toString(),
+            Qt::ISODateWithMs);
+        QVERIFY2(stamped >= exchangeStarted.addMSecs(exchangeDelayMs), qPrintable(stamped.toString(Qt::ISODateWithMs)));
     }
 
     void executeActionSendsTheIntentAndReturnsTheObject()
@@ -461,10 +638,12 @@ private slots:
     {
         const QString path = writeFile(QStringLiteral("20261221_101010.mp4"), "movie");
         QList<RecordingState> states;
+        QStringList failures;
         int cancels = 0;
         const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
             QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [&] { ++cancels; },
-            [&](const RecordingState &state) { states.append(state); }));
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
 
         QVERIFY(outcome.isSuccess());
         QCOMPARE(states.size(), 2);
@@ -490,6 +669,73 @@ private slots:
         QCOMPARE(states.size(), 4);
         QCOMPARE(states[2].as<RecordingState::Uploading>()->progress->completedUnitCount, 5);
         QVERIFY(!states[3].as<RecordingState::Uploading>()->progress);
+        QVERIFY(failures.isEmpty());
+    }
+
+    void uploadThatEndsWellKeepsTheLastProgress()
+    {
+        const QString path = writeFile(QStringLiteral("done.mp4"), "movie");
+        QList<RecordingState> states;
+        QStringList failures;
+        awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [] {},
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
+        const FakeDirectUploader::StartedUpload &upload = env->directUploader.startedUploads().first();
+        standardOutputOf([&] { upload.progressHandler(DirectUploadStatus{UploadProgress{5, 5}}); });
+        upload.completionHandler(std::nullopt);
+        QVERIFY(failures.isEmpty());
+        QCOMPARE(states.last().as<RecordingState::Uploading>()->progress->completedUnitCount, 5);
+    }
+
+    void uploadThatGivesUpEndsItsStateAndReachesTheCaller()
+    {
+        const QString path = writeFile(QStringLiteral("20261221_111111.mp4"), "movie");
+        QList<RecordingState> states;
+        QStringList failures;
+        awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [] {},
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
+        const FakeDirectUploader::StartedUpload &upload = env->directUploader.startedUploads().first();
+        standardOutputOf([&] { upload.progressHandler(DirectUploadStatus{UploadProgress{0, 5}}); });
+        upload.completionHandler(QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500"));
+
+        QCOMPARE(failures, QStringList{QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500")});
+        QVERIFY(states.last().as<RecordingState::NotRecording>());
+        QVERIFY(QFile::exists(path));
+    }
+
+    void capturePageOpensOnlyAsAWebPage_data()
+    {
+        QTest::addColumn<QByteArray>("pageUrl");
+        QTest::addColumn<QString>("reported"); // empty: opened
+        QTest::newRow("https") << QByteArray("https://corvane.example/captures/c") << QString();
+        QTest::newRow("http upper case") << QByteArray("HTTP://corvane.example/captures/c") << QString();
+        QTest::newRow("file") << QByteArray("file:///home/user/.ssh/id_ed25519") << QStringLiteral("file:");
+        QTest::newRow("other scheme") << QByteArray("corvane://auth?retrievalToken=evil") << QStringLiteral("corvane:");
+        QTest::newRow("relative") << QByteArray("captures/c") << QStringLiteral("relative");
+    }
+    void capturePageOpensOnlyAsAWebPage()
+    {
+        QFETCH(QByteArray, pageUrl);
+        QFETCH(QString, reported);
+        env->backend.script("POST", QStringLiteral("/api/captures"),
+                            ScriptedReply::json(200, "{\"id\":\"c\",\"url\":\"" + pageUrl + "\",\"upload\":{\"url\":\"http://x/u\"}}"));
+        const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(writeFile(QStringLiteral("r.mp4"), "movie")), QStringLiteral("video/mp4"), [] {},
+            [](const RecordingState &) {}, [](const QString &) {}));
+        QVERIFY(outcome.isSuccess());
+        QCOMPARE(env->urlOpener.openedUrls().size(), reported.isEmpty() ? 1 : 0);
+        QCOMPARE(env->directUploader.startedUploads().size(), 1);
+        if (reported.isEmpty()) {
+            QVERIFY(env->crashReporter.capturedMessages().isEmpty());
+        } else {
+            QCOMPARE(env->crashReporter.capturedMessages(),
+                     QStringList{QStringLiteral("uploadRecording(fileURL:contentType:cancel:setState:) did not open the "
+                                                "capture page, its address is not http or https but ")
+                                 + reported});
+        }
     }
 
     void uploadRecordingFailures_data()
@@ -521,7 +767,7 @@ private slots:
         QList<RecordingState> states;
         const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
             QUrl::fromLocalFile(QStringLiteral("/tmp/r.mp4")), QStringLiteral("video/mp4"), [] {},
-            [&](const RecordingState &state) { states.append(state); }, token));
+            [&](const RecordingState &state) { states.append(state); }, [](const QString &) {}, token));
 
         QCOMPARE(outcome, Outcome::failure(expected));
         QCOMPARE(states.size(), 1);
