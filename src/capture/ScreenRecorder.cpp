@@ -160,8 +160,8 @@ void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &engine, const Ca
         // A stop that ended without a recording, also one the engine began by itself when its
         // stream stopped: nothing else would bring the recorder back.
         startDetachedTaskOnMainThread(
-            [self = QPointer(this), reporting = &engine]() -> QCoro::Task<void> {
-                if (self && self->m_captureEngine.get() == reporting && self->m_state.value() != ScreenRecorderState::Case::notRecording)
+            [self = QPointer(this), reporting = engine.weak_from_this()]() -> QCoro::Task<void> {
+                if (self && self->isCurrentEngine(reporting) && self->m_state.value() != ScreenRecorderState::Case::notRecording)
                     self->setState(ScreenRecorderState::notRecording());
                 co_return;
             },
@@ -185,15 +185,21 @@ void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &engine, const Ca
         return;
     default:
         startDetachedTaskOnMainThread(
-            [self = QPointer(this), reporting = &engine, state]() -> QCoro::Task<void> {
+            [self = QPointer(this), reporting = engine.weak_from_this(), state]() -> QCoro::Task<void> {
                 // A stage applied after the stop has already ended, or one of an engine that is no
                 // longer this recorder's, would leave the recorder in stopping.
-                if (self && self->m_captureEngine.get() == reporting && self->m_state.value() != ScreenRecorderState::Case::notRecording)
+                if (self && self->isCurrentEngine(reporting) && self->m_state.value() != ScreenRecorderState::Case::notRecording)
                     self->setState(ScreenRecorderState::stopping(state));
                 co_return;
             },
             m_loggerCategory);
     }
+}
+
+bool ScreenRecorder::isCurrentEngine(const std::weak_ptr<CaptureEngine> &engine) const
+{
+    // By owner, not by address: a new engine may take the place of one that reported earlier.
+    return m_captureEngine && !engine.owner_before(m_captureEngine) && !m_captureEngine.owner_before(engine);
 }
 
 void ScreenRecorder::setState(ScreenRecorderState state)
