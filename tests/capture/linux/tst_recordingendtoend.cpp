@@ -78,6 +78,7 @@ private slots:
     void recordingOfAClosedWindowStillFinishes();
     void screenshotOfAWindowHasItsColour();
     void killedRecordingKeepsItsTemporaryFile();
+    void microphoneEndedBySoundServerIsReportedAndRecordingGoesOn();
     void fullDiskDuringTheStopKeepsTheRecording_data();
     void fullDiskDuringTheStopKeepsTheRecording();
 
@@ -307,6 +308,54 @@ int RecordingEndToEndTest::recordUntilKilled()
     std::printf("%s\n", qPrintable(recorder.captureEngine()->temporaryFilePath()));
     std::fflush(stdout);
     return QCoreApplication::exec();
+}
+
+// Ends the record stream named `name` through the sound server, as when its device goes away.
+static bool killSourceOutput(const QString &name)
+{
+    QProcess listing;
+    listing.start(QStringLiteral("pactl"), QStringList{QStringLiteral("list"), QStringLiteral("source-outputs")});
+    if (!listing.waitForFinished(10'000))
+        return false;
+    const QString marker = QStringLiteral("media.name = \"%1\"").arg(name);
+    for (const QString &block : QString::fromUtf8(listing.readAllStandardOutput()).split(QStringLiteral("Source Output #"))) {
+        if (!block.contains(marker))
+            continue;
+        const QString index = block.section(u'\n', 0, 0).trimmed();
+        // pactl has no command for it; the daemon's own command line has.
+        return QProcess::execute(QStringLiteral("pacmd"), {QStringLiteral("kill-source-output"), index}) == 0;
+    }
+    return false;
+}
+
+void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGoesOn()
+{
+    QTimer flashing;
+    const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
+    QVERIFY(window);
+    TonePlayer speaker(QStringLiteral("spk"), speakerTone);
+    CountingPermissionsWindow permissions;
+    ScreenRecorder recorder(&permissions);
+    awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
+    QCOMPARE(recorder.state(), ScreenRecorderState::recording());
+    QTest::qWait(1'000);
+
+    QVERIFY(killSourceOutput(QStringLiteral("Microphone")));
+    QVERIFY(QTest::qWaitFor([&] { return !newReports().isEmpty(); }, 10'000));
+    QVERIFY2(newReports().first().startsWith(QStringLiteral("init(url:filter:) microphone stopped: ")), qPrintable(newReports().first()));
+    QCOMPARE(recorder.state(), ScreenRecorderState::recording());
+    QTest::qWait(2'000);
+
+    // The picture and the system audio after the microphone's end are in the file.
+    const CompletedRecordingInfo info = stopAndWait(recorder);
+    const QString path = info.recordingURL.toLocalFile();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(newReports().size(), 1);
+    const double duration = probeDuration(path);
+    QVERIFY2(duration > 2.5, qPrintable(QString::number(duration)));
+    const std::vector<float> audio = decodeAudio(path, 44'100);
+    const double speakerLevel = toneLevel(audio, 44'100, speakerTone, duration - 1.5, duration - 0.5);
+    QVERIFY2(speakerLevel > 0.05, qPrintable(QString::number(speakerLevel)));
 }
 
 void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording_data()
