@@ -232,9 +232,9 @@ void ScreenRecorderTest::onlyThePickerUserReactsToAPick()
     QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
     QCOMPARE(f.fakes.streams.createdCount(), 0);
 
-    // And a pick for a recording records, without a screenshot.
-    awaitTask(capturer.startCapture(ScreenRecordingTarget::window(f.window)));
+    // A picker that the recorder presented over the capturer's records, without a screenshot.
     const int screenshots = int(f.fakes.screenshots.requests().size());
+    awaitTask(capturer.startCapture(ScreenRecordingTarget::showPicker()));
     f.start(ScreenRecordingTarget::showPicker());
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
     QVERIFY(spinUntil([&] { return f.recorder.state() == ScreenRecorderState::recording(); }));
