@@ -86,8 +86,8 @@ public:
     // The child of killedRecordingKeepsItsTemporaryFile(): records a window until it is killed,
     // after printing the temporary file's path.
     int recordUntilKilled();
-    // The child of fullDiskDuringTheStopKeepsTheRecording(): records a window for two seconds and
-    // stops, with files limited in size from the given stage of the stop on; prints the outcome.
+    // The child of fullDiskDuringTheStopKeepsTheRecording(): records a window and stops, with
+    // files limited in size from the given stage of the stop on; prints the outcome.
     int recordWithFileSizeLimit(const QString &stage);
 
 private:
@@ -361,7 +361,7 @@ void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGo
 void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording_data()
 {
     QTest::addColumn<QString>("stage");
-    QTest::newRow("before the copy") << QStringLiteral("copy");
+    QTest::newRow("during the copy") << QStringLiteral("copy");
     QTest::newRow("before the trailer") << QStringLiteral("trailer");
 }
 
@@ -387,8 +387,7 @@ void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording()
     // The stop came back, told why, published nothing and left the full recording in place.
     QCOMPARE(outcome.value(QStringLiteral("state")), QStringLiteral("notRecording"));
     QCOMPARE(outcome.value(QStringLiteral("completed")), QStringLiteral("no"));
-    QVERIFY2(outcome.value(QStringLiteral("reports")).contains(QStringLiteral("stop() failed")) ||
-                 outcome.value(QStringLiteral("reports")).contains(QStringLiteral("stop() the final file")),
+    QVERIFY2(outcome.value(QStringLiteral("reports")).contains(QStringLiteral("stop() failed to finish writing status=failed")),
              qPrintable(outcome.value(QStringLiteral("reports"))));
     QVERIFY(temporaryKept);
     QVERIFY2(temporaryDuration > 1.5, qPrintable(QString::number(temporaryDuration)));
@@ -409,8 +408,8 @@ int RecordingEndToEndTest::recordWithFileSizeLimit(const QString &stage)
     std::printf("temporary=%s\n", qPrintable(engine->temporaryFilePath()));
 
     // The engine's stages reach the recorder through this hook, which fills the disk on the way:
-    // before the copy begins (the final file's spooled audio is the first to overflow), or once
-    // the video is appended and only the encoder's flush and the trailer remain.
+    // before the copy begins, or once the video is appended and only the encoder's flush and the
+    // trailer remain.
     ::signal(SIGXFSZ, SIG_IGN);
     const QString finalFile = engine->url().toLocalFile();
     const auto limit = [](rlim_t bytes) {
@@ -424,7 +423,10 @@ int RecordingEndToEndTest::recordWithFileSizeLimit(const QString &stage)
             limit(rlim_t(QFileInfo(finalFile).size()));
     });
     engine->setDelegate(&hook);
-    QTest::qWait(2'000);
+    // Eight seconds give the final file's spooled audio more than its write buffer, so the disk
+    // refuses it in the middle of the copy.
+    const bool duringTheCopy = stage == QStringLiteral("copy");
+    QTest::qWait(duringTheCopy ? 8'000 : 2'000);
 
     QTimer giveUp;
     giveUp.setSingleShot(true);
