@@ -56,21 +56,6 @@ Message textReply(const QString &text)
     return assistantMessage(QList<MessageContentPart>{MessageContentPart{MessageContentPart::Text{text}}});
 }
 
-std::optional<PostThreadActivityMetadata> activityMetadata(const std::optional<Activity> &activity)
-{
-    if (!activity)
-        return std::nullopt;
-    return std::visit(
-        [](const auto &value) {
-            using Case = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Case, UnknownActivity>)
-                return ServerAPI::activityMetadata(value.title, value.bundleID, std::nullopt);
-            else
-                return ServerAPI::activityMetadata(value.title, value.bundleID, value.url);
-        },
-        *activity);
-}
-
 template <typename T>
 QVariant optionalToVariant(const std::optional<T> &value)
 {
@@ -528,14 +513,14 @@ QCoro::Task<void> CorvaneApp::sendMessagesToServerAndStreamResponse(bool isSugge
             IntegrationSpecMap specs = co_await ServerAPI::getIntegrationSpecs();
             setIntegrationSpecs(specs);
             const ResponseWithToolCalls response =
-                co_await ServerAPI::postThreadWithTools(m_messages, activityMetadata(m_currentActivity));
+                co_await ServerAPI::postThreadWithTools(m_messages, m_currentActivity);
             std::optional<QList<MessageContentPart>> content;
             if (response.message.content)
                 content = QList<MessageContentPart>{MessageContentPart{MessageContentPart::Text{*response.message.content}}};
             setStreamingMessage(assistantMessage(std::move(content), response.actionIntents));
         } else {
             QString replyText;
-            co_await ServerAPI::postThread(m_messages, activityMetadata(m_currentActivity),
+            co_await ServerAPI::postThread(m_messages, m_currentActivity,
                                            [this, &replyText](const QString &character) {
                                                appendStreamingDelta(replyText, character);
                                            });
@@ -727,14 +712,35 @@ void CorvaneApp::handleCompletedRecording()
     setRecordingState(RecordingState{});
 }
 
+// The upload goes on in the background after capture creation; when it gives up, the user is
+// offered to save the recording elsewhere (its file stays in Documents either way).
 QCoro::Task<void> CorvaneApp::uploadCompletedRecording(CompletedRecordingInfo info)
 {
     const QPointer<CorvaneApp> self(this);
-    co_await ServerAPI::uploadRecording(info.recordingURL, info.contentType, [] {},
-                                        [self](const RecordingState &state) {
-                                            if (self)
-                                                self->setRecordingState(state);
-                                        });
+    co_await ServerAPI::uploadRecording(
+        info.recordingURL, info.contentType, [] {},
+        [self](const RecordingState &state) {
+            if (self)
+                self->setRecordingState(state);
+        },
+        [self, url = info.recordingURL](const QString &description) {
+            if (self)
+                self->startTask([self, url, description]() -> QCoro::Task<void> {
+                    self->offerToSaveRecording(url, description);
+                    co_return;
+                });
+        });
+}
+
+void CorvaneApp::offerToSaveRecording(const QUrl &url, const QString &uploadError)
+{
+    try {
+        saveRecordingWithPanel(url, uploadError);
+    } catch (const std::exception &error) {
+        Log::report(QStringLiteral("uploadCompletedRecording(_:) failed to save file to user-specified location ")
+                        + describeError(error),
+                    loggerCategory, false);
+    }
 }
 
 void CorvaneApp::onToggleRecording()

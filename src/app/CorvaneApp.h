@@ -218,6 +218,7 @@ private:
     void stopRecordingFromToolbar();
     void trashRecordingFromToolbar();
     QCoro::Task<void> uploadCompletedRecording(CompletedRecordingInfo info);
+    void offerToSaveRecording(const QUrl &url, const QString &uploadError);
     ViewDescription threadViewDescription();
     ViewDescription recordingToolbarViewDescription();
 
