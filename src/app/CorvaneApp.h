@@ -7,6 +7,7 @@
 #include "capture/CompletedRecordingInfo.h"
 #include "capture/ScreenRecorderState.h"
 #include "platform/screen/ShareableWindow.h"
+#include "server/ServerAPI.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -210,6 +211,9 @@ private:
     void installChangeReactions();
     void setActionResult(const QUuid &clientID, const ActionResult &result);
     void appendStreamingDelta(QString &replyText, const QString &character);
+    ServerAPI::CharacterHandler streamingDeltaHandler(QString &replyText);
+    ServerAPI::StateSetter recordingStateSetter();
+    ServerAPI::UploadFailureHandler uploadFailureHandler(const QUrl &recordingURL);
     void startTask(std::function<QCoro::Task<void>()> makeTask);
     void stopRecordingFromToolbar();
     void trashRecordingFromToolbar();

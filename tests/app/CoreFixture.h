@@ -9,6 +9,8 @@
 #include "app/CorvaneApp.h"
 #include "app/PanelFactory.h"
 #include "capture/PermissionsWindowPresenter.h"
+#include "capture/ScreenRecorder.h"
+#include "capture/ScreenshotCapturer.h"
 #include "platform/accessibility/fake/FakeAccessibility.h"
 #include "platform/desktop/fake/FakeSavePanel.h"
 #include "platform/network/fake/FakeDirectUploader.h"
