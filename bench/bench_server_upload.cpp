@@ -73,9 +73,11 @@ void chunkedUpload(benchmark::State &state)
         // A target per run: the last chunk of a run may still be answered while the next begins.
         const QUrl target(baseAddress() + QStringLiteral("/upload/bench-") + QString::number(++run));
         uploader.startUpload(target, uploadFile(), DirectUploadOptions{},
-                             [&](const DirectUploadStatus &status) {
-                                 if (status.progress && status.progress->completedUnitCount == fileSize)
-                                     loop.quit();
+                             [](const DirectUploadStatus &) {},
+                             [&](const std::optional<QString> &failure) {
+                                 if (failure)
+                                     state.SkipWithError(qPrintable(*failure));
+                                 loop.quit();
                              });
         QTimer::singleShot(std::chrono::minutes(2), &loop, [&] {
             state.SkipWithError("the upload did not finish");

@@ -97,6 +97,15 @@ QCoro::Task<std::pair<ReplyPointer, QByteArray>> postJson(QNetworkRequest reques
     co_return std::pair{std::move(reply), std::move(data)};
 }
 
+// Called once the request is made, so that the metadata carries the moment of sending.
+QByteArray threadRequestBody(QList<Message> messages, const std::optional<Activity> &activity)
+{
+    std::optional<PostThreadActivityMetadata> metadata;
+    if (activity)
+        metadata = ServerAPI::activityMetadata(*activity);
+    return PostThreadRequest{std::move(messages), std::move(metadata)}.toJson();
+}
+
 std::optional<QString> &deviceToken()
 {
     static std::optional<QString> token;
@@ -226,20 +235,20 @@ QCoro::Task<TextMap<IntegrationSpec>> ServerAPI::getIntegrationSpecs()
 }
 
 QCoro::Task<ResponseWithToolCalls> ServerAPI::postThreadWithTools(QList<Message> messages,
-                                                                  std::optional<PostThreadActivityMetadata> metadata)
+                                                                  std::optional<Activity> activity)
 {
     const QNetworkRequest request = co_await makeRequest(QStringLiteral("/api/threads-tools"));
-    const QByteArray body = PostThreadRequest{std::move(messages), std::move(metadata)}.toJson();
+    const QByteArray body = threadRequestBody(std::move(messages), activity);
     const auto [reply, data] = co_await postJson(request, body);
     checkResponse(QStringLiteral("POST /api/threads-tools"), data, *reply);
     co_return PostThreadWithToolsResponse::fromJson(data).responseWithToolCalls;
 }
 
-QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<PostThreadActivityMetadata> metadata,
+QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<Activity> activity,
                                         CharacterHandler onCharacter)
 {
     const QNetworkRequest request = co_await makeRequest(QStringLiteral("/api/threads"));
-    const QByteArray body = PostThreadRequest{std::move(messages), std::move(metadata)}.toJson();
+    const QByteArray body = threadRequestBody(std::move(messages), activity);
     logRequestBody(body, request);
     ReplyPointer reply(network().post(jsonPost(request), body));
 
@@ -320,7 +329,8 @@ QCoro::Task<CaptureResponse> ServerAPI::createCapture(QString name, QString cont
 }
 
 QCoro::Task<Outcome> ServerAPI::uploadRecording(QUrl fileUrl, QString contentType, RecordingState::Action cancel,
-                                                StateSetter setState, std::shared_ptr<CancellationToken> cancellation)
+                                                StateSetter setState, UploadFailureHandler uploadFailed,
+                                                std::shared_ptr<CancellationToken> cancellation)
 {
     setState(RecordingState{RecordingState::CreatingCapture{cancel}});
 
@@ -346,6 +356,13 @@ QCoro::Task<Outcome> ServerAPI::uploadRecording(QUrl fileUrl, QString contentTyp
         uploader->startUpload(capture->upload.url, fileUrl.toLocalFile(), DirectUploadOptions{},
                               [setState, cancel](const DirectUploadStatus &status) {
                                   reportUploadProgress(status, setState, cancel);
+                              },
+                              [setState, uploadFailed](const std::optional<QString> &failure) {
+                                  if (!failure)
+                                      return;
+                                  setState(RecordingState{RecordingState::NotRecording{}});
+                                  if (uploadFailed)
+                                      uploadFailed(*failure);
                               });
     }
     co_return Outcome::success();
@@ -361,13 +378,20 @@ void ServerAPI::reportUploadProgress(const DirectUploadStatus &status, const Sta
     setState(RecordingState{RecordingState::Uploading{cancel, status.progress}});
 }
 
-PostThreadActivityMetadata ServerAPI::activityMetadata(QString title, QString bundleIdentifier,
-                                                       std::optional<QString> url)
+PostThreadActivityMetadata ServerAPI::activityMetadata(const Activity &activity)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return PostThreadActivityMetadata{std::move(title), std::move(bundleIdentifier), std::move(url),
-                                      now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs),
-                                      QString::fromUtf8(QTimeZone::systemTimeZoneId())};
+    PostThreadActivityMetadata metadata = std::visit(
+        [](const auto &current) {
+            PostThreadActivityMetadata fields{current.title, current.bundleID, std::nullopt, std::nullopt, std::nullopt};
+            if constexpr (!std::is_same_v<std::decay_t<decltype(current)>, UnknownActivity>)
+                fields.url = current.url;
+            return fields;
+        },
+        activity);
+    metadata.localDateTime = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    metadata.timezone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    return metadata;
 }
 
 std::optional<QString> ServerAPI::deviceTokenString()

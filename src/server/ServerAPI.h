@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activity/Activity.h"
 #include "model/CaptureResponse.h"
 #include "model/IntegrationSpec.h"
 #include "model/JSONValue.h"
@@ -30,6 +31,7 @@ class ServerAPI
 public:
     using CharacterHandler = std::function<void(const QString &character)>;
     using StateSetter = std::function<void(const RecordingState &)>;
+    using UploadFailureHandler = std::function<void(const QString &description)>;
 
     ServerAPI() = delete;
 
@@ -52,24 +54,30 @@ public:
                                            std::shared_ptr<CancellationToken> cancellation = {});
     // Served from the shared cache whenever it holds an answer.
     static QCoro::Task<TextMap<IntegrationSpec>> getIntegrationSpecs();
+    // Both thread endpoints send the activity as metadata, stamped when the request is built (after
+    // the wait for the token); without an activity the body carries no metadata.
     static QCoro::Task<ResponseWithToolCalls> postThreadWithTools(QList<Message> messages,
-                                                                  std::optional<PostThreadActivityMetadata> metadata);
+                                                                  std::optional<Activity> activity);
     // Hands the streamed reply to onCharacter one character at a time, on the GUI thread.
-    static QCoro::Task<void> postThread(QList<Message> messages, std::optional<PostThreadActivityMetadata> metadata,
+    static QCoro::Task<void> postThread(QList<Message> messages, std::optional<Activity> activity,
                                         CharacterHandler onCharacter);
     static QCoro::Task<JSONValue::Object> executeAction(ActionIntent intent);
 
     static QCoro::Task<CaptureResponse> createCapture(QString name, QString contentType);
-    // Registers the recording as a capture, opens its page and starts the chunked upload; never throws.
+    // Registers the recording as a capture, opens its page and starts the chunked upload; never
+    // throws. The outcome is that of the capture creation: it comes once the upload has started,
+    // which then goes on in the background. When the upload gives up later, the state is set to
+    // notRecording and uploadFailed is called once, on the GUI thread, with the reason; the
+    // recording file stays where it is. Progress counts only the bytes the service acknowledged.
     static QCoro::Task<Outcome> uploadRecording(QUrl fileUrl, QString contentType, RecordingState::Action cancel,
-                                                StateSetter setState,
+                                                StateSetter setState, UploadFailureHandler uploadFailed,
                                                 std::shared_ptr<CancellationToken> cancellation = {});
     static void reportUploadProgress(const DirectUploadStatus &status, const StateSetter &setState,
                                      const RecordingState::Action &cancel);
 
-    // What the user is working on, stamped with the local date, time and time zone of this moment.
-    static PostThreadActivityMetadata activityMetadata(QString title, QString bundleIdentifier,
-                                                       std::optional<QString> url);
+    // What the user is working on, stamped with the local date, time and time zone of this moment;
+    // the address only for a document or a website.
+    static PostThreadActivityMetadata activityMetadata(const Activity &activity);
 
     // The push-notification device token, lowercase hexadecimal; Linux has none, so it stays absent
     // unless set.

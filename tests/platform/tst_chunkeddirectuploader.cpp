@@ -35,14 +35,38 @@ private:
         return path;
     }
 
-    void upload(const QString &path)
+    // Runs the upload to its end in the event loop; returns its failure, if any.
+    std::optional<QString> upload(const QString &path, const QUrl &target)
     {
         DirectUploadOptions options;
         options.chunkSize = chunk;
         options.retryDelay = std::chrono::milliseconds(5);
+        QEventLoop loop;
+        bool ended = false;
+        std::optional<QString> failure;
         ChunkedDirectUploader(m_session->manager())
-            .startUpload(m_backend->url(QStringLiteral("/upload/capture-1")), path, options,
-                         [this](const DirectUploadStatus &status) { m_progress.append(*status.progress); });
+            .startUpload(target, path, options, [this](const DirectUploadStatus &status) { m_progress.append(*status.progress); },
+                         [&](const std::optional<QString> &result) {
+                             failure = result;
+                             ended = true;
+                             loop.quit();
+                         });
+        if (!ended)
+            loop.exec();
+        return failure;
+    }
+
+    std::optional<QString> upload(const QString &path)
+    {
+        return upload(path, m_backend->url(QStringLiteral("/upload/capture-1")));
+    }
+
+    QList<qint64> reportedBytes() const
+    {
+        QList<qint64> completed;
+        for (const UploadProgress &progress : m_progress)
+            completed.append(progress.completedUnitCount);
+        return completed;
     }
 
     QByteArray stored()
@@ -86,9 +110,8 @@ private slots:
     {
         const qint64 size = 2 * chunk + 1000;
         const QString path = fileOf(size);
-        upload(path);
-        QTRY_COMPARE(m_routes->receivedUploadBytes(QStringLiteral("capture-1")), size);
-        QTRY_COMPARE(m_progress.last().completedUnitCount, size);
+        QCOMPARE(upload(path), std::nullopt);
+        QCOMPARE(m_routes->receivedUploadBytes(QStringLiteral("capture-1")), size);
 
         QStringList ranges;
         for (const RecordedRequest &request : m_backend->requests(QByteArrayLiteral("PUT"), QStringLiteral("/upload/capture-1")))
@@ -96,10 +119,10 @@ private slots:
         QCOMPARE(ranges, (QStringList{QStringLiteral("bytes 0-262143/525288"), QStringLiteral("bytes 262144-524287/525288"),
                                       QStringLiteral("bytes 524288-525287/525288")}));
         QCOMPARE(stored(), contents(path));
-        for (qsizetype index = 1; index < m_progress.size(); ++index) {
-            QVERIFY(m_progress[index].completedUnitCount >= m_progress[index - 1].completedUnitCount);
-            QCOMPARE(m_progress[index].totalUnitCount, size);
-        }
+        // Progress moves only when the service has acknowledged a chunk.
+        QCOMPARE(reportedBytes(), (QList<qint64>{0, chunk, 2 * chunk, size}));
+        for (const UploadProgress &progress : std::as_const(m_progress))
+            QCOMPARE(progress.totalUnitCount, size);
     }
 
     void retriesARefusedChunk()
@@ -107,26 +130,52 @@ private slots:
         const qint64 size = chunk + 10;
         const QString path = fileOf(size);
         m_routes->failNextChunks(3, 503);
-        upload(path);
-        QTRY_COMPARE(m_routes->receivedUploadBytes(QStringLiteral("capture-1")), size);
+        QCOMPARE(upload(path), std::nullopt);
+        QCOMPARE(m_routes->receivedUploadBytes(QStringLiteral("capture-1")), size);
         QCOMPARE(m_backend->requests().size(), 5);
         QCOMPARE(stored(), contents(path));
     }
 
+    void givesUpAfterThreeRetries_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("refused") << QStringLiteral("refused")
+                                 << QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500");
+        QTest::newRow("server gone") << QStringLiteral("gone")
+                                     << QStringLiteral("The chunk at byte 0 failed 4 times, last with Connection refused");
+        QTest::newRow("never answered") << QStringLiteral("silent")
+                                        << QStringLiteral("The chunk at byte 0 failed 4 times, last with no answer within 0.1 s");
+    }
     void givesUpAfterThreeRetries()
     {
-        m_routes->failNextChunks(100, 500);
-        upload(fileOf(chunk));
-        QTRY_COMPARE(m_backend->requests().size(), 4);
-        QTest::qWait(100);
-        QCOMPARE(m_backend->requests().size(), 4);
-        QCOMPARE(m_routes->receivedUploadBytes(QStringLiteral("capture-1")), 0);
+        QFETCH(QString, cause);
+        QFETCH(QString, failure);
+        const QString path = fileOf(chunk);
+        const QUrl target = m_backend->url(QStringLiteral("/upload/capture-1"));
+        if (cause == u"refused") {
+            m_routes->failNextChunks(100, 500);
+        } else if (cause == u"gone") {
+            m_routes.reset();
+            m_backend.reset();
+        } else {
+            ScriptedReply silent = ScriptedReply::text(200, "");
+            silent.headDelayMs = 60'000;
+            m_backend->script("PUT", QStringLiteral("/upload/capture-1"), silent);
+            m_session->manager().setTransferTimeout(100);
+        }
+
+        QCOMPARE(upload(path, target), std::optional<QString>(failure));
+        QCOMPARE(reportedBytes(), QList<qint64>{0});
+        QCOMPARE(contents(path).size(), chunk); // the recording stays
+        if (m_backend)
+            QCOMPARE(m_backend->requests().size(), 4);
     }
 
     void missingFileSendsNothing()
     {
-        upload(m_files.filePath(QStringLiteral("gone.mp4")));
-        QTest::qWait(50);
+        const QString path = m_files.filePath(QStringLiteral("gone.mp4"));
+        QCOMPARE(upload(path), std::optional<QString>(QStringLiteral("Cannot read ") + path));
         QVERIFY(m_backend->requests().isEmpty());
     }
 };

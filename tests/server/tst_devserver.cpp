@@ -55,7 +55,8 @@ private slots:
 
         // The link page offers the callback that the browser would open.
         QNetworkReply *page = session.manager().get(QNetworkRequest(QUrl(m_baseAddress + QStringLiteral("/link"))));
-        QTRY_VERIFY(page->isFinished());
+        QSignalSpy pageFinished(page, &QNetworkReply::finished);
+        QVERIFY(pageFinished.wait(30'000));
         const QString html = QString::fromUtf8(page->readAll());
         page->deleteLater();
         const QString callback = html.section(u'"', 1, 1);
@@ -79,16 +80,29 @@ private slots:
         const QByteArray bytes(9 * 1024 * 1024, 'm'); // two chunks
         file.write(bytes);
         file.close();
+        // Waited for in the event loop, so that the upload runs at full speed.
         qint64 uploaded = 0;
+        QString failure;
+        QEventLoop loop;
         const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
-            QUrl::fromLocalFile(recording), QStringLiteral("video/mp4"), [] {}, [&](const RecordingState &state) {
+            QUrl::fromLocalFile(recording), QStringLiteral("video/mp4"), [] {},
+            [&](const RecordingState &state) {
                 if (const auto *uploading = state.as<RecordingState::Uploading>(); uploading && uploading->progress)
                     uploaded = uploading->progress->completedUnitCount;
+                if (uploaded == bytes.size())
+                    loop.quit();
+            },
+            [&](const QString &text) {
+                failure = text;
+                loop.quit();
             }));
         QVERIFY(outcome.isSuccess());
         QCOMPARE(urlOpener.openedUrls().size(), 1);
-        QTRY_COMPARE(QFileInfo(m_storage.filePath(QStringLiteral("recordings/capture-1.mp4"))).size(), bytes.size());
-        QTRY_COMPARE(uploaded, bytes.size());
+        if (uploaded < bytes.size() && failure.isEmpty())
+            loop.exec();
+        QCOMPARE(failure, QString());
+        QCOMPARE(uploaded, bytes.size());
+        QCOMPARE(QFileInfo(m_storage.filePath(QStringLiteral("recordings/capture-1.mp4"))).size(), bytes.size());
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <unistd.h>
@@ -393,23 +394,28 @@ private slots:
 
     void threadWithToolsSendsMetadataAndReadsIntents_data()
     {
-        QTest::addColumn<bool>("withActivity");
-        QTest::addColumn<bool>("withUrl");
-        QTest::newRow("no activity") << false << false;
-        QTest::newRow("activity without address") << true << false;
-        QTest::newRow("website") << true << true;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("url"); // empty: no url member
+        QTest::newRow("no activity") << QString() << QString();
+        QTest::newRow("unknown") << QStringLiteral("unknown") << QString();
+        QTest::newRow("document") << QStringLiteral("document") << QStringLiteral("file:///home/a/b.txt");
+        QTest::newRow("website") << QStringLiteral("website") << QStringLiteral("https://a/b");
     }
     void threadWithToolsSendsMetadataAndReadsIntents()
     {
-        QFETCH(bool, withActivity);
-        QFETCH(bool, withUrl);
-        std::optional<PostThreadActivityMetadata> metadata;
-        if (withActivity) {
-            metadata = ServerAPI::activityMetadata(QStringLiteral("Docs"), QStringLiteral("org.mozilla.firefox"),
-                                                   withUrl ? std::optional<QString>(QStringLiteral("https://a/b")) : std::nullopt);
-        }
+        QFETCH(QString, kind);
+        QFETCH(QString, url);
+        const QString bundleID = QStringLiteral("org.mozilla.firefox");
+        const QString title = QStringLiteral("Docs");
+        std::optional<Activity> activity;
+        if (kind == u"unknown")
+            activity = UnknownActivity{bundleID, title};
+        else if (kind == u"document")
+            activity = DocumentActivity{bundleID, title, url};
+        else if (kind == u"website")
+            activity = WebsiteActivity{bundleID, title, url};
         const ResponseWithToolCalls response =
-            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("say this"))}, metadata));
+            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("say this"))}, activity));
         QCOMPARE(response.message.content, std::optional<QString>(QStringLiteral("Here is an action you can run.")));
         QCOMPARE(response.actionIntents->size(), 1);
         QCOMPARE(response.actionIntents->first().arguments.at(QStringLiteral("text")).string(), QStringLiteral("say this"));
@@ -417,15 +423,52 @@ private slots:
         const RecordedRequest request = env->backend.requests().value(0);
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-        QCOMPARE(body.contains(u"metadata"), withActivity);
-        if (withActivity) {
+        QCOMPARE(body.contains(u"metadata"), activity.has_value());
+        if (activity) {
             const QJsonObject sent = body.value(u"metadata").toObject();
+            QCOMPARE(sent.value(u"title").toString(), QStringLiteral("Docs"));
             QCOMPARE(sent.value(u"bundleIdentifier").toString(), QStringLiteral("org.mozilla.firefox"));
-            QCOMPARE(sent.contains(u"url"), withUrl);
+            QCOMPARE(sent.contains(u"url"), !url.isEmpty());
+            QCOMPARE(sent.value(u"url").toString(), url);
             QVERIFY(QDateTime::fromString(sent.value(u"localDateTime").toString(), Qt::ISODateWithMs).isValid());
             QVERIFY(sent.value(u"localDateTime").toString().contains(u'.'));
-            QVERIFY(!sent.value(u"timezone").toString().isEmpty());
+            QCOMPARE(sent.value(u"timezone").toString(), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
         }
+    }
+
+    // The token wait may run a whole account link; the metadata tells when the thread was sent.
+    void metadataIsStampedAfterTheWaitForTheToken_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("threads") << true;
+        QTest::newRow("threads with tools") << false;
+    }
+    void metadataIsStampedAfterTheWaitForTheToken()
+    {
+        QFETCH(bool, streamed);
+        constexpr int exchangeDelayMs = 300;
+        QDateTime exchangeStarted;
+        env->backend.setHandler("POST", QStringLiteral("/api/auth"), [&](const RecordedRequest &) {
+            exchangeStarted = QDateTime::currentDateTime();
+            ScriptedReply reply = ScriptedReply::text(200, "{}").withHeader("Set-Cookie", "accessToken=late; Path=/");
+            reply.pieces.first().delayMs = exchangeDelayMs;
+            return reply;
+        });
+        env->defaults.setString(Authentication::linkUrlKey, QStringLiteral("corvane://auth?retrievalToken=r"));
+        const Activity activity = UnknownActivity{QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Notes")};
+        if (streamed)
+            awaitTask(ServerAPI::postThread({userMessage(QStringLiteral("hi"))}, activity, [](const QString &) {}));
+        else
+            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("hi"))}, activity));
+
+        const QList<RecordedRequest> threads = env->backend.requests("POST", streamed ? QStringLiteral("/api/threads")
+                                                                                      : QStringLiteral("/api/threads-tools"));
+        QCOMPARE(threads.size(), 1);
+        QCOMPARE(threads[0].header("x-corvane-auth"), QByteArray("late"));
+        const QDateTime stamped = QDateTime::fromString(
+            QJsonDocument::fromJson(threads[0].body).object().value(u"metadata").toObject().value(u"localDateTime").toString(),
+            Qt::ISODateWithMs);
+        QVERIFY2(stamped >= exchangeStarted.addMSecs(exchangeDelayMs), qPrintable(stamped.toString(Qt::ISODateWithMs)));
     }
 
     void executeActionSendsTheIntentAndReturnsTheObject()
@@ -461,10 +504,12 @@ private slots:
     {
         const QString path = writeFile(QStringLiteral("20261221_101010.mp4"), "movie");
         QList<RecordingState> states;
+        QStringList failures;
         int cancels = 0;
         const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
             QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [&] { ++cancels; },
-            [&](const RecordingState &state) { states.append(state); }));
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
 
         QVERIFY(outcome.isSuccess());
         QCOMPARE(states.size(), 2);
@@ -490,6 +535,41 @@ private slots:
         QCOMPARE(states.size(), 4);
         QCOMPARE(states[2].as<RecordingState::Uploading>()->progress->completedUnitCount, 5);
         QVERIFY(!states[3].as<RecordingState::Uploading>()->progress);
+        QVERIFY(failures.isEmpty());
+    }
+
+    void uploadThatEndsWellKeepsTheLastProgress()
+    {
+        const QString path = writeFile(QStringLiteral("done.mp4"), "movie");
+        QList<RecordingState> states;
+        QStringList failures;
+        awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [] {},
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
+        const FakeDirectUploader::StartedUpload &upload = env->directUploader.startedUploads().first();
+        standardOutputOf([&] { upload.progressHandler(DirectUploadStatus{UploadProgress{5, 5}}); });
+        upload.completionHandler(std::nullopt);
+        QVERIFY(failures.isEmpty());
+        QCOMPARE(states.last().as<RecordingState::Uploading>()->progress->completedUnitCount, 5);
+    }
+
+    void uploadThatGivesUpEndsItsStateAndReachesTheCaller()
+    {
+        const QString path = writeFile(QStringLiteral("20261221_111111.mp4"), "movie");
+        QList<RecordingState> states;
+        QStringList failures;
+        awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(path), QStringLiteral("video/mp4"), [] {},
+            [&](const RecordingState &state) { states.append(state); },
+            [&](const QString &failure) { failures.append(failure); }));
+        const FakeDirectUploader::StartedUpload &upload = env->directUploader.startedUploads().first();
+        standardOutputOf([&] { upload.progressHandler(DirectUploadStatus{UploadProgress{0, 5}}); });
+        upload.completionHandler(QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500"));
+
+        QCOMPARE(failures, QStringList{QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500")});
+        QVERIFY(states.last().as<RecordingState::NotRecording>());
+        QVERIFY(QFile::exists(path));
     }
 
     void uploadRecordingFailures_data()
@@ -521,7 +601,7 @@ private slots:
         QList<RecordingState> states;
         const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
             QUrl::fromLocalFile(QStringLiteral("/tmp/r.mp4")), QStringLiteral("video/mp4"), [] {},
-            [&](const RecordingState &state) { states.append(state); }, token));
+            [&](const RecordingState &state) { states.append(state); }, [](const QString &) {}, token));
 
         QCOMPARE(outcome, Outcome::failure(expected));
         QCOMPARE(states.size(), 1);

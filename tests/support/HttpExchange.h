@@ -36,6 +36,7 @@ struct ScriptedReply
     };
 
     int status = 200;
+    int headDelayMs = 0; // how long the request goes unanswered before the status line
     HttpHeaders headers;
     QList<Piece> pieces;
     bool dropAfterPieces = false;

@@ -92,7 +92,14 @@ void LoopbackConnection::respond()
     m_replying = true;
     m_backend.record(m_request);
     m_reply = m_backend.answer(m_request);
+    if (m_reply.headDelayMs > 0)
+        QTimer::singleShot(m_reply.headDelayMs, this, &LoopbackConnection::sendHead);
+    else
+        sendHead();
+}
 
+void LoopbackConnection::sendHead()
+{
     const bool plain = m_reply.pieces.size() <= 1 && !m_reply.dropAfterPieces
                        && (m_reply.pieces.isEmpty() || m_reply.pieces.first().delayMs == 0);
     m_chunked = !plain;

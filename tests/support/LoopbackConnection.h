@@ -21,6 +21,7 @@ private:
     void readIncoming();
     bool parseHead();
     void respond();
+    void sendHead();
     void sendPiece(int index);
     void finishReply();
 

@@ -29,15 +29,18 @@ struct DirectUploadOptions
 };
 
 // Uploads a local file in chunks to a video-upload address (PUT with Content-Range), streaming it
-// from disk. The upload runs in the background on the GUI thread's event loop and owns itself;
-// its failures are its own to log.
+// from disk. The upload runs in the background on the GUI thread's event loop and owns itself.
+// Progress counts the bytes that the service has acknowledged; the file is never touched.
 class DirectUploader
 {
 public:
     using ProgressHandler = std::function<void(const DirectUploadStatus &)>;
+    // Called once when the upload ends: without a text when every byte was acknowledged, with the
+    // reason otherwise (a chunk refused on every retry, no server, no answer in time).
+    using CompletionHandler = std::function<void(const std::optional<QString> &failure)>;
 
     virtual ~DirectUploader() = default;
 
     virtual void startUpload(const QUrl &uploadUrl, const QString &filePath, const DirectUploadOptions &options,
-                             ProgressHandler progressHandler) = 0;
+                             ProgressHandler progressHandler, CompletionHandler completionHandler) = 0;
 };

@@ -14,10 +14,11 @@ public:
         QString filePath;
         DirectUploadOptions options;
         ProgressHandler progressHandler;
+        CompletionHandler completionHandler;
     };
 
     void startUpload(const QUrl &uploadUrl, const QString &filePath, const DirectUploadOptions &options,
-                     ProgressHandler progressHandler) override;
+                     ProgressHandler progressHandler, CompletionHandler completionHandler) override;
 
     const QList<StartedUpload> &startedUploads() const { return m_uploads; }
 

@@ -8,8 +8,10 @@ ChunkedDirectUploader::ChunkedDirectUploader(QNetworkAccessManager &manager)
 }
 
 void ChunkedDirectUploader::startUpload(const QUrl &uploadUrl, const QString &filePath,
-                                        const DirectUploadOptions &options, ProgressHandler progressHandler)
+                                        const DirectUploadOptions &options, ProgressHandler progressHandler,
+                                        CompletionHandler completionHandler)
 {
-    auto *upload = new ChunkedUpload(m_manager, uploadUrl, filePath, options, std::move(progressHandler));
+    auto *upload = new ChunkedUpload(m_manager, uploadUrl, filePath, options, std::move(progressHandler),
+                                     std::move(completionHandler));
     upload->start();
 }

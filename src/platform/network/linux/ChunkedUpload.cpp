@@ -21,13 +21,15 @@ bool isAccepted(int statusCode)
 } // namespace
 
 ChunkedUpload::ChunkedUpload(QNetworkAccessManager &manager, QUrl uploadUrl, QString filePath,
-                             DirectUploadOptions options, DirectUploader::ProgressHandler progressHandler)
+                             DirectUploadOptions options, DirectUploader::ProgressHandler progressHandler,
+                             DirectUploader::CompletionHandler completionHandler)
     : QObject(&manager) // a manager that goes away takes its unfinished uploads with it
     , m_manager(manager)
     , m_uploadUrl(std::move(uploadUrl))
     , m_filePath(std::move(filePath))
     , m_options(options)
     , m_progressHandler(std::move(progressHandler))
+    , m_completionHandler(std::move(completionHandler))
 {
 }
 
@@ -35,7 +37,7 @@ void ChunkedUpload::start()
 {
     const QFileInfo file(m_filePath);
     if (!file.isFile() || !file.isReadable()) {
-        fail(QStringLiteral("cannot read ") + m_filePath);
+        fail(QStringLiteral("Cannot read ") + m_filePath);
         return;
     }
     m_totalSize = file.size();
@@ -49,7 +51,7 @@ void ChunkedUpload::sendChunk()
     auto *body = new FileRangeDevice(m_filePath, m_chunkOffset, length);
     if (!body->open(QIODevice::ReadOnly)) {
         delete body;
-        fail(QStringLiteral("cannot read ") + m_filePath);
+        fail(QStringLiteral("Cannot read ") + m_filePath);
         return;
     }
 
@@ -64,12 +66,9 @@ void ChunkedUpload::sendChunk()
                                                   + QByteArray::number(m_totalSize));
     }
 
+    // Bytes on the wire are not yet the service's: progress moves only when a chunk is acknowledged.
     QNetworkReply *reply = m_manager.put(request, body);
     body->setParent(reply);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        if (total > 0) // Qt ends each request with a 0/0 report
-            report(m_chunkOffset + sent);
-    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { chunkFinished(reply); });
 }
 
@@ -84,16 +83,24 @@ void ChunkedUpload::chunkFinished(QNetworkReply *reply)
         m_attempt = 0;
         report(m_chunkOffset);
         if (m_chunkOffset >= m_totalSize) {
-            deleteLater();
+            succeed();
             return;
         }
         sendChunk();
         return;
     }
 
-    const QString reason = statusCode ? QStringLiteral("status ") + QString::number(statusCode) : reply->errorString();
+    QString reason;
+    if (reply->error() == QNetworkReply::OperationCanceledError) // only the transfer time-out aborts it
+        reason = QStringLiteral("no answer within ") + QString::number(m_manager.transferTimeout() / 1000.0)
+                 + QStringLiteral(" s");
+    else if (statusCode)
+        reason = QStringLiteral("status ") + QString::number(statusCode);
+    else
+        reason = reply->errorString();
     if (m_attempt >= m_options.maxRetriesPerChunk) {
-        fail(QStringLiteral("chunk at byte ") + QString::number(m_chunkOffset) + QStringLiteral(" failed: ") + reason);
+        fail(QStringLiteral("The chunk at byte ") + QString::number(m_chunkOffset) + QStringLiteral(" failed ")
+             + QString::number(m_attempt + 1) + QStringLiteral(" times, last with ") + reason);
         return;
     }
     const auto delay = m_options.retryDelay * (1 << m_attempt);
@@ -111,6 +118,15 @@ void ChunkedUpload::fail(const QString &reason)
                    + QStringLiteral(" stopped: ") + reason,
                category);
     deleteLater();
+    if (m_completionHandler)
+        m_completionHandler(reason);
+}
+
+void ChunkedUpload::succeed()
+{
+    deleteLater();
+    if (m_completionHandler)
+        m_completionHandler(std::nullopt);
 }
 
 void ChunkedUpload::report(qint64 completed)
