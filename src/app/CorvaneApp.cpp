@@ -2,6 +2,8 @@
 
 #include "activity/ActivityRecorder.h"
 #include "app/AppState.h"
+#include "app/PermissionHelpers.h"
+#include "base/PlatformService.h"
 #include "capture/CaptureFiles.h"
 #include "capture/PermissionsWindowPresenter.h"
 #include "capture/ScreenRecorder.h"
@@ -11,6 +13,7 @@
 #include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
+#include "platform/desktop/SavePanel.h"
 #include "server/Authentication.h"
 #include "server/ServerAPI.h"
 
@@ -465,10 +468,11 @@ void CorvaneApp::saveRecordingWithPanel(const QUrl &url, const std::optional<QSt
     const QString message = uploadError
         ? QStringLiteral("An error occurred while uploading: ") + *uploadError + QStringLiteral("\n\n") + choose
         : choose;
-    if (!m_services.runSavePanel)
+    SavePanel *panel = PlatformService<SavePanel>::get();
+    if (!panel)
         return;
     const std::optional<QUrl> destination =
-        m_services.runSavePanel(suggestedSaveFileName(url, QDateTime::currentDateTimeUtc()), message);
+        panel->runModal(suggestedSaveFileName(url, QDateTime::currentDateTimeUtc()), message);
     if (!destination)
         return;
     const QString destinationPath = destination->toLocalFile();
@@ -585,7 +589,7 @@ void CorvaneApp::onToggleChat()
         setIsThreadPresented(false);
         return;
     }
-    if (m_services.hasAllPermissions && m_services.hasAllPermissions()) {
+    if (PermissionHelpers::hasAllPermissions()) {
         showThread();
         setIsThreadPresented(true);
         return;
@@ -750,7 +754,7 @@ void CorvaneApp::onToggleRecording()
         hideRecordingToolbar();
         return;
     }
-    if (m_services.hasAllPermissions && m_services.hasAllPermissions()) {
+    if (PermissionHelpers::hasAllPermissions()) {
         startTask([this] { return m_screenRecorder->startCapture(ScreenRecordingTarget::showPicker()); });
         return;
     }

@@ -85,22 +85,18 @@ class CorvaneApp : public QObject
     Q_PROPERTY(QObject *screenRecorder READ screenRecorderObject CONSTANT)
 
 public:
-    // What the structure uses of the desktop around it. Unset members fall back to the shared
-    // instances (appState, activityRecorder); the others must be given.
+    // What the structure uses of the desktop around it; each must outlive it. Unset appState and
+    // activityRecorder mean the shared instances; the others must be given. The permission checks
+    // and the save dialog come from the installed platform services.
     struct Services
     {
         AppState *appState = nullptr;
         ActivityRecorder *activityRecorder = nullptr;
-        // All four privacy permissions granted; asked fresh on each toggle.
-        std::function<bool()> hasAllPermissions;
         // This structure's own permissions window, brought forward by the toggles.
         PermissionsWindowPresenter *permissionsWindow = nullptr;
         // The window the screen recorder shows when recording is not permitted.
         PermissionsWindowPresenter *recorderPermissionsWindow = nullptr;
         PanelFactory *panelFactory = nullptr;
-        // Runs a modal save dialog with a suggested file name and a message; the chosen file, or
-        // none when cancelled.
-        std::function<std::optional<QUrl>(const QString &suggestedName, const QString &message)> runSavePanel;
     };
 
     explicit CorvaneApp(Services services, QObject *parent = nullptr);
