@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private test desktop: a session D-Bus, an Xvfb display with a window
-# manager, a system tray, a notification server, the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a microphone, and a private HOME.
+# manager, a system tray, a notification server, the AT-SPI accessibility bus, a PulseAudio daemon
+# with a speaker and a microphone, and a private HOME.
 # Everything it starts ends with it.
 set -euo pipefail
 

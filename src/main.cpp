@@ -57,6 +57,8 @@ int main(int argc, char *argv[])
 
     LinuxPlatformServices platform;
     QQmlEngine engine;
+    // Where the compiled-in QML modules keep their files (Qt 6.4 does not look there by itself).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     AppState &appState = AppState::shared();
     ShortcutNames::registerHandlers(KeyboardShortcuts::shared(), appState);

@@ -13,8 +13,10 @@ QQuickItem *QmlViewLoader::create(QQmlEngine &engine, const QString &moduleUri, 
     // Qt 6.4 has no QQmlComponent::loadFromModule: a one-line document importing the module does it.
     QQmlComponent component(&engine);
     component.setData("import " + moduleUri.toUtf8() + "\n" + componentName.toUtf8() + " {}\n",
-                      QUrl(QStringLiteral("corvane:/") + componentName + QStringLiteral(".qml")));
-    QObject *object = component.createWithInitialProperties(initialProperties, engine.rootContext());
+                      // A local address: one of a scheme of its own would be fetched over the network.
+                      QUrl(QStringLiteral("qrc:/corvane/views/") + componentName + QStringLiteral(".qml")));
+    // Qt 6.4 crashes when a component that failed to load is asked to create.
+    QObject *object = component.isReady() ? component.createWithInitialProperties(initialProperties, engine.rootContext()) : nullptr;
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
         Log::report(QStringLiteral("create() could not make ") + moduleUri + u'/' + componentName + QStringLiteral(": ")
