@@ -1,11 +1,7 @@
 #include "app/FloatingPanelFactory.h"
 
 #include "app/FloatingPanel.h"
-#include "diagnostics/Log.h"
-
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
+#include "app/QmlViewLoader.h"
 
 namespace {
 
@@ -22,26 +18,6 @@ private:
     std::unique_ptr<FloatingPanel> m_panel;
 };
 
-// Qt 6.4 has no QQmlComponent::loadFromModule: a one-line document importing the module does it.
-QQuickItem *createView(QQmlEngine &engine, const ViewDescription &view, QQuickWindow &window)
-{
-    QQmlComponent component(&engine);
-    const QByteArray document =
-        "import " + view.moduleUri.toUtf8() + "\n" + view.componentName.toUtf8() + " {}\n";
-    component.setData(document, QUrl(QStringLiteral("corvane:/") + view.componentName + QStringLiteral(".qml")));
-    QObject *object = component.createWithInitialProperties(view.initialProperties, engine.rootContext());
-    auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item) {
-        Log::report(QStringLiteral("createPanel() could not create ") + view.moduleUri + u'/' + view.componentName
-                        + QStringLiteral(": ") + component.errorString(),
-                    QStringLiteral("FloatingPanelFactory"), false);
-        delete object;
-        return nullptr;
-    }
-    item->setParentItem(window.contentItem());
-    return item;
-}
-
 } // namespace
 
 FloatingPanelFactory::FloatingPanelFactory(QQmlEngine &engine) : m_engine(engine) {}
@@ -55,6 +31,8 @@ std::unique_ptr<Panel> FloatingPanelFactory::createPanel(const Options &options,
                 didClose();
         },
         options.isHUD, options.width, options.height,
-        [this, &view](FloatingPanel &window) { return createView(m_engine, view, window); });
+        [this, &view](FloatingPanel &window) {
+            return QmlViewLoader::create(m_engine, view.moduleUri, view.componentName, view.initialProperties, window);
+        });
     return std::make_unique<FloatingPanelHandle>(std::move(panel));
 }

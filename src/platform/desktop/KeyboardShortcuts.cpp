@@ -70,7 +70,7 @@ void KeyboardShortcuts::reset(const KeyboardShortcutName &name)
 void KeyboardShortcuts::regrab(Registration &registration)
 {
     const std::optional<QKeyCombination> wanted = shortcut(registration.name);
-    if (wanted == registration.grabbed)
+    if (wanted && wanted == registration.grabbed)
         return;
     if (registration.grabbed) {
         const QKeyCombination previous = *registration.grabbed;
@@ -80,10 +80,10 @@ void KeyboardShortcuts::regrab(Registration &registration)
         if (!stillUsed)
             m_grabs.ungrab(previous);
     }
-    registration.grabbed = wanted;
-    // A refused grab is logged by the platform; the name keeps its combination for when it is freed.
-    if (wanted)
-        m_grabs.grab(*wanted);
+    // A refused grab is logged by the platform; storing the combination again tries once more.
+    registration.grabbed.reset();
+    if (wanted && m_grabs.grab(*wanted))
+        registration.grabbed = wanted;
 }
 
 void KeyboardShortcuts::dispatch(QKeyCombination combination)

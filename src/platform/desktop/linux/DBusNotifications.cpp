@@ -2,6 +2,7 @@
 
 #include "diagnostics/Log.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -27,15 +28,12 @@ void whenAnswered(const QDBusPendingCall &call, std::function<void(const QDBusPe
 
 } // namespace
 
-DBusNotifications::DBusNotifications(QString applicationName, QDBusConnection bus)
-    : m_applicationName(std::move(applicationName)), m_bus(std::move(bus))
-{
-}
+DBusNotifications::DBusNotifications(QString applicationName) : m_applicationName(std::move(applicationName)) {}
 
 void DBusNotifications::requestAuthorization(std::function<void(bool granted)> completion)
 {
     const QDBusMessage request = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetServerInformation"));
-    whenAnswered(m_bus.asyncCall(request), [completion = std::move(completion)](const QDBusPendingCall &answer) {
+    whenAnswered(QDBusConnection::sessionBus().asyncCall(request), [completion = std::move(completion)](const QDBusPendingCall &answer) {
         completion(!answer.isError());
     });
 }
@@ -44,7 +42,7 @@ void DBusNotifications::postLocalNotification(const QString &title, const QStrin
 {
     QDBusMessage request = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     request << m_applicationName << uint(0) << QString() << title << body << QStringList() << QVariantMap() << int(-1);
-    whenAnswered(m_bus.asyncCall(request), [title](const QDBusPendingCall &answer) {
+    whenAnswered(QDBusConnection::sessionBus().asyncCall(request), [title](const QDBusPendingCall &answer) {
         if (answer.isError())
             Log::error(QStringLiteral("postLocalNotification(title:body:) failed to show \"") + title + QStringLiteral("\": ")
                            + answer.error().message(),
