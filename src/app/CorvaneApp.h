@@ -26,7 +26,6 @@
 
 class ActivityRecorder;
 class AppState;
-class PanelFactory;
 class PermissionsWindowPresenter;
 class ScreenRecorder;
 class ScreenshotCapturer;
@@ -131,8 +130,6 @@ public:
     bool isRecordingToolbarPresented() const { return m_isRecordingToolbarPresented; }
     void setIsRecordingToolbarPresented(bool presented);
     bool isThreadHidden() const { return m_isThreadHidden; }
-    Panel *threadPanel() const { return m_threadView.get(); }
-    Panel *recordingToolbarPanel() const { return m_recordingToolbarView.get(); }
 
     // Recordings and meetings.
     const std::optional<ScreenRecordingTarget> &currentMeetingTarget() const { return m_currentMeetingTarget; }
@@ -146,8 +143,6 @@ public:
 
     ScreenshotCapturer &screenshotCapturer() const { return *m_screenshotCapturer; }
     ScreenRecorder &screenRecorder() const { return *m_screenRecorder; }
-    AppState &appState() const { return *m_appState; }
-    ActivityRecorder &activityRecorder() const { return *m_activityRecorder; }
 
     // The initial properties of the menu-bar window's MenuView (Corvane.Shell).
     QVariantMap menuViewProperties();
