@@ -1,6 +1,9 @@
 #include "CoreFixture.h"
 
 #include "platform/accessibility/fake/FakeAccessibilityElement.h"
+#include "platform/network/linux/ChunkedDirectUploader.h"
+
+#include <QNetworkAccessManager>
 
 #include <QFile>
 #include <QImage>
@@ -42,6 +45,7 @@ private slots:
     void recordingToggleAsksForPermissions();
     void menuRecordItemHidesTheThreadFirst();
     void stopFromToolbarUploadsTheRecording();
+    void recordingReachesTheBackendThroughTheRealUploader();
     void trashFromToolbarKeepsTheFileAndUploadsNothing();
     void recordShortcutWhileRecordingClosesTheToolbarAtOnce();
     void uploadThatGivesUpOffersTheRecording();
@@ -329,6 +333,33 @@ void AppReactionsTest::stopFromToolbarUploadsTheRecording()
     QCOMPARE(f.urlOpener.openedUrls().size(), 1);
     QCOMPARE(f.directUploader.startedUploads().size(), 1);
     QCOMPARE(f.directUploader.startedUploads().first().filePath, recording.recordingURL.toLocalFile());
+}
+
+void AppReactionsTest::recordingReachesTheBackendThroughTheRealUploader()
+{
+    CoreFixture f;
+    QNetworkAccessManager network;
+    ChunkedDirectUploader uploader(network);
+    const PlatformService<DirectUploader>::Installation uploaderInstallation(&uploader);
+    CorvaneApp &core = f.app();
+    // The media fakes write no file: the recording appears where the recorder says, as it finishes.
+    const QByteArray recorded(300 * 1024, 'v');
+    connect(&core.screenRecorder(), &ScreenRecorder::completedRecordingChanged, &core, [&] {
+        if (!core.screenRecorder().completedRecording())
+            return;
+        QFile file(core.screenRecorder().completedRecording()->recordingURL.toLocalFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(recorded);
+    });
+    startRecording(f);
+
+    core.stopRecording();
+    QVERIFY(waitForSignalUntil(&core, &CorvaneApp::recordingStateChanged,
+                               [&] { return core.uploadProgress().toDouble() == 1.0; }));
+
+    QCOMPARE(f.urlOpener.openedUrls(), QList<QUrl>{QUrl(f.backend.baseAddress() + QStringLiteral("/captures/capture-1"))});
+    QCOMPARE(f.routes.receivedUploadBytes(QStringLiteral("capture-1")), qint64(recorded.size()));
+    QCOMPARE(core.recordingStateName(), QStringLiteral("uploading"));
 }
 
 void AppReactionsTest::trashFromToolbarKeepsTheFileAndUploadsNothing()
