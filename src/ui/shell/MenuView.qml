@@ -25,8 +25,8 @@ Pane {
             Layout.fillWidth: true
             text: root.core.isThreadPresented ? qsTr("Hide assistant") : qsTr("Show assistant")
             onClicked: {
-                root.core.isMenuPresented = false
-                AppState.requestToggleChat()
+                root.core.isMenuPresented = false;
+                AppState.requestToggleChat();
             }
         }
         Button {
@@ -34,10 +34,10 @@ Pane {
             Layout.fillWidth: true
             text: root.core.recordingStateName === "recording" ? qsTr("Stop recording") : qsTr("Record")
             onClicked: {
-                root.core.isMenuPresented = false
+                root.core.isMenuPresented = false;
                 if (root.core.isThreadPresented)
-                    AppState.requestToggleChat()
-                AppState.requestToggleRecording()
+                    AppState.requestToggleChat();
+                AppState.requestToggleRecording();
             }
         }
         Button {
