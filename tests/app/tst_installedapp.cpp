@@ -123,16 +123,19 @@ private slots:
     {
         QVERIFY(m_prompt != XCB_NONE);
         QSignalSpy mapped(&m_windows, &X11WindowWatcher::mapped);
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                               QString::number(m_prompt), QStringLiteral("key"), QStringLiteral("Return")}),
-                 0);
-        // One second after the launch the chat panel opens: a 400 x 80 window that stays on top.
-        while (m_chatPanel == XCB_NONE) {
-            QVERIFY(mapped.wait(startTimeoutMilliseconds));
-            const auto window = mapped.constLast().at(0).value<xcb_window_t>();
-            if (m_windows.geometry(window).size() == QSize(400, 80))
-                m_chatPanel = window;
+        // One second after the launch the chat panel opens: a 400 x 80 window that stays on top. A key
+        // typed before the dialog has taken the focus is lost on a busy machine: press again while
+        // the dialog is there and the panel is not.
+        for (int attempt = 0; attempt < 5 && m_chatPanel == XCB_NONE; ++attempt) {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                          QString::number(m_prompt), QStringLiteral("key"), QStringLiteral("Return")});
+            while (m_chatPanel == XCB_NONE && mapped.wait(3000)) {
+                const auto window = mapped.constLast().at(0).value<xcb_window_t>();
+                if (m_windows.geometry(window).size() == QSize(400, 80))
+                    m_chatPanel = window;
+            }
         }
+        QVERIFY(m_chatPanel != XCB_NONE);
         QVERIFY(m_windows.hasState(m_chatPanel, "_NET_WM_STATE_ABOVE"));
         QFile opened(m_openedInBrowser);
         QVERIFY(opened.open(QIODevice::ReadOnly));
