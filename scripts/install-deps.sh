@@ -13,6 +13,8 @@ packages=(
   qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qtqml qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtquick-dialogs
+  # the SVG image plugin that draws the chat panel's bundled symbols
+  libqt6svg6 qt6-svg-dev
   # media
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   # X11
@@ -22,6 +24,8 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us libatspi2.0-dev at-spi2-core
   # the test desktop: X server, window manager, tray host, session bus, secret service, notifications, voices
   xvfb icewm trayer dbus dbus-x11 gnome-keyring libsecret-tools dunst flite xdotool x11-utils
+  # run.sh: registering the corvane:// handler (xdg-mime) and editing the settings file (python3)
+  xdg-utils python3
   # real browsers for the current-activity tests
   chromium firefox-esr
   # fonts so that offscreen widgets render text

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private test desktop: a session D-Bus, an Xvfb display with a window
-# manager, the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a microphone, and a private HOME.
+# manager, a system tray, a notification server, the AT-SPI accessibility bus, a PulseAudio daemon
+# with a speaker and a microphone, and a private HOME.
 # Everything it starts ends with it.
 set -euo pipefail
 
@@ -32,7 +33,15 @@ export DISPLAY=":$display_number"
 Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-icewm >"$session_dir/icewm.log" 2>&1 &
+# Its own tray is off: trayer is the tray, a client apart from the window manager.
+mkdir -p "$session_dir/icewm"
+echo "TaskBarEnableSystemTray=0" >"$session_dir/icewm/preferences"
+ICEWM_PRIVCFG="$session_dir/icewm" icewm >"$session_dir/icewm.log" 2>&1 &
+pids+=($!)
+# A system tray for the tray icon (Xvfb has none of its own) and a notification server.
+trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >"$session_dir/trayer.log" 2>&1 &
+pids+=($!)
+dunst >"$session_dir/dunst.log" 2>&1 &
 pids+=($!)
 
 # Accessibility: the AT-SPI bus with accessibility enabled, so that toolkits expose their trees.

@@ -1,0 +1,79 @@
+#include "LinuxPlatformServices.h"
+
+#include "BuildConfig.h"
+#include "base/PlatformService.h"
+#include "diagnostics/AlertPresenter.h"
+#include "diagnostics/CrashReporter.h"
+#include "platform/accessibility/linux/AtspiAccessibility.h"
+#include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
+#include "platform/audio/linux/PulseSystemAudioSource.h"
+#include "platform/desktop/linux/DBusNotifications.h"
+#include "platform/desktop/linux/DesktopPermissions.h"
+#include "platform/desktop/linux/FileDialogSavePanel.h"
+#include "platform/desktop/linux/SystemClipboard.h"
+#include "platform/desktop/linux/TrayStatusItem.h"
+#include "platform/desktop/linux/X11GlobalShortcuts.h"
+#include "platform/desktop/linux/XdgAutostartLoginItem.h"
+#include "platform/mediafiles/linux/LinuxMediaFactory.h"
+#include "platform/network/linux/ChunkedDirectUploader.h"
+#include "platform/network/linux/QtNetworkSession.h"
+#include "platform/reporting/linux/DsnCrashReporter.h"
+#include "platform/reporting/linux/MessageBoxAlertPresenter.h"
+#include "platform/screen/linux/DialogContentSharingPicker.h"
+#include "platform/screen/linux/X11CaptureStream.h"
+#include "platform/screen/linux/X11ScreenshotManager.h"
+#include "platform/screen/linux/X11ShareableContent.h"
+#include "platform/speech/linux/PocketSphinxRecognizerBackend.h"
+#include "platform/storage/linux/SecretServiceKeychain.h"
+#include "platform/storage/linux/SettingsUserDefaults.h"
+#include "platform/workspace/linux/DesktopUrlOpener.h"
+#include "platform/workspace/linux/X11Workspace.h"
+#include "settings/ServiceSettings.h"
+
+#include <QCoreApplication>
+
+template <typename Interface, typename Implementation>
+struct Installed
+{
+    template <typename... Arguments>
+    explicit Installed(Arguments &&...arguments) : implementation(std::forward<Arguments>(arguments)...)
+    {
+    }
+
+    Implementation implementation;
+    typename PlatformService<Interface>::Installation installation{&implementation};
+};
+
+// Declared in the order of their dependencies: later ones use earlier ones while they are made.
+struct LinuxPlatformServices::Implementations
+{
+    Installed<UserDefaults, SettingsUserDefaults> userDefaults;
+    Installed<Keychain, SecretServiceKeychain> keychain;
+    Installed<AlertPresenter, MessageBoxAlertPresenter> alerts;
+    Installed<CrashReporter, DsnCrashReporter> crashReporter{
+        DsnCrashReporter::Options{ServiceSettings::crashReportDsn(), DsnCrashReporter::defaultReportDirectory(), true}};
+    Installed<NetworkSession, QtNetworkSession> network;
+    Installed<DirectUploader, ChunkedDirectUploader> uploader{network.implementation.manager()};
+    Installed<UrlOpener, DesktopUrlOpener> urlOpener;
+    Installed<ShareableContent, X11ShareableContent> shareableContent;
+    Installed<CaptureStreamFactory, X11CaptureStreamFactory> captureStreams{[] { return std::make_unique<PulseSystemAudioSource>(); }};
+    Installed<ScreenshotManager, X11ScreenshotManager> screenshots;
+    Installed<ContentSharingPicker, DialogContentSharingPicker> picker{shareableContent.implementation, &X11ScreenshotManager::thumbnail};
+    Installed<MediaFactory, LinuxMediaFactory> media;
+    Installed<CaptureDeviceAuthorization, PulseCaptureDeviceAuthorization> audioAuthorization;
+    Installed<Workspace, X11Workspace> workspace;
+    Installed<Accessibility, AtspiAccessibility> accessibility;
+    Installed<SpeechRecognizerBackend, PocketSphinxRecognizerBackend> speech;
+    Installed<StatusItem, TrayStatusItem> statusItem;
+    Installed<GlobalShortcuts, X11GlobalShortcuts> globalShortcuts;
+    Installed<LoginItem, XdgAutostartLoginItem> loginItem{QString::fromLatin1(BuildConfig::applicationId),
+                                                         QCoreApplication::applicationFilePath()};
+    Installed<Notifications, DBusNotifications> notifications{QStringLiteral("Corvane")};
+    Installed<SavePanel, FileDialogSavePanel> savePanel;
+    Installed<Clipboard, SystemClipboard> clipboard;
+    Installed<Permissions, DesktopPermissions> permissions;
+};
+
+LinuxPlatformServices::LinuxPlatformServices() : m_implementations(std::make_unique<Implementations>()) {}
+
+LinuxPlatformServices::~LinuxPlatformServices() = default;

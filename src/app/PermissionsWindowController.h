@@ -1,0 +1,39 @@
+#pragma once
+
+#include "capture/PermissionsWindowPresenter.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+// The onboarding window that walks through the four privacy permissions (PermissionsView of
+// Corvane.Shell): 800 x 460, centred on the primary screen, titled and closable. Each controller
+// makes and owns its own window; the view in it is made when it is first shown. Lives on the GUI
+// thread.
+class PermissionsWindowController : public QObject, public PermissionsWindowPresenter
+{
+    Q_OBJECT
+
+public:
+    // The engine must outlive the controller.
+    explicit PermissionsWindowController(QQmlEngine &engine, QObject *parent = nullptr);
+    ~PermissionsWindowController() override;
+
+    // Shows the window and brings it to the front.
+    void showWindow();
+    QQuickWindow *window() const { return m_window.get(); }
+
+    // Shows the window and gives it the keyboard.
+    void showPermissionsWindow() override;
+
+private:
+    void ensureView();
+
+    QQmlEngine &m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_view = nullptr;
+};

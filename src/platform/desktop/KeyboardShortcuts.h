@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/desktop/KeyboardShortcutName.h"
+
+#include <QHash>
+#include <QKeyCombination>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class GlobalShortcuts;
+class UserDefaults;
+
+// The application's global shortcuts by name. Each name has a combination: the one the user
+// recorded (kept in the user defaults under the name's raw value), else its default. Handlers run
+// on the GUI thread when the combination is released. Used from the GUI thread.
+class KeyboardShortcuts : public QObject
+{
+    Q_OBJECT
+
+public:
+    KeyboardShortcuts(GlobalShortcuts &grabs, UserDefaults &store, QObject *parent = nullptr);
+
+    // The instance over the installed platform services, made on first use.
+    static KeyboardShortcuts &shared();
+
+    // Calls `handler` on every key-up of the name's combination, for the life of this object. The
+    // first handler of a name grabs its combination.
+    void onKeyUp(const KeyboardShortcutName &name, std::function<void()> handler);
+    // The name's current combination; nothing when the user removed it.
+    std::optional<QKeyCombination> shortcut(const KeyboardShortcutName &name) const;
+    // Stores the user's combination for `name` (nothing removes it) and moves the grab to it.
+    void setShortcut(const KeyboardShortcutName &name, std::optional<QKeyCombination> combination);
+    // Forgets the user's combination: the default holds again.
+    void reset(const KeyboardShortcutName &name);
+
+signals:
+    void shortcutChanged(const QString &rawValue);
+
+private:
+    struct Registration
+    {
+        KeyboardShortcutName name;
+        std::optional<QKeyCombination> grabbed;
+        QList<std::function<void()>> handlers;
+    };
+
+    void regrab(Registration &registration);
+    void dispatch(QKeyCombination combination);
+
+    GlobalShortcuts &m_grabs;
+    UserDefaults &m_store;
+    QHash<QString, Registration> m_registrations;
+};

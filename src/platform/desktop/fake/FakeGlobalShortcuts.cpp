@@ -1,0 +1,21 @@
+#include "platform/desktop/fake/FakeGlobalShortcuts.h"
+
+bool FakeGlobalShortcuts::grab(QKeyCombination combination)
+{
+    if (m_refused.contains(combination))
+        return false;
+    if (!m_grabbed.contains(combination))
+        m_grabbed.append(combination);
+    return true;
+}
+
+void FakeGlobalShortcuts::ungrab(QKeyCombination combination)
+{
+    m_grabbed.removeAll(combination);
+}
+
+void FakeGlobalShortcuts::release(QKeyCombination combination)
+{
+    if (m_grabbed.contains(combination))
+        emit released(combination);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/desktop/GlobalShortcuts.h"
+
+#include <QList>
+
+// Grabs that tests inspect and combinations that tests release; refused ones can be set up.
+class FakeGlobalShortcuts final : public GlobalShortcuts
+{
+    Q_OBJECT
+
+public:
+    using GlobalShortcuts::GlobalShortcuts;
+
+    bool grab(QKeyCombination combination) override;
+    void ungrab(QKeyCombination combination) override;
+
+    const QList<QKeyCombination> &grabbed() const { return m_grabbed; }
+    void refuse(QKeyCombination combination) { m_refused.append(combination); }
+    // Releases the combination as the desktop would: only a grabbed one reaches the application.
+    void release(QKeyCombination combination);
+
+private:
+    QList<QKeyCombination> m_grabbed;
+    QList<QKeyCombination> m_refused;
+};

@@ -1,0 +1,18 @@
+#include "platform/desktop/fake/FakeNotifications.h"
+
+void FakeNotifications::requestAuthorization(std::function<void(bool granted)> completion)
+{
+    m_pending.append(std::move(completion));
+}
+
+void FakeNotifications::postLocalNotification(const QString &title, const QString &body)
+{
+    m_posted.append({title, body});
+}
+
+void FakeNotifications::answer(bool granted)
+{
+    const auto pending = std::exchange(m_pending, {});
+    for (const auto &completion : pending)
+        completion(granted);
+}

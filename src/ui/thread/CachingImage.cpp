@@ -1,0 +1,92 @@
+#include "ui/thread/CachingImage.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+
+namespace {
+// Decoded at twice the view's size: sharp on a high-density screen, and one size for all
+// thumbnails so that they share cache entries.
+constexpr qreal decodeScale = 2.0;
+}
+
+CachingImage::CachingImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(&m_loader, &ImageLoader::imageChanged, this, [this] {
+        emit isLoadedChanged();
+        update();
+    });
+}
+
+void CachingImage::setUrl(const QUrl &url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    emit urlChanged();
+    if (isComponentComplete())
+        load();
+}
+
+void CachingImage::setFit(bool fit)
+{
+    if (fit == m_fit)
+        return;
+    m_fit = fit;
+    emit fitChanged();
+    update();
+}
+
+void CachingImage::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, m_radius))
+        return;
+    m_radius = radius;
+    emit radiusChanged();
+    update();
+}
+
+void CachingImage::setPlaceholderColor(const QColor &color)
+{
+    if (color == m_placeholderColor)
+        return;
+    m_placeholderColor = color;
+    emit placeholderColorChanged();
+    update();
+}
+
+void CachingImage::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    load();
+}
+
+void CachingImage::load()
+{
+    if (m_url.isEmpty())
+        return;
+    const QSize size = (QSizeF(implicitWidth() > 0 ? implicitWidth() : width(),
+                               implicitHeight() > 0 ? implicitHeight() : height()) * decodeScale).toSize();
+    m_loader.load(m_url, size);
+}
+
+void CachingImage::paint(QPainter *painter)
+{
+    const QRectF bounds = boundingRect();
+    const QImage &image = m_loader.image();
+    if (image.isNull()) {
+        painter->fillRect(bounds, m_placeholderColor);
+        return;
+    }
+    QSizeF drawn = image.size();
+    drawn.scale(bounds.size(), m_fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    QRectF target(QPointF(), drawn);
+    target.moveCenter(bounds.center());
+    QPainterPath clip;
+    clip.addRoundedRect(m_fit ? target : bounds, m_radius, m_radius);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipPath(clip);
+    painter->drawImage(target, image);
+}

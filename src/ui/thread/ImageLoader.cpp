@@ -1,0 +1,94 @@
+#include "ui/thread/ImageLoader.h"
+
+#include "ui/thread/ImageCache.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
+
+ImageLoader::ImageLoader(QObject *parent) : QObject(parent) {}
+
+ImageLoader::~ImageLoader()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+QNetworkAccessManager &ImageLoader::network()
+{
+    static QNetworkAccessManager *manager = new QNetworkAccessManager(qApp);
+    return *manager;
+}
+
+void ImageLoader::load(const QUrl &url, QSize size)
+{
+    if (const std::optional<QImage> cached = ImageCache::shared().find(url, size)) {
+        setImage(*cached);
+        return;
+    }
+    if (m_reply) // the newer load replaces the one still running
+        m_reply->abort();
+    QPointer<ImageLoader> self(this);
+    if (url.isLocalFile() || url.scheme() == u"qrc") {
+        decodeInBackground(self, url, size, {}, true);
+        return;
+    }
+    if (url.scheme() != u"http" && url.scheme() != u"https") {
+        setImage({});
+        return;
+    }
+    QNetworkReply *reply = network().get(QNetworkRequest(url));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, reply, [self, reply, url, size] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            if (self && reply->error() != QNetworkReply::OperationCanceledError)
+                self->setImage({});
+            return;
+        }
+        decodeInBackground(self, url, size, reply->readAll(), false);
+    });
+}
+
+void ImageLoader::decodeInBackground(QPointer<ImageLoader> loader, QUrl url, QSize size, QByteArray data, bool readFile)
+{
+    QThreadPool::globalInstance()->start([loader, url, size, data = std::move(data), readFile]() mutable {
+        if (readFile) {
+            QFile file(url.isLocalFile() ? url.toLocalFile() : QLatin1Char(':') + url.path());
+            data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        const QImage image = decode(data, size);
+        ImageCache::shared().insert(url, size, image);
+        QMetaObject::invokeMethod(qApp, [loader, image] {
+            if (loader)
+                loader->setImage(image);
+        }, Qt::QueuedConnection);
+    });
+}
+
+QImage ImageLoader::decode(const QByteArray &data, QSize size)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && !size.isEmpty()) {
+        const double scale = qMin(1.0, qMax(double(size.width()) / full.width(), double(size.height()) / full.height()));
+        reader.setScaledSize(QSize(qMax(1, qRound(full.width() * scale)), qMax(1, qRound(full.height() * scale))));
+    }
+    QImage image = reader.read();
+    if (!image.isNull())
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+void ImageLoader::setImage(const QImage &image)
+{
+    m_image = image;
+    emit imageChanged();
+}

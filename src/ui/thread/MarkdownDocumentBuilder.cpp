@@ -1,0 +1,383 @@
+#include "ui/thread/MarkdownDocumentBuilder.h"
+
+#include <QFontDatabase>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QColor codeBackground(128, 128, 128, 30);
+const QColor linkColor(10, 132, 255);
+const QColor ruleColor(128, 128, 128, 90);
+constexpr int quoteIndentPixels = 14;
+
+bool hasTypeString(cmark_node *node, const char *type)
+{
+    return std::strcmp(cmark_node_get_type_string(node), type) == 0;
+}
+
+QString literalOf(cmark_node *node)
+{
+    const char *literal = cmark_node_get_literal(node);
+    return literal ? QString::fromUtf8(literal) : QString();
+}
+
+QString withoutFinalLineBreak(QString text)
+{
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+QStringList monospaceFamilies()
+{
+    return {QFontDatabase::systemFont(QFontDatabase::FixedFont).family(), QStringLiteral("monospace")};
+}
+
+struct ParserDeleter
+{
+    void operator()(cmark_parser *parser) const { cmark_parser_free(parser); }
+};
+struct NodeDeleter
+{
+    void operator()(cmark_node *node) const { cmark_node_free(node); }
+};
+
+std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8)
+{
+    cmark_gfm_core_extensions_ensure_registered();
+    std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
+    for (const char *name : {"table", "tasklist", "strikethrough", "autolink", "tagfilter"}) {
+        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
+    cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
+    return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
+}
+
+class DocumentWriter
+{
+public:
+    DocumentWriter(QTextDocument &document, const CodeBlockHighlighter &highlighter)
+        : m_cursor(&document), m_highlighter(highlighter)
+    {
+    }
+
+    void writeBlocks(cmark_node *parent)
+    {
+        for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
+            writeBlock(child);
+    }
+
+private:
+    struct ListLevel
+    {
+        QTextListFormat format;
+        QTextList *list = nullptr;
+        bool tight = true;
+        bool itemPending = false;
+        std::optional<bool> taskChecked;
+    };
+
+    void writeBlock(cmark_node *node)
+    {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_PARAGRAPH:
+            startBlock(paragraphFormat(), QTextCharFormat());
+            writeInlines(node, QTextCharFormat());
+            return;
+        case CMARK_NODE_HEADING:
+            writeHeading(node);
+            return;
+        case CMARK_NODE_BLOCK_QUOTE:
+            ++m_quoteLevel;
+            writeBlocks(node);
+            --m_quoteLevel;
+            return;
+        case CMARK_NODE_LIST:
+            writeList(node);
+            return;
+        case CMARK_NODE_ITEM:
+            writeItem(node);
+            return;
+        case CMARK_NODE_CODE_BLOCK:
+            writeCodeBlock(node);
+            return;
+        case CMARK_NODE_HTML_BLOCK:
+            startBlock(paragraphFormat(), QTextCharFormat());
+            m_cursor.insertText(withoutFinalLineBreak(literalOf(node)).replace(u'\n', QChar::LineSeparator));
+            return;
+        case CMARK_NODE_THEMATIC_BREAK: {
+            QTextBlockFormat format = paragraphFormat();
+            format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                               QTextLength(QTextLength::PercentageLength, 100));
+            format.setForeground(ruleColor);
+            startBlock(format, QTextCharFormat());
+            return;
+        }
+        default:
+            if (hasTypeString(node, "table"))
+                writeTable(node);
+            else
+                writeBlocks(node);
+            return;
+        }
+    }
+
+    // Reuses the empty block the document (or a table) leaves behind, else opens a new one.
+    void startBlock(QTextBlockFormat format, const QTextCharFormat &charFormat)
+    {
+        if (!m_lists.isEmpty() && !m_lists.last().itemPending)
+            format.setIndent(format.indent() + int(m_lists.size()));
+        if (m_reuseCurrentBlock) {
+            m_cursor.setBlockFormat(format);
+            m_cursor.setBlockCharFormat(charFormat);
+            m_cursor.setCharFormat(charFormat);
+            m_reuseCurrentBlock = false;
+        } else {
+            m_cursor.insertBlock(format, charFormat);
+        }
+        joinPendingListItem();
+    }
+
+    void joinPendingListItem()
+    {
+        if (m_lists.isEmpty() || !m_lists.last().itemPending)
+            return;
+        ListLevel &level = m_lists.last();
+        level.itemPending = false;
+        if (level.list)
+            level.list->add(m_cursor.block());
+        else
+            level.list = m_cursor.createList(level.format);
+        if (level.taskChecked) {
+            QTextBlockFormat format = m_cursor.blockFormat();
+            format.setMarker(*level.taskChecked ? QTextBlockFormat::MarkerType::Checked
+                                                : QTextBlockFormat::MarkerType::Unchecked);
+            m_cursor.setBlockFormat(format);
+        }
+    }
+
+    QTextBlockFormat paragraphFormat() const
+    {
+        QTextBlockFormat format;
+        const bool tightItem = !m_lists.isEmpty() && m_lists.last().tight;
+        format.setBottomMargin(tightItem ? 2 : 8);
+        if (m_quoteLevel > 0) {
+            format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
+            format.setLeftMargin(quoteIndentPixels * m_quoteLevel);
+        }
+        return format;
+    }
+
+    void writeHeading(cmark_node *node)
+    {
+        const int level = cmark_node_get_heading_level(node);
+        QTextBlockFormat format = paragraphFormat();
+        format.setHeadingLevel(level);
+        format.setTopMargin(level <= 2 ? 10 : 6);
+        QTextCharFormat charFormat;
+        charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::headingPixelSize(level));
+        charFormat.setFontWeight(QFont::Bold);
+        startBlock(format, charFormat);
+        writeInlines(node, charFormat);
+    }
+
+    void writeList(cmark_node *node)
+    {
+        ListLevel level;
+        const int depth = int(m_lists.size()) + 1;
+        if (cmark_node_get_list_type(node) == CMARK_ORDERED_LIST) {
+            level.format.setStyle(QTextListFormat::ListDecimal); // Qt 6.4 numbers every list from 1
+        } else {
+            static const QTextListFormat::Style bullets[] = {QTextListFormat::ListDisc, QTextListFormat::ListCircle,
+                                                             QTextListFormat::ListSquare};
+            level.format.setStyle(bullets[(depth - 1) % 3]);
+        }
+        level.format.setIndent(depth);
+        level.tight = cmark_node_get_list_tight(node);
+        m_lists.append(level);
+        writeBlocks(node);
+        m_lists.removeLast();
+    }
+
+    void writeItem(cmark_node *node)
+    {
+        ListLevel &level = m_lists.last();
+        level.itemPending = true;
+        level.taskChecked.reset();
+        if (hasTypeString(node, "tasklist"))
+            level.taskChecked = cmark_gfm_extensions_get_tasklist_item_checked(node);
+        writeBlocks(node);
+        if (m_lists.last().itemPending) // an empty item still shows its bullet
+            startBlock(paragraphFormat(), QTextCharFormat());
+    }
+
+    void writeCodeBlock(cmark_node *node)
+    {
+        QTextBlockFormat format = paragraphFormat();
+        format.setBackground(codeBackground);
+        format.setNonBreakableLines(true);
+        format.setTopMargin(4);
+        format.setBottomMargin(8);
+        format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
+        const QString info = QString::fromUtf8(cmark_node_get_fence_info(node)).trimmed();
+        const std::optional<QString> language = info.isEmpty() ? std::nullopt : std::optional(info.section(u' ', 0, 0));
+        if (language)
+            format.setProperty(QTextFormat::BlockCodeLanguage, *language);
+        QTextCharFormat charFormat;
+        charFormat.setFontFamilies(monospaceFamilies());
+        charFormat.setFontFixedPitch(true);
+        charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::baseFontPixelSize - 2);
+        startBlock(format, charFormat);
+
+        const QString code = withoutFinalLineBreak(literalOf(node));
+        for (const StyledRun &run : m_highlighter.highlightCodeBlock(code, language)) {
+            QTextCharFormat runFormat = charFormat;
+            if (run.foreground)
+                runFormat.setForeground(*run.foreground);
+            QString text = run.text;
+            text.replace(u'\n', QChar::LineSeparator); // one block per fence keeps one background
+            m_cursor.insertText(text, runFormat);
+        }
+    }
+
+    void writeTable(cmark_node *node)
+    {
+        int rows = 0;
+        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row))
+            ++rows;
+        const int columns = cmark_gfm_extensions_get_table_columns(node);
+        if (rows == 0 || columns == 0)
+            return;
+        const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
+
+        QTextTableFormat format;
+        format.setBorder(1);
+        format.setBorderBrush(ruleColor);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderCollapse(true);
+        format.setCellPadding(4);
+        format.setCellSpacing(0);
+        format.setHeaderRowCount(1);
+        format.setBottomMargin(8);
+        if (m_quoteLevel > 0)
+            format.setLeftMargin(quoteIndentPixels * m_quoteLevel);
+
+        m_reuseCurrentBlock = false;
+        QTextTable *table = m_cursor.insertTable(rows, columns, format);
+        int rowIndex = 0;
+        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row), ++rowIndex) {
+            const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
+            int column = 0;
+            for (cmark_node *cell = cmark_node_first_child(row); cell && column < columns;
+                 cell = cmark_node_next(cell), ++column) {
+                QTextCursor cellCursor = table->cellAt(rowIndex, column).firstCursorPosition();
+                QTextBlockFormat cellBlock;
+                switch (alignments ? alignments[column] : 0) {
+                case 'c':
+                    cellBlock.setAlignment(Qt::AlignHCenter);
+                    break;
+                case 'r':
+                    cellBlock.setAlignment(Qt::AlignRight);
+                    break;
+                default:
+                    cellBlock.setAlignment(Qt::AlignLeft);
+                }
+                cellCursor.setBlockFormat(cellBlock);
+                QTextCharFormat cellFormat;
+                if (header)
+                    cellFormat.setFontWeight(QFont::Bold);
+                std::swap(m_cursor, cellCursor);
+                writeInlines(cell, cellFormat);
+                std::swap(m_cursor, cellCursor);
+            }
+        }
+        m_cursor = table->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+        m_reuseCurrentBlock = true;
+    }
+
+    void writeInlines(cmark_node *parent, const QTextCharFormat &format)
+    {
+        for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
+            writeInline(child, format);
+    }
+
+    void writeInline(cmark_node *node, QTextCharFormat format)
+    {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_HTML_INLINE:
+        case CMARK_NODE_FOOTNOTE_REFERENCE:
+            m_cursor.insertText(literalOf(node), format);
+            return;
+        case CMARK_NODE_SOFTBREAK:
+            m_cursor.insertText(QStringLiteral(" "), format);
+            return;
+        case CMARK_NODE_LINEBREAK:
+            m_cursor.insertText(QString(QChar::LineSeparator), format);
+            return;
+        case CMARK_NODE_CODE:
+            format.setFontFamilies(monospaceFamilies());
+            format.setFontFixedPitch(true);
+            format.setBackground(codeBackground);
+            m_cursor.insertText(literalOf(node), format);
+            return;
+        case CMARK_NODE_EMPH:
+            format.setFontItalic(true);
+            break;
+        case CMARK_NODE_STRONG:
+            format.setFontWeight(QFont::Bold);
+            break;
+        case CMARK_NODE_LINK:
+        case CMARK_NODE_IMAGE: // no image base: an image shows as a link labelled with its description
+            format.setAnchor(true);
+            format.setAnchorHref(QString::fromUtf8(cmark_node_get_url(node)));
+            format.setForeground(linkColor);
+            format.setFontUnderline(true);
+            break;
+        default:
+            if (hasTypeString(node, "strikethrough"))
+                format.setFontStrikeOut(true);
+            break;
+        }
+        writeInlines(node, format);
+    }
+
+    QTextCursor m_cursor;
+    const CodeBlockHighlighter &m_highlighter;
+    QList<ListLevel> m_lists;
+    int m_quoteLevel = 0;
+    bool m_reuseCurrentBlock = true;
+};
+
+} // namespace
+
+void MarkdownDocumentBuilder::build(QTextDocument &document, const QString &markdown,
+                                    const CodeBlockHighlighter &highlighter)
+{
+    const auto root = parse(markdown.toUtf8());
+    document.clear();
+    QFont font = document.defaultFont();
+    font.setPixelSize(baseFontPixelSize);
+    document.setDefaultFont(font);
+    DocumentWriter writer(document, highlighter);
+    writer.writeBlocks(root.get());
+}
+
+int MarkdownDocumentBuilder::headingPixelSize(int level)
+{
+    static const int sizes[] = {26, 22, 19, 17, 15, 14};
+    return sizes[qBound(1, level, 6) - 1];
+}

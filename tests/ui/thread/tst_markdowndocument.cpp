@@ -1,0 +1,213 @@
+#include "ui/thread/MarkdownDocumentBuilder.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+namespace {
+
+const CodeBlockHighlighter lightHighlighter{TextOutputFormat(CodeTheme::lightPreset())};
+
+QString describeBlock(const QTextBlock &block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    QString text = block.text();
+    text.replace(QChar::LineSeparator, u'\n');
+    QString prefix;
+    if (const int quote = format.property(QTextFormat::BlockQuoteLevel).toInt(); quote > 0)
+        prefix += QStringLiteral("quote%1 ").arg(quote);
+    if (format.headingLevel() > 0)
+        return prefix + QStringLiteral("h%1 %2").arg(format.headingLevel()).arg(text);
+    if (format.hasProperty(QTextFormat::BlockCodeFence))
+        return prefix + QStringLiteral("code[%1] %2").arg(format.property(QTextFormat::BlockCodeLanguage).toString(), text);
+    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        return prefix + QStringLiteral("hr");
+    if (QTextList *list = block.textList()) {
+        const char *style = list->format().style() == QTextListFormat::ListDecimal ? "ol" : "ul";
+        QString marker;
+        if (format.marker() == QTextBlockFormat::MarkerType::Checked)
+            marker = QStringLiteral("[x] ");
+        else if (format.marker() == QTextBlockFormat::MarkerType::Unchecked)
+            marker = QStringLiteral("[ ] ");
+        return prefix + QStringLiteral("%1%2 %3%4").arg(QString::fromLatin1(style)).arg(list->format().indent()).arg(marker, text);
+    }
+    if (format.indent() > 0)
+        return prefix + QStringLiteral("indent%1 %2").arg(format.indent()).arg(text);
+    return prefix + QStringLiteral("p ") + text;
+}
+
+// One line per block or table of the document's top level.
+QStringList describe(const QTextDocument &document)
+{
+    QStringList lines;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
+            QStringList rows;
+            for (int row = 0; row < table->rows(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(row, column);
+                    cells.append(cell.firstCursorPosition().block().text());
+                }
+                rows.append(cells.join(u'|'));
+            }
+            lines.append(QStringLiteral("table ") + rows.join(u'/'));
+        } else if (it.currentBlock().isValid()) {
+            const QTextBlock block = it.currentBlock();
+            if (block.text().isEmpty() && !block.textList() && !block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
+                && !block.blockFormat().hasProperty(QTextFormat::BlockCodeFence))
+                continue; // the empty block a table leaves behind
+            lines.append(describeBlock(block));
+        }
+    }
+    return lines;
+}
+
+QTextCharFormat formatOf(const QTextDocument &document, const QString &word)
+{
+    const QTextCursor found = document.find(word);
+    if (found.isNull())
+        return {};
+    QTextCursor inside(found);
+    inside.setPosition(found.selectionStart() + 1);
+    return inside.charFormat();
+}
+
+} // namespace
+
+class MarkdownDocumentTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildsBlocks_data();
+    void buildsBlocks();
+    void formatsInlines_data();
+    void formatsInlines();
+    void colourCodeThroughTheHighlighter();
+    void headingSizes();
+    void rebuildReplacesTheContent();
+};
+
+void MarkdownDocumentTest::buildsBlocks_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QStringList>("blocks");
+
+    QTest::newRow("empty") << "" << QStringList();
+    QTest::newRow("paragraphs") << "One\ntwo\n\nThree" << QStringList{"p One two", "p Three"};
+    QTest::newRow("headings") << "# Title\n## Sub\n###### Six" << QStringList{"h1 Title", "h2 Sub", "h6 Six"};
+    QTest::newRow("hard break") << "a  \nb" << QStringList{"p a\nb"};
+    QTest::newRow("bullet list") << "- a\n- b" << QStringList{"ul1 a", "ul1 b"};
+    QTest::newRow("ordered list") << "1. one\n2. two" << QStringList{"ol1 one", "ol1 two"};
+    QTest::newRow("nested list") << "- a\n  - b\n- c" << QStringList{"ul1 a", "ul2 b", "ul1 c"};
+    QTest::newRow("item with two paragraphs") << "- a\n\n  more\n- b" << QStringList{"ul1 a", "indent1 more", "ul1 b"};
+    QTest::newRow("empty item") << "- \n- b" << QStringList{"ul1 ", "ul1 b"};
+    QTest::newRow("task list") << "- [ ] todo\n- [x] done" << QStringList{"ul1 [ ] todo", "ul1 [x] done"};
+    QTest::newRow("block quote") << "> quoted\n>\n> > deeper" << QStringList{"quote1 p quoted", "quote2 p deeper"};
+    QTest::newRow("list in quote") << "> - item" << QStringList{"quote1 ul1 item"};
+    QTest::newRow("thematic break") << "above\n\n---\n\nbelow" << QStringList{"p above", "hr", "p below"};
+    QTest::newRow("fenced code") << "```swift\nlet a = 1\nprint(a)\n```" << QStringList{"code[swift] let a = 1\nprint(a)"};
+    QTest::newRow("fence without language") << "```\nx\n```" << QStringList{"code[] x"};
+    QTest::newRow("indented code") << "    code\n" << QStringList{"code[] code"};
+    QTest::newRow("half-written fence while streaming") << "Text\n\n```py\ndef f():\n    ret"
+                                                     << QStringList{"p Text", "code[py] def f():\n    ret"};
+    QTest::newRow("fence just opened") << "```" << QStringList{"code[] "};
+    QTest::newRow("table") << "| a | b |\n|---|--:|\n| 1 | 2 |\n| 3 | 4 |" << QStringList{"table a|b/1|2/3|4"};
+    QTest::newRow("table between paragraphs") << "x\n\n| h |\n|---|\n| v |\n\ny" << QStringList{"p x", "table h/v", "p y"};
+    QTest::newRow("html block is shown as text") << "<div>\n*hi*\n</div>" << QStringList{"p <div>\n*hi*\n</div>"};
+    QTest::newRow("tag filter keeps a script as text") << "<script>alert(1)</script>" << QStringList{"p <script>alert(1)</script>"};
+    QTest::newRow("inline html is text") << "a <b>b</b> <textarea>" << QStringList{"p a <b>b</b> <textarea>"};
+}
+
+void MarkdownDocumentTest::buildsBlocks()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QStringList, blocks);
+    QTextDocument document;
+    MarkdownDocumentBuilder::build(document, markdown, lightHighlighter);
+    QCOMPARE(describe(document), blocks);
+}
+
+void MarkdownDocumentTest::formatsInlines_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("struckOut");
+    QTest::addColumn<bool>("monospace");
+    QTest::addColumn<QString>("link");
+
+    QTest::newRow("plain") << "just text" << "text" << false << false << false << false << "";
+    QTest::newRow("emphasis") << "an *em* word" << "em" << false << true << false << false << "";
+    QTest::newRow("strong") << "a **strong** word" << "strong" << true << false << false << false << "";
+    QTest::newRow("nested") << "***both***" << "both" << true << true << false << false << "";
+    QTest::newRow("strikethrough") << "~~gone~~" << "gone" << false << false << true << false << "";
+    QTest::newRow("inline code") << "call `run()` now" << "run()" << false << false << false << true << "";
+    QTest::newRow("link") << "[site](https://example.org/a)" << "site" << false << false << false << false
+                          << "https://example.org/a";
+    QTest::newRow("autolink") << "see www.example.org today" << "example" << false << false << false << false
+                              << "http://www.example.org";
+    QTest::newRow("bare url autolink") << "at https://example.com/x." << "example" << false << false << false << false
+                                       << "https://example.com/x";
+    QTest::newRow("strong link") << "**[b](https://b.example)**" << "b" << true << false << false << false
+                                 << "https://b.example";
+    QTest::newRow("header cell") << "| head |\n|---|\n| body |" << "head" << true << false << false << false << "";
+    QTest::newRow("body cell") << "| head |\n|---|\n| body |" << "body" << false << false << false << false << "";
+}
+
+void MarkdownDocumentTest::formatsInlines()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, word);
+    QTextDocument document;
+    MarkdownDocumentBuilder::build(document, markdown, lightHighlighter);
+    QVERIFY2(!document.find(word).isNull(), qPrintable(document.toPlainText()));
+    const QTextCharFormat format = formatOf(document, word);
+    QTEST(format.fontWeight() >= QFont::Bold, "bold");
+    QTEST(format.fontItalic(), "italic");
+    QTEST(format.fontStrikeOut(), "struckOut");
+    QTEST(format.fontFixedPitch(), "monospace");
+    QTEST(format.anchorHref(), "link");
+    QCOMPARE(format.isAnchor(), !format.anchorHref().isEmpty());
+}
+
+void MarkdownDocumentTest::colourCodeThroughTheHighlighter()
+{
+    const QString markdown = QStringLiteral("```c\nreturn x;\n```");
+    for (const CodeTheme &theme : {CodeTheme::lightPreset(), CodeTheme::darkPreset()}) {
+        QTextDocument document;
+        MarkdownDocumentBuilder::build(document, markdown, CodeBlockHighlighter(TextOutputFormat(theme)));
+        QCOMPARE(formatOf(document, QStringLiteral("return")).foreground().color(), theme.tokenColors.at(TokenKind::Keyword));
+        QCOMPARE(formatOf(document, QStringLiteral("x;")).foreground().color(), theme.plainTextColor);
+        QTextCursor space = document.find(QStringLiteral(" x"));
+        space.setPosition(space.selectionStart() + 1);
+        QVERIFY(!space.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+    }
+}
+
+void MarkdownDocumentTest::headingSizes()
+{
+    QTextDocument document;
+    MarkdownDocumentBuilder::build(document, QStringLiteral("# Big\n\nbody"), lightHighlighter);
+    QCOMPARE(formatOf(document, QStringLiteral("Big")).property(QTextFormat::FontPixelSize).toInt(),
+             MarkdownDocumentBuilder::headingPixelSize(1));
+    QCOMPARE(document.defaultFont().pixelSize(), MarkdownDocumentBuilder::baseFontPixelSize);
+    QVERIFY(MarkdownDocumentBuilder::headingPixelSize(1) > MarkdownDocumentBuilder::headingPixelSize(3));
+}
+
+void MarkdownDocumentTest::rebuildReplacesTheContent()
+{
+    QTextDocument document;
+    MarkdownDocumentBuilder::build(document, QStringLiteral("- a\n- b\n\n| x |\n|---|\n| y |"), lightHighlighter);
+    MarkdownDocumentBuilder::build(document, QStringLiteral("only"), lightHighlighter);
+    QCOMPARE(describe(document), QStringList{"p only"});
+    QCOMPARE(document.toPlainText(), QStringLiteral("only"));
+}
+
+QTEST_MAIN(MarkdownDocumentTest)
+#include "tst_markdowndocument.moc"
