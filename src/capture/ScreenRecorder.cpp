@@ -73,17 +73,25 @@ QCoro::Task<void> ScreenRecorder::startCapture(ContentFilter filter)
     m_inProgressRecordingURL = url;
 
     m_isStarting = true;
+    // The engine is made and started on the pool; the recorder may be gone when that ends.
+    const QPointer<ScreenRecorder> self(this);
     std::shared_ptr<CaptureEngine> engine;
     try {
         engine = co_await CaptureEngine::create(url, filter);
+        if (!self)
+            co_return;
         co_await engine->start();
     } catch (...) {
+        if (!self)
+            co_return;
         m_isStarting = false;
         Log::report(QStringLiteral("startCapture(filter:) captureEngine.start failed: ") + describeError(std::current_exception()),
                     m_loggerCategory, false);
         setState(ScreenRecorderState::notRecording());
         co_return;
     }
+    if (!self)
+        co_return;
     m_isStarting = false;
 
     engine->setDelegate(this);
@@ -102,14 +110,19 @@ QCoro::Task<void> ScreenRecorder::stop()
     }
 
     const std::shared_ptr<CaptureEngine> engine = m_captureEngine;
+    const QPointer<ScreenRecorder> self(this);
     try {
         co_await engine->stop();
     } catch (...) {
+        if (!self)
+            co_return;
         Log::report(QStringLiteral("stop() stopping captureEngine failed: ") + describeError(std::current_exception()),
                     m_loggerCategory, false);
         setState(ScreenRecorderState::notRecording());
         co_return;
     }
+    if (!self)
+        co_return;
     m_captureEngine.reset();
     setState(ScreenRecorderState::notRecording());
 }

@@ -84,6 +84,7 @@ private slots:
     void onlyThePickerUserReactsToAPick();
     void newRecordingReplacesAFileOfTheSameSecond();
     void pickerStartFailureIsReported();
+    void recorderDestroyedWhileItsEngineStarts();
 };
 
 void ScreenRecorderTest::withoutPermissionShowsThePermissionsWindow_data()
@@ -378,4 +379,18 @@ void ScreenRecorderTest::pickerStartFailureIsReported()
 }
 
 QTEST_GUILESS_MAIN(ScreenRecorderTest)
+// The engine is made on the pool: a recorder destroyed meanwhile (the application quitting) must
+// not be touched when that work comes back; the sanitizer build catches any use.
+void ScreenRecorderTest::recorderDestroyedWhileItsEngineStarts()
+{
+    CaptureFakes fakes;
+    CountingPermissionsWindow permissionsWindow;
+    auto recorder = std::make_unique<ScreenRecorder>(&permissionsWindow);
+    QCoro::Task<void> starting = recorder->startCapture(ScreenRecordingTarget::window(testWindow(42)));
+    recorder.reset();
+    awaitTask(std::move(starting));
+    // Nothing is left capturing for a recorder that is gone.
+    QVERIFY(!fakes.streams.lastStream() || !fakes.streams.lastStream()->isCapturing());
+}
+
 #include "tst_screenrecorder.moc"
