@@ -7,11 +7,11 @@
 #include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
 #include "platform/screen/ShareableContent.h"
+#include "ui/thread/CoreBinding.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
-#include <QMetaProperty>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -46,13 +46,8 @@ void ActivitySuggestions::setCore(QObject *core)
     if (m_core)
         disconnect(m_core, nullptr, this, nullptr);
     m_core = core;
-    if (m_core) {
-        const QMetaObject *meta = m_core->metaObject();
-        const int index = meta->indexOfProperty("currentActivity");
-        if (index >= 0 && meta->property(index).hasNotifySignal())
-            connect(m_core, meta->property(index).notifySignal(), this,
-                    metaObject()->method(metaObject()->indexOfSignal("activityChanged()")));
-    }
+    if (m_core)
+        CoreBinding::connectNotify(m_core, "currentActivity", this, SIGNAL(activityChanged()));
     emit coreChanged();
     emit activityChanged();
 }

@@ -4,6 +4,7 @@
 #include "capture/CaptureFiles.h"
 #include "capture/SpeechRecognizer.h"
 #include "diagnostics/Log.h"
+#include "ui/thread/CoreBinding.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,8 +29,36 @@ void InputBarController::setCore(QObject *core)
 {
     if (core == m_core)
         return;
+    if (m_core)
+        disconnect(m_core, nullptr, this, nullptr);
     m_core = core;
+    if (m_core) {
+        CoreBinding::connectNotify(m_core, "inputValue", this, SIGNAL(inputValueChanged()));
+        CoreBinding::connectNotify(m_core, "screenshotUrls", this, SIGNAL(screenshotUrlsChanged()));
+        CoreBinding::connectNotify(m_core, "isSubmitting", this, SIGNAL(isSubmittingChanged()));
+        CoreBinding::connectNotify(m_core, "messages", this, SIGNAL(messagesChanged()));
+    }
     emit coreChanged();
+    emit inputValueChanged();
+    emit screenshotUrlsChanged();
+    emit isSubmittingChanged();
+    emit messagesChanged();
+}
+
+void InputBarController::setInputValue(const QString &value)
+{
+    if (m_core && value != inputValue())
+        m_core->setProperty("inputValue", value);
+}
+
+bool InputBarController::isSubmitting() const
+{
+    return m_core && m_core->property("isSubmitting").toBool();
+}
+
+bool InputBarController::hasMessages() const
+{
+    return m_core && !m_core->property("messages").value<QList<Message>>().isEmpty();
 }
 
 void InputBarController::setScreenshotToolPath(const QString &path)

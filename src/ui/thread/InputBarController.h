@@ -18,6 +18,10 @@ class InputBarController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *core READ core WRITE setCore NOTIFY coreChanged)
+    Q_PROPERTY(QString inputValue READ inputValue WRITE setInputValue NOTIFY inputValueChanged)
+    Q_PROPERTY(QList<QUrl> screenshotUrls READ screenshotUrls NOTIFY screenshotUrlsChanged)
+    Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
+    Q_PROPERTY(bool hasMessages READ hasMessages NOTIFY messagesChanged)
     Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
     // "region" or "window".
     Q_PROPERTY(QString captureType READ captureType WRITE selectCaptureType NOTIFY captureTypeChanged)
@@ -34,6 +38,11 @@ public:
 
     QObject *core() const { return m_core; }
     void setCore(QObject *core);
+    QString inputValue() const;
+    void setInputValue(const QString &value);
+    QList<QUrl> screenshotUrls() const;
+    bool isSubmitting() const;
+    bool hasMessages() const;
     bool isTranscribing() const { return m_isTranscribing; }
     QString captureType() const { return m_captureType; }
     bool isCapturing() const { return m_process != nullptr; }
@@ -57,6 +66,10 @@ public:
 
 signals:
     void coreChanged();
+    void inputValueChanged();
+    void screenshotUrlsChanged();
+    void isSubmittingChanged();
+    void messagesChanged();
     void isTranscribingChanged();
     void captureTypeChanged();
     void isCapturingChanged();
@@ -67,8 +80,6 @@ signals:
 private:
     void setIsTranscribing(bool isTranscribing);
     void finishCapture(bool succeeded, const QUrl &file);
-    QString inputValue() const;
-    QList<QUrl> screenshotUrls() const;
     static QUrl freshScreenshotUrl();
 
     QPointer<QObject> m_core;

@@ -2,7 +2,6 @@
 
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
-#include <QDesktopServices>
 #include <QTextDocument>
 
 MarkdownDocument::MarkdownDocument(QObject *parent) : QObject(parent)
@@ -66,16 +65,4 @@ void MarkdownDocument::render()
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
     MarkdownDocumentBuilder::build(*m_textDocument->textDocument(), m_markdown, highlighter);
     emit rendered();
-}
-
-bool MarkdownDocument::isOpenableLink(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https" || scheme == u"mailto");
-}
-
-bool MarkdownDocument::openLink(const QString &link)
-{
-    const QUrl url(link);
-    return isOpenableLink(url) && QDesktopServices::openUrl(url);
 }

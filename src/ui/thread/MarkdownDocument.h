@@ -30,11 +30,6 @@ public:
     bool isDark() const { return m_isDark; }
     void setIsDark(bool isDark);
 
-    // Opens a link of the text in the browser: web and mail addresses only, never a local file
-    // or another program's scheme.
-    Q_INVOKABLE static bool openLink(const QString &link);
-    static bool isOpenableLink(const QUrl &url);
-
     // Renders now if a render is pending.
     void flush();
 

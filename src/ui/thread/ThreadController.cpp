@@ -1,16 +1,17 @@
 #include "ui/thread/ThreadController.h"
 
+#include "app/AppState.h"
 #include "base/PlatformService.h"
 #include "diagnostics/Log.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/Notifications.h"
 #include "ui/thread/ArgumentDate.h"
+#include "ui/thread/CoreBinding.h"
 #include "ui/thread/DropdownLabel.h"
 #include "ui/thread/JsonTableLayout.h"
 #include "ui/thread/MessageItem.h"
 
 #include <QLocale>
-#include <QMetaProperty>
 
 namespace {
 
@@ -84,28 +85,14 @@ void ThreadController::setCore(QObject *core)
         disconnect(m_core, nullptr, this, nullptr);
     m_core = core;
     if (m_core) {
-        connectNotify("messages", SLOT(refreshMessages()));
-        connectNotify("streamingMessage", SLOT(refreshStreamingMessage()));
-        connectNotify("actionResults", SLOT(bumpRevision()));
-        connectNotify("integrationSpecs", SLOT(bumpRevision()));
+        CoreBinding::connectNotify(m_core, "messages", this, SLOT(refreshMessages()));
+        CoreBinding::connectNotify(m_core, "streamingMessage", this, SLOT(refreshStreamingMessage()));
+        CoreBinding::connectNotify(m_core, "actionResults", this, SLOT(bumpRevision()));
+        CoreBinding::connectNotify(m_core, "integrationSpecs", this, SLOT(bumpRevision()));
     }
     emit coreChanged();
     refreshMessages();
     refreshStreamingMessage();
-}
-
-void ThreadController::connectNotify(const char *property, const char *slot)
-{
-    const QMetaObject *meta = m_core->metaObject();
-    const int index = meta->indexOfProperty(property);
-    if (index < 0 || !meta->property(index).hasNotifySignal()) {
-        Log::error(QStringLiteral("ThreadController: the core has no notifying property ") + QLatin1String(property),
-                   loggerCategory);
-        return;
-    }
-    const QMetaMethod signal = meta->property(index).notifySignal();
-    const QMetaMethod target = metaObject()->method(metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slot + 1)));
-    connect(m_core, signal, this, target);
 }
 
 QList<Message> ThreadController::messages() const
@@ -196,6 +183,12 @@ void ThreadController::clearThread()
 {
     if (m_core)
         m_core->setProperty("messages", QVariant::fromValue(QList<Message>()));
+}
+
+void ThreadController::requestToggleChat()
+{
+    AppState &state = AppState::shared();
+    state.setToggleChatCount(state.toggleChatCount() + 1);
 }
 
 QString ThreadController::copyText(const QString &messageId, bool isStreaming) const

@@ -45,6 +45,8 @@ public:
     // Cuts the thread after the message and sends it again, asking for tools when it did.
     Q_INVOKABLE void retryMessage(const QString &messageId);
     Q_INVOKABLE void clearThread();
+    // The close button: asks the core to hide the panel through the shared chat counter.
+    Q_INVOKABLE void requestToggleChat();
 
     // The texts of the message joined with ", " (the hover Copy), or, for the context menu of an
     // assistant message, with line breaks; empty for other roles.
@@ -78,7 +80,6 @@ private:
     std::optional<Message> findMessage(const QString &messageId, bool isStreaming) const;
     std::optional<ActionIntent> findIntent(const QString &messageId, bool isStreaming, const QString &clientId) const;
     void replaceIntent(const QString &messageId, bool isStreaming, const ActionIntent &intent);
-    void connectNotify(const char *property, const char *slot);
 
     QPointer<QObject> m_core;
     MessageListModel m_messageModel;
