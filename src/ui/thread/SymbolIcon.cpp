@@ -38,6 +38,14 @@ QString SymbolIcon::resourceFor(const QString &name)
         {"exclamationmark.triangle.fill", "exclamationmark-triangle-fill"},
         {"calendar", "calendar"},
         {"Menu", "menu"},
+        {"bolt.fill", "bolt-fill"},
+        {"record.circle.fill", "record-circle-fill"},
+        {"rectangle.dashed.badge.record", "rectangle-dashed-badge-record"},
+        {"trash", "trash"},
+        {"gear", "gear"},
+        {"macwindow", "macwindow"},
+        {"accessibility", "accessibility"},
+        {"waveform", "waveform"},
     };
     const auto file = files.constFind(name);
     return file == files.constEnd() ? QString() : QStringLiteral(":/qt/qml/Corvane/Thread/icons/%1.svg").arg(*file);
