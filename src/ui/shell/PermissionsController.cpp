@@ -103,8 +103,29 @@ void PermissionsController::setWindow(QWindow *window)
 {
     if (window == m_window)
         return;
+    disconnect(m_windowShown);
     m_window = window;
+    m_isWindowHandedOver = false;
     emit windowChanged();
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        QTimer::singleShot(0, this, &PermissionsController::handOverWindow);
+        return;
+    }
+    m_windowShown = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            return;
+        disconnect(m_windowShown);
+        QTimer::singleShot(0, this, &PermissionsController::handOverWindow);
+    });
+}
+
+void PermissionsController::handOverWindow()
+{
+    if (!m_window || m_isWindowHandedOver)
+        return;
+    m_isWindowHandedOver = true;
     closeWindowIfAllPermissionsGranted();
 }
 
@@ -177,7 +198,7 @@ void PermissionsController::closeWindowIfAllPermissionsGranted()
     if (!PermissionHelpers::hasAllPermissions())
         return;
     QTimer::singleShot(0, this, [this] {
-        if (m_window)
+        if (m_window && m_isWindowHandedOver)
             m_window->close();
     });
 }

@@ -14,6 +14,9 @@
 // switched on (Allow switches it on over the session bus); the microphone is a reachable audio
 // source (Allow opens the sound settings when there is none); speech recognition is the
 // recognizer's model installed (Allow says which package provides it).
+//
+// The window is handed over one turn after it is first shown; a window that is all granted by
+// then closes at once.
 class PermissionsController : public QObject
 {
     Q_OBJECT
@@ -51,7 +54,12 @@ signals:
     void statusChanged();
 
 private:
+    void handOverWindow();
+
     QPointer<QWindow> m_window;
+    // The window counts as the view's only once it is on screen, as a window the view draws in.
+    bool m_isWindowHandedOver = false;
+    QMetaObject::Connection m_windowShown;
     bool m_hasScreenCaptureAccess = false;
     bool m_hasAccessibilityAccess = false;
     bool m_hasMicrophoneAccess = false;

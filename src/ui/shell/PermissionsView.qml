@@ -9,7 +9,8 @@ import Corvane.Shell
 Item {
     id: root
 
-    required property Window window
+    // The QQuickWindow the view is shown in (made in C++, so not of QML's Window type).
+    required property QtObject window
 
     readonly property string loggerCategory: "PermissionsView"
 
