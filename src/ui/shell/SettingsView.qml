@@ -20,10 +20,12 @@ Item {
         loginItem.sync();
     }
 
-    // Called by the window each time it is shown: the login item may have changed meanwhile.
+    // Called by the window each time it is shown again: the login item may have changed meanwhile.
     function windowShown() {
         syncOpenAtLogin();
     }
+
+    Component.onCompleted: syncOpenAtLogin()
 
     LoginItemSwitch {
         id: loginItem
