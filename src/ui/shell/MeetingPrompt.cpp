@@ -2,6 +2,8 @@
 
 #include "app/CoreMetaTypes.h"
 
+#include <QTimer>
+
 #include <optional>
 
 namespace {
@@ -58,5 +60,5 @@ QVariant MeetingPrompt::promptTarget() const
 
 void MeetingPrompt::dismiss()
 {
-    setDismissedMeetingTargetId(m_meetingTargetId);
+    QTimer::singleShot(0, this, [this] { setDismissedMeetingTargetId(m_meetingTargetId); });
 }

@@ -35,7 +35,8 @@ public:
     QVariant promptTarget() const;
     bool isShown() const { return !promptTarget().isNull(); }
 
-    // Hides the prompt until the target changes again.
+    // Hides the prompt until the target changes again, on a later turn of the event loop (after
+    // the click that asked for it).
     Q_INVOKABLE void dismiss();
 
     void classBegin() override {}

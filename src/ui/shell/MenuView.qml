@@ -19,8 +19,9 @@ Item {
 
     readonly property string loggerCategory: "MenuBarWindow"
     readonly property bool isPromptShown: prompt.isShown
-    // Read when the menu opens: a check that cannot run leaves the item disabled.
-    readonly property bool canCheckForUpdates: root.core.isMenuPresented, UpdateChecker.canCheckForUpdates()
+    // Read when the menu is made and each time it opens: a check that cannot run leaves the item
+    // disabled.
+    property bool canCheckForUpdates: UpdateChecker.canCheckForUpdates()
 
     objectName: "menuView"
     implicitWidth: Math.max(column.implicitWidth, 260) + 12
@@ -34,10 +35,22 @@ Item {
         actions.fitWindowToView(root);
     }
 
+    ShellCoreState {
+        id: coreState
+
+        property bool wasMenuPresented: false
+
+        core: root.core
+        onChanged: {
+            if (isMenuPresented && !wasMenuPresented)
+                root.canCheckForUpdates = UpdateChecker.canCheckForUpdates();
+            wasMenuPresented = isMenuPresented;
+        }
+    }
     MeetingPrompt {
         id: prompt
 
-        target: root.core.currentMeetingTarget
+        target: coreState.currentMeetingTarget
         meetingTargetId: root.meetingTargetId
         dismissedMeetingTargetId: root.dismissedMeetingTargetId
     }
@@ -65,7 +78,7 @@ Item {
 
         MeetingPromptView {
             visible: prompt.isShown
-            onCancelClicked: Qt.callLater(prompt.dismiss)
+            onCancelClicked: prompt.dismiss()
             onCaptureClicked: actions.captureMeeting(prompt.promptTarget)
         }
         MenuButtonStyleWithIcon {
@@ -79,7 +92,7 @@ Item {
                 }
                 Label {
                     objectName: "chatItemText"
-                    text: root.core.isThreadPresented ? qsTr("Hide Corvane") : qsTr("Show Corvane")
+                    text: coreState.isThreadPresented ? qsTr("Hide Corvane") : qsTr("Show Corvane")
                     color: ThreadStyle.primaryTextColor
                 }
                 Item {
@@ -108,7 +121,7 @@ Item {
                 }
                 Label {
                     objectName: "recordItemText"
-                    text: root.core.isRecordingToolbarPresented ? qsTr("Stop recording") : qsTr("Record")
+                    text: coreState.isRecordingToolbarPresented ? qsTr("Stop recording") : qsTr("Record")
                     color: ThreadStyle.primaryTextColor
                 }
                 Item {

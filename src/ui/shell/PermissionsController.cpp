@@ -99,16 +99,23 @@ PermissionsController::PermissionsController(QObject *parent) : QObject(parent)
     refresh();
 }
 
-void PermissionsController::setWindow(QWindow *window)
+void PermissionsController::setWindow(QObject *object)
 {
+    QWindow *window = qobject_cast<QWindow *>(object);
     if (window == m_window)
         return;
     disconnect(m_windowShown);
+    disconnect(m_windowActivated);
     m_window = window;
     m_isWindowHandedOver = false;
     emit windowChanged();
     if (!window)
         return;
+    // A permission granted in the desktop's settings shows when the window comes forward again.
+    m_windowActivated = connect(window, &QWindow::activeChanged, this, [this] {
+        if (m_window && m_window->isActive())
+            refresh();
+    });
     if (window->isVisible()) {
         QTimer::singleShot(0, this, &PermissionsController::handOverWindow);
         return;

@@ -21,7 +21,8 @@ class PermissionsController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    // The window the view is shown in (a QWindow).
+    Q_PROPERTY(QObject *window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(bool hasScreenCaptureAccess READ hasScreenCaptureAccess NOTIFY statusChanged)
     Q_PROPERTY(bool hasAccessibilityAccess READ hasAccessibilityAccess NOTIFY statusChanged)
     Q_PROPERTY(bool hasMicrophoneAccess READ hasMicrophoneAccess NOTIFY statusChanged)
@@ -35,7 +36,7 @@ public:
     static inline const QString speechModelPackage = QStringLiteral("pocketsphinx-en-us");
 
     QWindow *window() const { return m_window; }
-    void setWindow(QWindow *window);
+    void setWindow(QObject *window);
     bool hasScreenCaptureAccess() const { return m_hasScreenCaptureAccess; }
     bool hasAccessibilityAccess() const { return m_hasAccessibilityAccess; }
     bool hasMicrophoneAccess() const { return m_hasMicrophoneAccess; }
@@ -60,6 +61,7 @@ private:
     // The window counts as the view's only once it is on screen, as a window the view draws in.
     bool m_isWindowHandedOver = false;
     QMetaObject::Connection m_windowShown;
+    QMetaObject::Connection m_windowActivated;
     bool m_hasScreenCaptureAccess = false;
     bool m_hasAccessibilityAccess = false;
     bool m_hasMicrophoneAccess = false;

@@ -24,15 +24,6 @@ Item {
         objectName: "permissionsController"
         window: root.window
     }
-    // A permission granted in the desktop's settings shows when the window comes forward again.
-    Connections {
-        target: root.window
-
-        function onActiveChanged() {
-            if (root.window.active)
-                controller.refresh();
-        }
-    }
 
     Rectangle {
         anchors.fill: parent
@@ -55,7 +46,8 @@ Item {
                 Layout.preferredWidth: 64
                 Layout.preferredHeight: 64
                 source: "qrc:/corvane/icons/app.corvane.Corvane.svg"
-                sourceSize: Qt.size(128, 128)
+                sourceSize.width: 128
+                sourceSize.height: 128
             }
             Label {
                 objectName: "permissionsTitle"

@@ -12,13 +12,19 @@ Item {
 
     required property QtObject core
 
-    readonly property string stateName: root.core.recordingStateName
+    readonly property string stateName: coreState.recordingStateName
     readonly property bool isBusy: root.stateName === "creatingCapture" || root.stateName === "uploading"
                                    || root.stateName === "markingCaptureComplete"
 
     objectName: "recordingToolbarView"
     implicitWidth: 170
     implicitHeight: 50
+
+    ShellCoreState {
+        id: coreState
+
+        core: root.core
+    }
 
     // The translucent background, cut to the toolbar's rounded 170 × 50 shape.
     VisualEffectView {
@@ -36,7 +42,7 @@ Item {
         RecordingClock {
             id: clock
 
-            startedAt: root.stateName === "recording" ? root.core.recordingStartedAt : new Date(NaN)
+            startedAt: root.stateName === "recording" ? coreState.recordingStartedAt : new Date(NaN)
         }
         Label {
             objectName: "elapsedTimeText"
@@ -49,7 +55,7 @@ Item {
             objectName: "stopButton"
             implicitWidth: 32
             implicitHeight: 32
-            onClicked: root.core.stopRecording()
+            onClicked: coreState.stopRecording()
 
             contentItem: SymbolIcon {
                 name: "stop.circle.fill"
@@ -60,7 +66,7 @@ Item {
             objectName: "trashButton"
             implicitWidth: 16
             implicitHeight: 16
-            onClicked: root.core.trashRecording()
+            onClicked: coreState.trashRecording()
 
             contentItem: SymbolIcon {
                 name: "trash"

@@ -2,14 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Thread
-import Corvane.Shell
 
 // The answer of "Check for updates…": checking, up to date, a newer version with its release notes
 // and Download, or why the check failed.
 Item {
     id: root
 
-    required property QtObject checker
+    // The UpdateChecker whose answer is shown.
+    required property var checker
 
     readonly property string stateName: root.checker.stateName
 
@@ -35,7 +35,8 @@ Item {
             Layout.preferredWidth: 64
             Layout.preferredHeight: 64
             source: "qrc:/corvane/icons/app.corvane.Corvane.svg"
-            sourceSize: Qt.size(128, 128)
+            sourceSize.width: 128
+            sourceSize.height: 128
         }
         ColumnLayout {
             Layout.fillWidth: true
