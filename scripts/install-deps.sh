@@ -24,6 +24,8 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us libatspi2.0-dev at-spi2-core
   # the test desktop: X server, window manager, tray host, session bus, secret service, notifications, voices
   xvfb icewm trayer dbus dbus-x11 gnome-keyring libsecret-tools dunst flite xdotool x11-utils
+  # run.sh: registering the corvane:// handler (xdg-mime) and editing the settings file (python3)
+  xdg-utils python3
   # real browsers for the current-activity tests
   chromium firefox-esr
   # fonts so that offscreen widgets render text

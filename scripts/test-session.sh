@@ -33,7 +33,10 @@ export DISPLAY=":$display_number"
 Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-icewm >"$session_dir/icewm.log" 2>&1 &
+# Its own tray is off: trayer is the tray, a client apart from the window manager.
+mkdir -p "$session_dir/icewm"
+echo "TaskBarEnableSystemTray=0" >"$session_dir/icewm/preferences"
+ICEWM_PRIVCFG="$session_dir/icewm" icewm >"$session_dir/icewm.log" 2>&1 &
 pids+=($!)
 # A system tray for the tray icon (Xvfb has none of its own) and a notification server.
 trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >"$session_dir/trayer.log" 2>&1 &

@@ -50,21 +50,17 @@ bool X11WindowWatcher::isOfProcess(xcb_window_t window) const
     return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == uint32_t(m_processId);
 }
 
+// Docked icons live in windows of the tray's own client, which need not be the selection owner
+// itself; the window manager's frames belong to another client.
 bool X11WindowWatcher::isInTray(xcb_window_t window) const
 {
     Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, atom("_NET_SYSTEM_TRAY_S0")), nullptr));
-    if (!owner || owner->owner == XCB_NONE)
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+    if (!owner || owner->owner == XCB_NONE || !tree || tree->parent == m_root)
         return false;
-    for (xcb_window_t current = window; current != XCB_NONE && current != m_root;) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, current), nullptr));
-        if (!tree)
-            return false;
-        if (tree->parent == owner->owner)
-            return true;
-        current = tree->parent;
-    }
-    return false;
+    const uint32_t clientBits = ~xcb_get_setup(m_connection)->resource_id_mask;
+    return (tree->parent & clientBits) == (owner->owner & clientBits);
 }
 
 QRect X11WindowWatcher::geometry(xcb_window_t window) const
@@ -132,8 +128,8 @@ void X11WindowWatcher::readEvents()
         }
         case XCB_REPARENT_NOTIFY: {
             const auto *reparent = reinterpret_cast<const xcb_reparent_notify_event_t *>(event.get());
-            if (reparent->event == reparent->window && m_watched.contains(reparent->window) && isOfProcess(reparent->window)
-                && isInTray(reparent->window))
+            // Reported to the old parent (the root) as well as to the window: one of the two is in time.
+            if (m_watched.contains(reparent->window) && isOfProcess(reparent->window) && isInTray(reparent->window))
                 emit embeddedInTray(reparent->window);
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "diagnostics/Log.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -15,9 +16,16 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 
-// Hands the answer to `completion` once it arrives, on the thread that made the call.
+// Hands the answer to `completion` once it arrives, on the thread that made the call, and never
+// before this returns.
 void whenAnswered(const QDBusPendingCall &call, std::function<void(const QDBusPendingCall &)> completion)
 {
+    // Without a bus the call fails at once, and a watcher made then never reports it.
+    if (call.isFinished()) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [call, completion = std::move(completion)] { completion(call); },
+                                  Qt::QueuedConnection);
+        return;
+    }
     auto *watcher = new QDBusPendingCallWatcher(call);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [completion = std::move(completion)](QDBusPendingCallWatcher *finished) {
