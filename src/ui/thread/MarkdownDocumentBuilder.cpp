@@ -16,7 +16,7 @@
 
 namespace {
 
-const QColor codeBackground(128, 128, 128, 30);
+const QColor codeBackground(128, 128, 128, 38);
 const QColor linkColor(10, 132, 255);
 const QColor ruleColor(128, 128, 128, 90);
 constexpr int quoteIndentPixels = 14;
@@ -223,14 +223,22 @@ private:
             startBlock(paragraphFormat(), QTextCharFormat());
     }
 
+    // A frame of its own gives the code its background and padding; the code is one block, its
+    // lines joined by line separators.
     void writeCodeBlock(cmark_node *node)
     {
-        QTextBlockFormat format = paragraphFormat();
-        format.setBackground(codeBackground);
+        QTextFrameFormat frame;
+        frame.setBackground(codeBackground);
+        frame.setPadding(8);
+        frame.setBorder(0);
+        frame.setTopMargin(2);
+        frame.setBottomMargin(10);
+        frame.setLeftMargin(quoteIndentPixels * m_quoteLevel + 40 * (m_lists.isEmpty() ? 0 : int(m_lists.size())));
+        QTextBlockFormat format;
         format.setNonBreakableLines(true);
-        format.setTopMargin(4);
-        format.setBottomMargin(8);
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
+        if (m_quoteLevel > 0)
+            format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
         const QString info = QString::fromUtf8(cmark_node_get_fence_info(node)).trimmed();
         const std::optional<QString> language = info.isEmpty() ? std::nullopt : std::optional(info.section(u' ', 0, 0));
         if (language)
@@ -239,7 +247,13 @@ private:
         charFormat.setFontFamilies(monospaceFamilies());
         charFormat.setFontFixedPitch(true);
         charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::baseFontPixelSize - 2);
-        startBlock(format, charFormat);
+
+        if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
+            startBlock(paragraphFormat(), QTextCharFormat());
+        m_reuseCurrentBlock = false;
+        QTextFrame *codeFrame = m_cursor.insertFrame(frame);
+        m_cursor.setBlockFormat(format);
+        m_cursor.setBlockCharFormat(charFormat);
 
         const QString code = withoutFinalLineBreak(literalOf(node));
         for (const StyledRun &run : m_highlighter.highlightCodeBlock(code, language)) {
@@ -247,9 +261,12 @@ private:
             if (run.foreground)
                 runFormat.setForeground(*run.foreground);
             QString text = run.text;
-            text.replace(u'\n', QChar::LineSeparator); // one block per fence keeps one background
+            text.replace(u'\n', QChar::LineSeparator);
             m_cursor.insertText(text, runFormat);
         }
+        m_cursor = codeFrame->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+        m_reuseCurrentBlock = true;
     }
 
     void writeTable(cmark_node *node)

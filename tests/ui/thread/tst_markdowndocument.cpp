@@ -39,11 +39,10 @@ QString describeBlock(const QTextBlock &block)
     return prefix + QStringLiteral("p ") + text;
 }
 
-// One line per block or table of the document's top level.
-QStringList describe(const QTextDocument &document)
+// One line per block or table of the document; code frames are looked into.
+void describeFrame(QTextFrame *frame, QStringList &lines)
 {
-    QStringList lines;
-    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
             QStringList rows;
             for (int row = 0; row < table->rows(); ++row) {
@@ -55,6 +54,8 @@ QStringList describe(const QTextDocument &document)
                 rows.append(cells.join(u'|'));
             }
             lines.append(QStringLiteral("table ") + rows.join(u'/'));
+        } else if (it.currentFrame()) {
+            describeFrame(it.currentFrame(), lines);
         } else if (it.currentBlock().isValid()) {
             const QTextBlock block = it.currentBlock();
             if (block.text().isEmpty() && !block.textList() && !block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
@@ -63,6 +64,12 @@ QStringList describe(const QTextDocument &document)
             lines.append(describeBlock(block));
         }
     }
+}
+
+QStringList describe(const QTextDocument &document)
+{
+    QStringList lines;
+    describeFrame(document.rootFrame(), lines);
     return lines;
 }
 
@@ -116,6 +123,8 @@ void MarkdownDocumentTest::buildsBlocks_data()
     QTest::newRow("half-written fence while streaming") << "Text\n\n```py\ndef f():\n    ret"
                                                      << QStringList{"p Text", "code[py] def f():\n    ret"};
     QTest::newRow("fence just opened") << "```" << QStringList{"code[] "};
+    QTest::newRow("code in a list item") << "- run:\n\n  ```\n  go\n  ```\n- next" << QStringList{"ul1 run:", "code[] go", "ul1 next"};
+    QTest::newRow("code first in an item") << "- ```\n  go\n  ```" << QStringList{"ul1 ", "code[] go"};
     QTest::newRow("table") << "| a | b |\n|---|--:|\n| 1 | 2 |\n| 3 | 4 |" << QStringList{"table a|b/1|2/3|4"};
     QTest::newRow("table between paragraphs") << "x\n\n| h |\n|---|\n| v |\n\ny" << QStringList{"p x", "table h/v", "p y"};
     QTest::newRow("html block is shown as text") << "<div>\n*hi*\n</div>" << QStringList{"p <div>\n*hi*\n</div>"};
