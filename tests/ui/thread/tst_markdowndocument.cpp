@@ -97,6 +97,8 @@ private slots:
     void colourCodeThroughTheHighlighter();
     void headingSizes();
     void rebuildReplacesTheContent();
+    void streamedRenderEqualsOneShot_data();
+    void streamedRenderEqualsOneShot();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -216,6 +218,33 @@ void MarkdownDocumentTest::rebuildReplacesTheContent()
     MarkdownDocumentBuilder::build(document, QStringLiteral("only"), lightHighlighter);
     QCOMPARE(describe(document), QStringList{"p only"});
     QCOMPARE(document.toPlainText(), QStringLiteral("only"));
+}
+
+void MarkdownDocumentTest::streamedRenderEqualsOneShot_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::newRow("mixed") << "# Title\n\nSome *text* and `code`.\n\n```c\nint x = 1;\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
+                              "- one\n- two\n  - three\n\n> quote\n> more\n\n---\n\nend";
+    QTest::newRow("setext heading") << "Heading\n=======\n\npara\nline\n---\n";
+    QTest::newRow("list turns loose") << "- a\n- b\n\n- c\n\nafter";
+    QTest::newRow("lazy quote") << "> a\nb\n\nc";
+    QTest::newRow("table after text") << "x\n| h |\n|---|\n| v |\n";
+    QTest::newRow("reference definition") << "[a][r] here\n\n[r]: https://example.org\n";
+    QTest::newRow("tasks and code in items") << "- [ ] a\n- [x] b\n\n  ```\n  x\n  ```\n1. n";
+}
+
+void MarkdownDocumentTest::streamedRenderEqualsOneShot()
+{
+    QFETCH(QString, markdown);
+    QTextDocument streamed;
+    MarkdownDocumentBuilder builder;
+    for (qsizetype length = 1; length <= markdown.size(); ++length) {
+        const QString text = markdown.left(length);
+        builder.render(streamed, text, lightHighlighter);
+        QTextDocument oneShot;
+        MarkdownDocumentBuilder::build(oneShot, text, lightHighlighter);
+        QVERIFY2(streamed.toHtml() == oneShot.toHtml(), qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
+    }
 }
 
 QTEST_MAIN(MarkdownDocumentTest)
