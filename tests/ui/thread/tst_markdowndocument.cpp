@@ -1,4 +1,7 @@
+#include "ui/thread/MarkdownBlockList.h"
 #include "ui/thread/MarkdownDocumentBuilder.h"
+
+#include <QSignalSpy>
 
 #include <QTest>
 #include <QTextBlock>
@@ -99,6 +102,7 @@ private slots:
     void rebuildReplacesTheContent();
     void streamedRenderEqualsOneShot_data();
     void streamedRenderEqualsOneShot();
+    void streamedBlocksChangeOnlyAtTheEnd();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -245,6 +249,25 @@ void MarkdownDocumentTest::streamedRenderEqualsOneShot()
         MarkdownDocumentBuilder::build(oneShot, text, lightHighlighter);
         QVERIFY2(streamed.toHtml() == oneShot.toHtml(), qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
     }
+}
+
+void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
+{
+    MarkdownBlockList blocks;
+    QSignalSpy changed(&blocks, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&blocks, &QAbstractItemModel::rowsInserted);
+    const QString text = QStringLiteral("# T\n\npara\n\n```\ncode\n```\n\n- a\n- b");
+    for (qsizetype length = 1; length <= text.size(); ++length) {
+        blocks.setMarkdown(text.left(length));
+        blocks.flush();
+        QCOMPARE(blocks.sources().join(QString()), text.left(length) + u'\n');
+        for (const QList<QVariant> &change : changed) // only the last block, or the one before a new one
+            QVERIFY(change.at(0).toModelIndex().row() >= blocks.rowCount() - 2);
+        changed.clear();
+    }
+    QCOMPARE(blocks.rowCount(), 4);
+    QVERIFY(inserted.size() >= 4);
+    QCOMPARE(blocks.data(blocks.index(2), MarkdownBlockList::SourceRole).toString(), QStringLiteral("```\ncode\n```\n\n"));
 }
 
 QTEST_MAIN(MarkdownDocumentTest)
