@@ -1,6 +1,5 @@
 #include "ui/thread/MarkdownDocument.h"
 
-#include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QTextDocument>
 
@@ -33,6 +32,7 @@ void MarkdownDocument::setIsDark(bool isDark)
     if (isDark == m_isDark)
         return;
     m_isDark = isDark;
+    m_builder.invalidate(); // every code block changes colour
     emit isDarkChanged();
     scheduleRender();
 }
@@ -63,6 +63,6 @@ void MarkdownDocument::render()
     m_renderPending = false;
     m_sinceRender.start();
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
-    MarkdownDocumentBuilder::build(*m_textDocument->textDocument(), m_markdown, highlighter);
+    m_builder.render(*m_textDocument->textDocument(), m_markdown, highlighter);
     emit rendered();
 }

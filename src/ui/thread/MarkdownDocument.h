@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/thread/MarkdownDocumentBuilder.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -49,4 +51,5 @@ private:
     bool m_renderPending = false;
     QElapsedTimer m_sinceRender;
     QTimer m_frameTimer;
+    MarkdownDocumentBuilder m_builder;
 };

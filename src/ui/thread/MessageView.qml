@@ -137,15 +137,17 @@ Item {
             }
         }
         Repeater {
-            model: root.message.parts
+            // By count, so that a streamed reply's growing text updates its part in place.
+            model: root.message.parts.length
 
             Loader {
                 id: part
 
-                required property var modelData
+                required property int index
+                readonly property var modelData: root.message.parts[index] ?? ({})
 
                 width: content.width
-                sourceComponent: modelData.kind === "text" ? (root.renderRawMarkdown ? rawText : markdownText) : imagePart
+                sourceComponent: modelData.kind !== "text" ? imagePart : root.renderRawMarkdown ? rawText : root.isMessageStreaming ? streamingMarkdownText : markdownText
 
                 Component {
                     id: rawText
@@ -183,6 +185,41 @@ Item {
                             textDocument: markdownEdit.textDocument
                             markdown: part.modelData.text
                             isDark: ThreadStyle.isDark
+                        }
+                    }
+                }
+                Component {
+                    // While the reply streams in, each top-level block has a view of its own, so
+                    // that a new character redraws only the last block.
+                    id: streamingMarkdownText
+
+                    Column {
+                        objectName: "streamingMarkdown"
+
+                        Repeater {
+                            model: MarkdownBlockList {
+                                markdown: part.modelData.text
+                            }
+
+                            TextEdit {
+                                id: blockEdit
+
+                                required property string source
+
+                                width: parent.width
+                                readOnly: true
+                                selectByMouse: true
+                                wrapMode: TextEdit.Wrap
+                                color: ThreadStyle.primaryTextColor
+                                font.pixelSize: 15
+                                onLinkActivated: link => LinkOpener.open(link)
+
+                                MarkdownDocument {
+                                    textDocument: blockEdit.textDocument
+                                    markdown: blockEdit.source
+                                    isDark: ThreadStyle.isDark
+                                }
+                            }
                         }
                     }
                 }

@@ -73,7 +73,8 @@ Item {
                 contentHeight: inputContent.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
-                    policy: flickable.contentHeight > flickable.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    visible: flickable.contentHeight > flickable.height
+                    policy: ScrollBar.AlwaysOn
                 }
 
                 Column {
@@ -139,7 +140,7 @@ Item {
                 objectName: "micButton"
                 anchors.right: parent.right
                 anchors.top: parent.top
-                anchors.rightMargin: root.hasMessages ? 21 - width : 48 - width
+                anchors.rightMargin: root.hasMessages ? 21 : 48
                 anchors.topMargin: 13
                 width: 20
                 height: 20

@@ -15,7 +15,9 @@ Item {
 
     objectName: "threadView"
     implicitWidth: ThreadStyle.threadMinWidth
-    implicitHeight: hasMessages ? ThreadStyle.messageListMinHeight + 1 + input.implicitHeight : input.implicitHeight - 28
+    // The empty thread takes the input bar's height. A frameless panel here has no title bar whose
+    // safe area the bar would have to reach into, so no bottom inset is taken back.
+    implicitHeight: hasMessages ? ThreadStyle.messageListMinHeight + 1 + input.implicitHeight : input.implicitHeight
     // Never narrower than 440 or wider than 840, whatever the window gives.
     width: parent ? Math.max(ThreadStyle.threadMinWidth, Math.min(ThreadStyle.threadMaxWidth, parent.width)) : implicitWidth
     height: parent ? parent.height : implicitHeight
@@ -105,7 +107,6 @@ Item {
         id: input
 
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: root.hasMessages ? 0 : -28
         width: parent.width
         core: root.core
         screenshotCapturer: root.screenshotCapturer
