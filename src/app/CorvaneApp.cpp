@@ -25,6 +25,8 @@
 
 namespace {
 
+void ignoreProgress(const DidSendBodyDataInfo &) {}
+
 const QString sendSignature = QStringLiteral("sendMessagesToServerAndStreamResponse(_:)");
 const QString appendSignature = QStringLiteral("appendMessage(text:screenshotURLs:isSuggestTools:clear:)");
 constexpr double recompressionThresholdMiB = 4.0;
@@ -419,9 +421,8 @@ QCoro::Task<void> CorvaneApp::appendMessage(QString text, QList<QUrl> screenshot
                     QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png")));
                 compressImage(screenshot, *recompressed);
             }
-            const QUrl remote = co_await ServerAPI::postRawUpload(recompressed.value_or(screenshot),
-                                                                  QStringLiteral("image/png"),
-                                                                  [](const DidSendBodyDataInfo &) {});
+            const QUrl upload = recompressed.value_or(screenshot);
+            const QUrl remote = co_await ServerAPI::postRawUpload(upload, QStringLiteral("image/png"), ignoreProgress);
             content.append(MessageContentPart{MessageContentPart::Image{remote, screenshot}});
             if (recompressed)
                 QFile::remove(recompressed->toLocalFile());
@@ -501,6 +502,11 @@ void CorvaneApp::appendStreamingDelta(QString &replyText, const QString &charact
     setStreamingMessage(textReply(replyText));
 }
 
+ServerAPI::CharacterHandler CorvaneApp::streamingDeltaHandler(QString &replyText)
+{
+    return [this, &replyText](const QString &character) { appendStreamingDelta(replyText, character); };
+}
+
 QCoro::Task<void> CorvaneApp::sendMessagesToServerAndStreamResponse(bool isSuggestTools)
 {
     if (m_streamingMessage) {
@@ -524,10 +530,8 @@ QCoro::Task<void> CorvaneApp::sendMessagesToServerAndStreamResponse(bool isSugge
             setStreamingMessage(assistantMessage(std::move(content), response.actionIntents));
         } else {
             QString replyText;
-            co_await ServerAPI::postThread(m_messages, m_currentActivity,
-                                           [this, &replyText](const QString &character) {
-                                               appendStreamingDelta(replyText, character);
-                                           });
+            const ServerAPI::CharacterHandler onCharacter = streamingDeltaHandler(replyText);
+            co_await ServerAPI::postThread(m_messages, m_currentActivity, onCharacter);
         }
     } catch (const CorvaneUnauthenticatedError &) {
         unauthenticated = true;
@@ -717,23 +721,34 @@ void CorvaneApp::handleCompletedRecording()
 }
 
 // The upload goes on in the background after capture creation; when it gives up, the user is
-// offered to save the recording elsewhere (its file stays in Documents either way).
+// offered to save the recording elsewhere (its file stays in Documents either way). The handlers
+// are made outside the coroutine: GCC 12 mishandles lambda captures made inside one.
 QCoro::Task<void> CorvaneApp::uploadCompletedRecording(CompletedRecordingInfo info)
 {
-    const QPointer<CorvaneApp> self(this);
-    co_await ServerAPI::uploadRecording(
-        info.recordingURL, info.contentType, [] {},
-        [self](const RecordingState &state) {
-            if (self)
-                self->setRecordingState(state);
-        },
-        [self, url = info.recordingURL](const QString &description) {
-            if (self)
-                self->startTask([self, url, description]() -> QCoro::Task<void> {
-                    self->offerToSaveRecording(url, description);
-                    co_return;
-                });
+    const ServerAPI::StateSetter setState = recordingStateSetter();
+    const ServerAPI::UploadFailureHandler uploadFailed = uploadFailureHandler(info.recordingURL);
+    const RecordingState::Action cancel = [] {};
+    co_await ServerAPI::uploadRecording(info.recordingURL, info.contentType, cancel, setState, uploadFailed);
+}
+
+ServerAPI::StateSetter CorvaneApp::recordingStateSetter()
+{
+    return [self = QPointer<CorvaneApp>(this)](const RecordingState &state) {
+        if (self)
+            self->setRecordingState(state);
+    };
+}
+
+ServerAPI::UploadFailureHandler CorvaneApp::uploadFailureHandler(const QUrl &recordingURL)
+{
+    return [self = QPointer<CorvaneApp>(this), recordingURL](const QString &description) {
+        if (!self)
+            return;
+        self->startTask([self, recordingURL, description]() -> QCoro::Task<void> {
+            self->offerToSaveRecording(recordingURL, description);
+            co_return;
         });
+    };
 }
 
 void CorvaneApp::offerToSaveRecording(const QUrl &url, const QString &uploadError)

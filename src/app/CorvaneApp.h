@@ -7,6 +7,7 @@
 #include "capture/CompletedRecordingInfo.h"
 #include "capture/ScreenRecorderState.h"
 #include "platform/screen/ShareableWindow.h"
+#include "server/ServerAPI.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -25,7 +26,6 @@
 
 class ActivityRecorder;
 class AppState;
-class PanelFactory;
 class PermissionsWindowPresenter;
 class ScreenRecorder;
 class ScreenshotCapturer;
@@ -130,8 +130,6 @@ public:
     bool isRecordingToolbarPresented() const { return m_isRecordingToolbarPresented; }
     void setIsRecordingToolbarPresented(bool presented);
     bool isThreadHidden() const { return m_isThreadHidden; }
-    Panel *threadPanel() const { return m_threadView.get(); }
-    Panel *recordingToolbarPanel() const { return m_recordingToolbarView.get(); }
 
     // Recordings and meetings.
     const std::optional<ScreenRecordingTarget> &currentMeetingTarget() const { return m_currentMeetingTarget; }
@@ -145,8 +143,6 @@ public:
 
     ScreenshotCapturer &screenshotCapturer() const { return *m_screenshotCapturer; }
     ScreenRecorder &screenRecorder() const { return *m_screenRecorder; }
-    AppState &appState() const { return *m_appState; }
-    ActivityRecorder &activityRecorder() const { return *m_activityRecorder; }
 
     // The initial properties of the menu-bar window's MenuView (Corvane.Shell).
     QVariantMap menuViewProperties();
@@ -210,6 +206,9 @@ private:
     void installChangeReactions();
     void setActionResult(const QUuid &clientID, const ActionResult &result);
     void appendStreamingDelta(QString &replyText, const QString &character);
+    ServerAPI::CharacterHandler streamingDeltaHandler(QString &replyText);
+    ServerAPI::StateSetter recordingStateSetter();
+    ServerAPI::UploadFailureHandler uploadFailureHandler(const QUrl &recordingURL);
     void startTask(std::function<QCoro::Task<void>()> makeTask);
     void stopRecordingFromToolbar();
     void trashRecordingFromToolbar();

@@ -8,6 +8,7 @@
 #include "base/PlatformService.h"
 #include "platform/workspace/UrlOpener.h"
 #include "platform/storage/UserDefaults.h"
+#include "server/AccountLinkText.h"
 #include "server/NetworkError.h"
 #include "server/ReplyPointer.h"
 #include "settings/ServiceSettings.h"
@@ -72,7 +73,7 @@ QCoro::Task<void> usePendingLinkUrl(QString text)
     if (url.isValid())
         co_await authenticate(url);
     else
-        Log::report(QStringLiteral("CorvaneLinkURL is not a URL: ") + Authentication::maskedRetrievalToken(text), category, true);
+        Log::report(QStringLiteral("CorvaneLinkURL is not a URL: ") + AccountLinkText::maskedRetrievalToken(text), category, true);
     removePendingLinkUrl();
 }
 
@@ -83,22 +84,6 @@ QCoro::Task<void> runDetached(QString text)
     } catch (const std::exception &error) {
         Log::error(QStringLiteral("linkAccount() failed: ") + describeError(error), category);
     }
-}
-
-// The first retrievalToken item's value; an item written without "=" has none, "retrievalToken="
-// has an empty one.
-std::optional<QString> firstRetrievalToken(const QUrl &url)
-{
-    for (const QString &item : url.query(QUrl::FullyEncoded).split(u'&')) {
-        const qsizetype equals = item.indexOf(u'=');
-        const QString name = QUrl::fromPercentEncoding(item.left(equals < 0 ? item.size() : equals).toUtf8());
-        if (name != u"retrievalToken")
-            continue;
-        if (equals < 0)
-            return std::nullopt;
-        return QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
-    }
-    return std::nullopt;
 }
 
 QString describeResponse(const QNetworkReply &reply)
@@ -123,7 +108,7 @@ QString describeResponse(const QNetworkReply &reply)
 void Authentication::linkAccount()
 {
     if (const std::optional<QString> linkUrl = pendingLinkUrl()) {
-        Log::info(QStringLiteral("Authenticating using CorvaneLinkURL: ") + maskedRetrievalToken(*linkUrl), category);
+        Log::info(QStringLiteral("Authenticating using CorvaneLinkURL: ") + AccountLinkText::maskedRetrievalToken(*linkUrl), category);
         runDetached(*linkUrl);
         return;
     }
@@ -152,7 +137,7 @@ QCoro::Task<void> Authentication::handleCorvaneAuthURL(QUrl url)
 {
     if (!browserLinkPending) {
         Log::report(QStringLiteral("handleCorvaneAuthURL(_:) ignored a callback that no account link of this app asked for: ")
-                        + maskedRetrievalToken(url.toString()),
+                        + AccountLinkText::maskedRetrievalToken(url.toString()),
                     category, false);
         co_return;
     }
@@ -174,41 +159,36 @@ QCoro::Task<QString> Authentication::accessToken()
 
 QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
 {
-    if (url.scheme() != u"corvane")
-        co_return Outcome::failure(QStringLiteral("Expected corvane:// URL"));
-    const QUrlQuery query(url);
-    if (!url.isValid() || url.host().isEmpty() || !url.hasQuery() || query.isEmpty())
-        co_return Outcome::failure(QStringLiteral("Invalid URL or missing query param"));
-    if (url.host() != u"auth")
-        co_return Outcome::failure(QStringLiteral("Invalid host ") + url.host());
-
+    const AccountLinkText::CallbackCheck callback = AccountLinkText::checkCallback(url);
+    if (!callback.retrievalToken)
+        co_return Outcome::failure(callback.failure);
     const QString base = ServiceSettings::serverHost();
-    const std::optional<QString> retrievalToken = firstRetrievalToken(url);
-    if (!retrievalToken)
-        co_return Outcome::failure(QStringLiteral("Missing retrievalToken query param"));
+    const std::optional<QString> &retrievalToken = callback.retrievalToken;
 
     const QString address = base + QStringLiteral("/api/auth?retrievalToken=")
                             + QString::fromLatin1(QUrl::toPercentEncoding(*retrievalToken));
     const QUrl authUrl(address, QUrl::StrictMode);
     if (!authUrl.isValid() || authUrl.scheme().isEmpty() || authUrl.host().isEmpty())
-        co_return Outcome::failure(QStringLiteral("Invalid url ") + address);
-
-    QNetworkRequest request(authUrl);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    request.setTransferTimeout(requestTimeoutMilliseconds);
-    request.setRawHeader("x-api-key", ServiceSettings::apiKey().toUtf8());
-    request.setRawHeader("content-type", "application/json");
+        co_return Outcome::failure(QStringLiteral("Invalid url ") + AccountLinkText::maskedRetrievalToken(address));
 
     NetworkSession *session = PlatformService<NetworkSession>::get();
     if (!session)
         co_return Outcome::failure(QStringLiteral("Failed to POST to /api/auth No network session is installed"));
+    QNetworkRequest request(authUrl);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    request.setTransferTimeout(session->requestTimeout());
+    request.setRawHeader("x-api-key", ServiceSettings::apiKey().toUtf8());
+    request.setRawHeader("content-type", "application/json");
+
     const ReplyPointer reply(session->manager().post(request, QByteArray()));
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // The request's address holds the retrieval token, and Qt's texts may quote it.
     if (NetworkError::isTransportFailure(*reply))
-        co_return Outcome::failure(QStringLiteral("Failed to POST to /api/auth ") + reply->errorString());
+        co_return Outcome::failure(QStringLiteral("Failed to POST to /api/auth ")
+                                   + AccountLinkText::maskedRetrievalToken(NetworkError::causeOf(*reply)));
     if (!status.isValid())
         co_return Outcome::failure(QStringLiteral("Expected HTTPURLResponse from POST /api/auth"));
     if (status.toInt() != 200)
@@ -218,16 +198,7 @@ QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
         co_return Outcome::failure(QStringLiteral("Expected Set-Cookie in response from POST /api/auth, got ")
                                    + describeResponse(*reply));
 
-    // Several Set-Cookie headers come joined by line breaks; the token never spans two of them.
-    static const QRegularExpression tokenPattern(QStringLiteral("accessToken=([^;]+)"));
-    std::optional<QString> accessToken;
-    for (const QByteArray &cookie : reply->rawHeader("Set-Cookie").split('\n')) {
-        const QRegularExpressionMatch match = tokenPattern.match(QString::fromUtf8(cookie));
-        if (match.hasMatch()) {
-            accessToken = match.captured(1);
-            break;
-        }
-    }
+    const std::optional<QString> accessToken = AccountLinkText::accessTokenFromSetCookie(reply->rawHeader("Set-Cookie"));
     if (!accessToken) {
         co_return Outcome::failure(QStringLiteral("Failed to find accessToken for authentication data=")
                                    + QString::number(reply->readAll().size()) + QStringLiteral(" bytes response=")
@@ -253,12 +224,6 @@ QCoro::Task<void> Authentication::deleteAccessToken()
 {
     if (Keychain *store = keychain())
         co_await store->remove(accessTokenKey);
-}
-
-QString Authentication::maskedRetrievalToken(const QString &text)
-{
-    static const QRegularExpression tokenValue(QStringLiteral("(retrievalToken=)[^&#]*"));
-    return QString(text).replace(tokenValue, QStringLiteral("\\1<masked>"));
 }
 
 bool Authentication::isBrowserLinkPending()

@@ -30,8 +30,6 @@ public:
     // What the chat flow does when the backend refuses the token.
     static QCoro::Task<void> deleteAccessToken();
 
-    // The text with every retrievalToken value masked, fit for the log.
-    static QString maskedRetrievalToken(const QString &text);
     // Whether a link opened in the browser is waiting for its callback.
     static bool isBrowserLinkPending();
 };

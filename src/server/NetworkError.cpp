@@ -8,17 +8,35 @@ NetworkError::NetworkError(QNetworkReply::NetworkError code, QString description
 
 bool NetworkError::isTransportFailure(const QNetworkReply &reply)
 {
-    const QNetworkReply::NetworkError code = reply.error();
-    if (code == QNetworkReply::NoError)
+    if (reply.error() == QNetworkReply::NoError)
         return false;
-    // Content (2xx codes) and server (4xx codes) errors stand for an HTTP status the server sent;
-    // the caller checks the status itself.
-    const bool statusError = (code >= QNetworkReply::ContentAccessDenied && code < QNetworkReply::ProtocolUnknownError)
-                             || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
-    return !statusError || !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // Once an answer has arrived its status decides, whatever error Qt files it under (400, 407
+    // and 418 land outside Qt's content and server error ranges); only a 200 answer that broke
+    // off, or no answer at all, is a failure of the transport.
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return !status.isValid() || status.toInt() == 200;
 }
 
-NetworkError NetworkError::of(const QNetworkReply &reply)
+bool NetworkError::isTimeout(const QNetworkReply &reply, bool abortedByCaller)
 {
-    return NetworkError(reply.error(), reply.errorString());
+    // Qt reports its transfer time-out as a cancellation.
+    return reply.error() == QNetworkReply::TimeoutError
+           || (reply.error() == QNetworkReply::OperationCanceledError && !abortedByCaller);
+}
+
+QString NetworkError::causeOf(const QNetworkReply &reply, bool abortedByCaller)
+{
+    if (!isTimeout(reply, abortedByCaller))
+        return reply.errorString();
+    const int timeout = reply.request().transferTimeout();
+    if (timeout <= 0)
+        return QStringLiteral("The request timed out");
+    return QStringLiteral("The request timed out after ") + QString::number(timeout / 1000.0)
+           + QStringLiteral(" s without an answer");
+}
+
+NetworkError NetworkError::of(const QNetworkReply &reply, const QString &endpoint, bool abortedByCaller)
+{
+    return NetworkError(isTimeout(reply, abortedByCaller) ? QNetworkReply::TimeoutError : reply.error(),
+                        QStringLiteral("Failed to ") + endpoint + QStringLiteral(": ") + causeOf(reply, abortedByCaller));
 }

@@ -5,7 +5,7 @@
 #include <QNetworkReply>
 
 // A transport failure of the URL session: no answer, a dropped connection, a time-out, a
-// cancellation. Its text is the network layer's own.
+// cancellation.
 class NetworkError : public DescribedError
 {
 public:
@@ -15,7 +15,13 @@ public:
 
     // Whether the reply failed in transport, as opposed to answering with an error status.
     static bool isTransportFailure(const QNetworkReply &reply);
-    static NetworkError of(const QNetworkReply &reply);
+    // The failure of a request to the endpoint ("GET /api/integration-specs"), named in its text
+    // as the status checks name it. The caller tells whether it aborted the reply itself; any
+    // other abort is the transfer time-out.
+    static NetworkError of(const QNetworkReply &reply, const QString &endpoint, bool abortedByCaller = false);
+    // What went wrong, without the endpoint: the network layer's text, or the time-out.
+    static QString causeOf(const QNetworkReply &reply, bool abortedByCaller = false);
+    static bool isTimeout(const QNetworkReply &reply, bool abortedByCaller = false);
 
 private:
     QNetworkReply::NetworkError m_code;

@@ -3,6 +3,7 @@
 #include "diagnostics/CorvaneUnauthenticatedError.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
+#include "model/DecodingError.h"
 #include "model/IntegrationSpecsResponse.h"
 #include "model/JsonDecoder.h"
 #include "model/JsonWriter.h"
@@ -46,6 +47,13 @@ QNetworkAccessManager &network()
     return session->manager();
 }
 
+// The session's time-out: 60 seconds unless a test shortens it.
+int requestTimeout()
+{
+    const NetworkSession *session = PlatformService<NetworkSession>::get();
+    return session ? session->requestTimeout() : requestTimeoutMilliseconds;
+}
+
 QCoro::Task<void> waitUntilFinished(QNetworkReply *reply)
 {
     if (!reply->isFinished())
@@ -85,14 +93,14 @@ QNetworkRequest jsonPost(QNetworkRequest request)
     return request;
 }
 
-// Sends a JSON body and waits for the whole answer; transport failures are thrown as they are.
-QCoro::Task<std::pair<ReplyPointer, QByteArray>> postJson(QNetworkRequest request, QByteArray body)
+// Sends a JSON body and waits for the whole answer; a transport failure is thrown naming the endpoint.
+QCoro::Task<std::pair<ReplyPointer, QByteArray>> postJson(QString endpoint, QNetworkRequest request, QByteArray body)
 {
     logRequestBody(body, request);
     ReplyPointer reply(network().post(jsonPost(std::move(request)), body));
     co_await waitUntilFinished(reply.get());
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply);
+        throw NetworkError::of(*reply, endpoint);
     QByteArray data = reply->readAll();
     co_return std::pair{std::move(reply), std::move(data)};
 }
@@ -131,7 +139,7 @@ QCoro::Task<QNetworkRequest> ServerAPI::makeRequest(QString path)
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    request.setTransferTimeout(requestTimeoutMilliseconds);
+    request.setTransferTimeout(requestTimeout());
     request.setRawHeader("x-corvane-auth", accessToken.toUtf8());
     request.setRawHeader("x-api-key", ServiceSettings::apiKey().toUtf8());
     co_return request;
@@ -171,7 +179,7 @@ QCoro::Task<void> ServerAPI::checkStreamingResponse(QString endpoint, QNetworkRe
     }
     co_await waitUntilFinished(response);
     if (NetworkError::isTransportFailure(*response))
-        throw NetworkError::of(*response);
+        throw NetworkError::of(*response, endpoint);
     throw TextError(failure + QStringLiteral(": ") + QString::fromUtf8(response->readAll()));
 }
 
@@ -183,20 +191,20 @@ QCoro::Task<QUrl> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
     request.setRawHeader("Content-Type", contentType.toUtf8());
     request.setRawHeader("Content-Disposition", "attachment; filename=" + fileUrl.fileName().toUtf8());
 
-    auto *file = new QFile(fileUrl.toLocalFile());
-    if (!file->open(QIODevice::ReadOnly)) {
-        const QString error = file->errorString();
-        delete file;
-        throw TextError(QStringLiteral("Failed to POST ") + error);
-    }
+    // The file is opened only once there is a session to send it, and the reply owns it then.
+    QNetworkAccessManager &manager = network();
+    auto file = std::make_unique<QFile>(fileUrl.toLocalFile());
+    if (!file->open(QIODevice::ReadOnly))
+        throw TextError(QStringLiteral("Failed to POST ") + file->errorString());
     request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
 
-    ReplyPointer reply(network().post(request, file));
-    file->setParent(reply.get()); // read from disk as it goes out
+    ReplyPointer reply(manager.post(request, file.get()));
+    file.release()->setParent(reply.get()); // read from disk as it goes out
     QByteArray receivedData;
-    std::optional<NetworkError> error;
+    std::optional<QNetworkReply::NetworkError> error;
     new UploadDelegate(reply.get(), std::move(didSendBodyData),
-                       [&receivedData, &error](const QByteArray &data, const std::optional<NetworkError> &failure) {
+                       [&receivedData, &error](const QByteArray &data,
+                                               const std::optional<QNetworkReply::NetworkError> &failure) {
                            receivedData = data;
                            error = failure;
                        });
@@ -208,7 +216,7 @@ QCoro::Task<QUrl> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
     co_await waitUntilFinished(reply.get());
 
     if (error)
-        throw TextError(QStringLiteral("Failed to POST ") + error->description());
+        throw NetworkError::of(*reply, QStringLiteral("POST /api/raw-upload"), cancellation && cancellation->isCancelled());
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         throw TextError(QStringLiteral("Expected HTTPURLResponse"));
     checkResponse(QStringLiteral("POST /api/raw-upload"),
@@ -228,10 +236,17 @@ QCoro::Task<TextMap<IntegrationSpec>> ServerAPI::getIntegrationSpecs()
     ReplyPointer reply(manager.get(request));
     co_await waitUntilFinished(reply.get());
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply);
+        throw NetworkError::of(*reply, QStringLiteral("GET /api/integration-specs"));
     const QByteArray data = reply->readAll();
     checkResponse(QStringLiteral("GET /api/integration-specs"), data, *reply);
-    co_return IntegrationSpecsResponse::fromJson(data).integrationSpecs;
+    try {
+        co_return IntegrationSpecsResponse::fromJson(data).integrationSpecs;
+    } catch (const DecodingError &) {
+        // A 200 that is not the catalogue (a captive portal's page) must not answer every later call.
+        if (manager.cache())
+            manager.cache()->remove(request.url());
+        throw;
+    }
 }
 
 QCoro::Task<ResponseWithToolCalls> ServerAPI::postThreadWithTools(QList<Message> messages,
@@ -239,8 +254,9 @@ QCoro::Task<ResponseWithToolCalls> ServerAPI::postThreadWithTools(QList<Message>
 {
     const QNetworkRequest request = co_await makeRequest(QStringLiteral("/api/threads-tools"));
     const QByteArray body = threadRequestBody(std::move(messages), activity);
-    const auto [reply, data] = co_await postJson(request, body);
-    checkResponse(QStringLiteral("POST /api/threads-tools"), data, *reply);
+    const QString endpoint = QStringLiteral("POST /api/threads-tools");
+    const auto [reply, data] = co_await postJson(endpoint, request, body);
+    checkResponse(endpoint, data, *reply);
     co_return PostThreadWithToolsResponse::fromJson(data).responseWithToolCalls;
 }
 
@@ -254,9 +270,10 @@ QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<A
 
     while (!reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         co_await ReplyEvent(reply.get());
+    const QString endpoint = QStringLiteral("POST /api/threads");
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply);
-    co_await checkStreamingResponse(QStringLiteral("POST /api/threads"), reply.get());
+        throw NetworkError::of(*reply, endpoint);
+    co_await checkStreamingResponse(endpoint, reply.get());
 
     StreamingTextDecoder decoder;
     for (;;) {
@@ -269,7 +286,7 @@ QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<A
         co_await ReplyEvent(reply.get());
     }
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply);
+        throw NetworkError::of(*reply, endpoint);
     decoder.finish(onCharacter);
 }
 
@@ -282,8 +299,9 @@ QCoro::Task<JSONValue::Object> ServerAPI::executeAction(ActionIntent intent)
         {QStringLiteral("actionParams"), JSONValue::fromObject(intent.arguments)},
     };
     const QByteArray body = JSONValue::fromObject(members).compactJSONString().toUtf8();
-    const auto [reply, data] = co_await postJson(request, body);
-    checkResponse(QStringLiteral("POST /api/execute-action"), data, *reply);
+    const QString endpoint = QStringLiteral("POST /api/execute-action");
+    const auto [reply, data] = co_await postJson(endpoint, request, body);
+    checkResponse(endpoint, data, *reply);
     co_return JsonDecoder::decodeDocument(data, [](JsonDecoder &decoder, const QJsonValue &json) {
         return decoder.map<&JSONValue::decode>(json);
     });
@@ -316,7 +334,7 @@ QCoro::Task<CaptureResponse> ServerAPI::createCapture(QString name, QString cont
     ReplyPointer reply(network().post(request, body));
     co_await waitUntilFinished(reply.get());
     if (NetworkError::isTransportFailure(*reply))
-        throw TextError(wrapping + reply->errorString());
+        throw TextError(wrapping + NetworkError::causeOf(*reply));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw TextError(wrapping + QStringLiteral("expected HTTPURLResponse from POST /api/captures"));
@@ -350,8 +368,16 @@ QCoro::Task<Outcome> ServerAPI::uploadRecording(QUrl fileUrl, QString contentTyp
         co_return Outcome::failure(QStringLiteral("cancelled before upload"));
 
     setState(RecordingState{RecordingState::Uploading{cancel, std::nullopt}});
-    if (UrlOpener *opener = PlatformService<UrlOpener>::get())
+    // The address comes from the server; only a web page goes to the browser.
+    const QString scheme = capture->url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https") {
+        Log::report(QStringLiteral("uploadRecording(fileURL:contentType:cancel:setState:) did not open the capture page, "
+                                   "its address is not http or https but ")
+                        + (scheme.isEmpty() ? QStringLiteral("relative") : scheme + u':'),
+                    category, false);
+    } else if (UrlOpener *opener = PlatformService<UrlOpener>::get()) {
         opener->openUrl(capture->url);
+    }
     if (DirectUploader *uploader = PlatformService<DirectUploader>::get()) {
         uploader->startUpload(capture->upload.url, fileUrl.toLocalFile(), DirectUploadOptions{},
                               [setState, cancel](const DirectUploadStatus &status) {

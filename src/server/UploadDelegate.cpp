@@ -22,9 +22,9 @@ UploadDelegate::UploadDelegate(QNetworkReply *reply, DidSendBodyData didSendBody
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply->isOpen())
             m_receivedData.append(reply->readAll());
-        std::optional<NetworkError> error;
+        std::optional<QNetworkReply::NetworkError> error;
         if (NetworkError::isTransportFailure(*reply))
-            error = NetworkError::of(*reply);
+            error = reply->error();
         m_didComplete(m_receivedData, error);
     });
 }

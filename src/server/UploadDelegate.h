@@ -3,13 +3,12 @@
 #include "server/DidSendBodyDataInfo.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 
 #include <functional>
 #include <optional>
 
-class QNetworkReply;
-class NetworkError;
 
 // Follows one raw upload: reports each progress event, gathers the answer's bytes and calls back
 // once when the reply completes. The reply owns it.
@@ -19,7 +18,9 @@ class UploadDelegate final : public QObject
 
 public:
     using DidSendBodyData = std::function<void(const DidSendBodyDataInfo &)>;
-    using DidComplete = std::function<void(const QByteArray &receivedData, const std::optional<NetworkError> &error)>;
+    // The error is that of the transport; an answer with any status has none.
+    using DidComplete = std::function<void(const QByteArray &receivedData,
+                                           const std::optional<QNetworkReply::NetworkError> &error)>;
 
     UploadDelegate(QNetworkReply *reply, DidSendBodyData didSendBodyData, DidComplete didComplete);
 

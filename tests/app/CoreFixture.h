@@ -9,6 +9,8 @@
 #include "app/CorvaneApp.h"
 #include "app/PanelFactory.h"
 #include "capture/PermissionsWindowPresenter.h"
+#include "capture/ScreenRecorder.h"
+#include "capture/ScreenshotCapturer.h"
 #include "platform/accessibility/fake/FakeAccessibility.h"
 #include "platform/desktop/fake/FakeSavePanel.h"
 #include "platform/network/fake/FakeDirectUploader.h"
@@ -99,11 +101,13 @@ struct CoreFixture
         qunsetenv("TMPDIR");
     }
 
-    CorvaneApp &app()
+    // The core, made on first use; the QML tests give it the shared counters and real panels.
+    CorvaneApp &app(AppState *counters = nullptr, PanelFactory *panels = nullptr)
     {
         if (!core)
-            core = std::make_unique<CorvaneApp>(CorvaneApp::Services{&appState, &activityRecorder, &permissionsWindow,
-                                                                     &recorderPermissionsWindow, &panelFactory});
+            core = std::make_unique<CorvaneApp>(CorvaneApp::Services{counters ? counters : &appState, &activityRecorder,
+                                                                     &permissionsWindow, &recorderPermissionsWindow,
+                                                                     panels ? panels : &panelFactory});
         return *core;
     }
 

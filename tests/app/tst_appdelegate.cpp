@@ -38,6 +38,7 @@ class CountingNetworkSession final : public NetworkSession
 {
 public:
     QNetworkAccessManager &manager() override { return m_manager; }
+    int requestTimeout() const override { return 60000; }
     void clearCache() override { ++clearCount; }
 
     int clearCount = 0;

@@ -203,7 +203,8 @@ void ChatSubmissionTest::failedReplyKeepsWhatArrived_data()
     QTest::addColumn<ScriptedReply>("reply");
     QTest::addColumn<QString>("kept");
     // A character is complete once the next one begins: "d" completes "c" and is itself lost.
-    ScriptedReply dropped = ScriptedReply::text(200, "abcd");
+    ScriptedReply dropped = ScriptedReply::text(200, QByteArray());
+    dropped.pieces = {{"ab", 20}, {"cd", 20}};
     dropped.dropAfterPieces = true;
     QTest::newRow("stream breaks after three characters") << dropped << QStringLiteral("abc");
     QTest::newRow("server error") << ScriptedReply::text(500, "boom") << QString();

@@ -162,7 +162,7 @@ private slots:
             ScriptedReply silent = ScriptedReply::text(200, "");
             silent.headDelayMs = 60'000;
             m_backend->script("PUT", QStringLiteral("/upload/capture-1"), silent);
-            m_session->manager().setTransferTimeout(100);
+            m_session->setRequestTimeout(100);
         }
 
         QCOMPARE(upload(path, target), std::optional<QString>(failure));

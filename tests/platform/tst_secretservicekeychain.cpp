@@ -38,20 +38,23 @@ private slots:
         awaitTask(m_keychain.remove(m_key)); // removing a missing item is no error
     }
 
-    // Run with no session bus (see CMakeLists.txt): nothing is found and nothing is stored.
+    // Run with no session bus (see CMakeLists.txt): reads and writes fail and nothing is stored.
     void withoutSecretServiceNothingIsStored()
     {
         if (qEnvironmentVariableIsEmpty("CORVANE_EXPECT_NO_SECRET_SERVICE"))
             QSKIP("needs a process without a Secret Service");
-        QCOMPARE(awaitTask(m_keychain.readString(m_key)), std::nullopt);
-        bool failed = false;
-        try {
-            awaitTask(m_keychain.writeString(m_key, QStringLiteral("secret")));
-        } catch (const std::exception &error) {
-            failed = describeError(error).startsWith(u"Could not store CorvaneTestItem in the keychain: ");
-        }
-        QVERIFY(failed);
-        QCOMPARE(awaitTask(m_keychain.readString(m_key)), std::nullopt);
+        // A keychain that cannot be asked is an error, never an absent item.
+        const auto failure = [](auto &&call) {
+            try {
+                call();
+            } catch (const std::exception &error) {
+                return describeError(error);
+            }
+            return QString();
+        };
+        QVERIFY(failure([&] { awaitTask(m_keychain.readString(m_key)); }).startsWith(u"Could not read CorvaneTestItem from the keychain: "));
+        QVERIFY(failure([&] { awaitTask(m_keychain.writeString(m_key, QStringLiteral("secret"))); })
+                    .startsWith(u"Could not store CorvaneTestItem in the keychain: "));
         const QStringList files = QDir(QDir::homePath()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &file : files)
             QVERIFY2(!file.contains(u"keychain", Qt::CaseInsensitive), qPrintable(file));

@@ -1,7 +1,9 @@
 #include "ServerTestEnvironment.h"
 
 #include "diagnostics/CorvaneUnauthenticatedError.h"
+#include "server/AccountLinkText.h"
 #include "server/Authentication.h"
+#include "server/ServerAPI.h"
 
 #include <QLoggingCategory>
 
@@ -141,6 +143,27 @@ private slots:
         QVERIFY(unauthenticated);
     }
 
+    // A locked keychain or a dismissed unlock prompt must not read as "not linked": the chat would
+    // delete the token and link again.
+    void keychainThatCannotBeReadIsAnErrorNotUnauthenticated()
+    {
+        env->keychain.items().insert(Authentication::accessTokenKey, QStringLiteral("kept"));
+        env->keychain.setAvailable(false);
+        bool unauthenticated = false;
+        QString text;
+        try {
+            awaitTask(ServerAPI::getIntegrationSpecs());
+        } catch (const CorvaneUnauthenticatedError &) {
+            unauthenticated = true;
+        } catch (const std::exception &error) {
+            text = describeError(error);
+        }
+        QVERIFY(!unauthenticated);
+        QCOMPARE(text, QStringLiteral("Could not read CorvaneAccessToken from the keychain: no keychain"));
+        QVERIFY(env->backend.requests().isEmpty());
+        QCOMPARE(env->keychain.items().value(Authentication::accessTokenKey), QStringLiteral("kept"));
+    }
+
     void pendingLinkUrlRunsBeforeEveryTokenRead()
     {
         env->keychain.items().insert(Authentication::accessTokenKey, QStringLiteral("old"));
@@ -159,22 +182,85 @@ private slots:
         QCOMPARE(alerts[1].messageText, QStringLiteral("Error"));
     }
 
+    void linkAccountUsesPendingLinkUrlAndMasksIt_data()
+    {
+        QTest::addColumn<QString>("linkUrl");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain name") << QStringLiteral("corvane://auth?retrievalToken=secret42")
+                                    << QStringLiteral("Authenticating using CorvaneLinkURL: corvane://auth?retrievalToken=<masked>");
+        QTest::newRow("percent-encoded name") << QStringLiteral("corvane://auth?retrieval%54oken=secret42")
+                                              << QStringLiteral("Authenticating using CorvaneLinkURL: corvane://auth?retrieval%54oken=<masked>");
+    }
     void linkAccountUsesPendingLinkUrlAndMasksIt()
     {
-        logged.clear();
+        QFETCH(QString, linkUrl);
+        QFETCH(QString, logged);
+        ::logged.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("*.info=true"));
         qInstallMessageHandler(recordLog);
-        env->defaults.setString(Authentication::linkUrlKey, QStringLiteral("corvane://auth?retrievalToken=secret42"));
+        env->defaults.setString(Authentication::linkUrlKey, linkUrl);
+        QSignalSpy defaultsChanged(&env->defaults, &FakeUserDefaults::changed);
         Authentication::linkAccount();
-        QTRY_COMPARE(storedToken(), QStringLiteral("dev-secret42"));
-        QTRY_COMPARE(env->defaults.string(Authentication::linkUrlKey), std::nullopt);
+        while (env->defaults.string(Authentication::linkUrlKey))
+            QVERIFY(defaultsChanged.wait(30'000));
         qInstallMessageHandler(nullptr);
 
-        QVERIFY(logged.contains(QStringLiteral("Authenticating using CorvaneLinkURL: corvane://auth?retrievalToken=<masked>")));
-        QVERIFY(logged.contains(QStringLiteral("Authentication successful")));
-        for (const QString &line : std::as_const(logged))
+        QCOMPARE(storedToken(), QStringLiteral("dev-secret42"));
+        QVERIFY(::logged.contains(logged));
+        QVERIFY(::logged.contains(QStringLiteral("Authentication successful")));
+        for (const QString &line : std::as_const(::logged))
             QVERIFY2(!line.contains(u"secret42"), qPrintable(line));
         QVERIFY(env->urlOpener.openedUrls().isEmpty());
+    }
+
+    void maskingCoversEveryItemTheExchangeWouldRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("two items and a fragment") << QStringLiteral("corvane://auth?retrievalToken=one&retrievalToken=two#f")
+                                                  << QStringLiteral("corvane://auth?retrievalToken=<masked>&retrievalToken=<masked>#f");
+        QTest::newRow("query after a path item") << QStringLiteral("corvane://auth/B&x=tath?retrievalToken=secret")
+                                                 << QStringLiteral("corvane://auth/B&x=tath?retrievalToken=<masked>");
+        QTest::newRow("encoded name, other items kept") << QStringLiteral("corvane://auth?a=1&retrieval%54oken=secret&b=2")
+                                                        << QStringLiteral("corvane://auth?a=1&retrieval%54oken=<masked>&b=2");
+        QTest::newRow("in an error text") << QStringLiteral("Invalid url http://exa mple/api/auth?retrievalToken=secret")
+                                          << QStringLiteral("Invalid url http://exa mple/api/auth?retrievalToken=<masked>");
+    }
+    void maskingCoversEveryItemTheExchangeWouldRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(AccountLinkText::maskedRetrievalToken(text), masked);
+    }
+
+    // A base address that does not join into a URL: the failure is reported, the token masked.
+    void invalidExchangeAddressIsReportedMasked_data()
+    {
+        QTest::addColumn<QString>("serverHost");
+        QTest::newRow("space in the host") << QStringLiteral("http://exa mple");
+        QTest::newRow("empty") << QString();
+    }
+    void invalidExchangeAddressIsReportedMasked()
+    {
+        QFETCH(QString, serverHost);
+        ::logged.clear();
+        qInstallMessageHandler(recordLog);
+        env->defaults.setString(ServiceSettings::serverHostKey, serverHost);
+        const QString expected = QStringLiteral("Invalid url ") + serverHost + QStringLiteral("/api/auth?retrievalToken=<masked>");
+        QCOMPARE(awaitTask(Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=secret42")))).failureText(),
+                 expected);
+
+        env->defaults.setString(Authentication::linkUrlKey, QStringLiteral("corvane://auth?retrievalToken=secret42"));
+        QVERIFY(!thrownText([] { awaitTask(Authentication::accessToken()); }).isEmpty());
+        const QList<AlertContent> alerts = alertsAfterEventLoop();
+        qInstallMessageHandler(nullptr);
+        const QString reported = QStringLiteral("handleCorvaneAuthURL(_:) failed to authenticate ") + expected;
+        QCOMPARE(env->crashReporter.capturedMessages(), QStringList{reported});
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].informativeText, reported);
+        for (const QString &line : std::as_const(::logged))
+            QVERIFY2(!line.contains(u"secret42"), qPrintable(line));
+        QVERIFY(env->backend.requests().isEmpty());
     }
 
     void linkPromptOpensTheLinkPageThenAcceptsTheCallback()

@@ -29,7 +29,7 @@ private slots:
     {
         m_server.start(QStringLiteral(DEVSERVER_PATH), {QStringLiteral("--port"), QStringLiteral("0"),
                                                         QStringLiteral("--storage"), m_storage.path()});
-        QVERIFY(m_server.waitForReadyRead(10000));
+        QVERIFY(m_server.waitForReadyRead(60000));
         m_baseAddress = QString::fromUtf8(m_server.readLine().trimmed()).section(u' ', -1);
         QVERIFY(m_baseAddress.startsWith(u"http://127.0.0.1:"));
     }

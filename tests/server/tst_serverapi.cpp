@@ -4,6 +4,7 @@
 #include "diagnostics/CorvaneUnauthenticatedError.h"
 #include "model/DecodingError.h"
 #include "server/CancellationToken.h"
+#include "diagnostics/TextError.h"
 #include "server/NetworkError.h"
 #include "server/ServerAPI.h"
 
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -91,7 +93,7 @@ private:
 
     QTemporaryDir m_files;
 
-    enum Endpoint { RawUpload, IntegrationSpecs, Threads, ThreadsTools, ExecuteAction, Captures };
+    enum Endpoint { RawUpload, IntegrationSpecs, Threads, ThreadsTools, ExecuteAction, Captures, Auth };
 
     void call(Endpoint endpoint)
     {
@@ -115,7 +117,30 @@ private:
         case Captures:
             awaitTask(ServerAPI::createCapture(QStringLiteral("a.mp4"), QStringLiteral("video/mp4")));
             break;
+        case Auth:
+            if (const Outcome outcome = awaitTask(Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=r"))));
+                !outcome.isSuccess())
+                throw TextError(outcome.failureText());
+            break;
         }
+    }
+
+    struct EndpointRoute
+    {
+        Endpoint endpoint;
+        const char *name;
+        QByteArray method;
+        QString path;
+    };
+    static QList<EndpointRoute> everyEndpoint()
+    {
+        return {{RawUpload, "raw upload", "POST", QStringLiteral("/api/raw-upload")},
+                {IntegrationSpecs, "integration specs", "GET", QStringLiteral("/api/integration-specs")},
+                {Threads, "threads", "POST", QStringLiteral("/api/threads")},
+                {ThreadsTools, "threads with tools", "POST", QStringLiteral("/api/threads-tools")},
+                {ExecuteAction, "execute action", "POST", QStringLiteral("/api/execute-action")},
+                {Captures, "captures", "POST", QStringLiteral("/api/captures")},
+                {Auth, "auth", "POST", QStringLiteral("/api/auth")}};
     }
 
     static void addEndpointRows()
@@ -262,6 +287,84 @@ private slots:
         QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
     }
 
+    // Whatever status Qt files the reply under, a status that arrived is reported as that status.
+    void everyStatusIsReportedAsTheStatus_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        for (const EndpointRoute &route : everyEndpoint()) {
+            const QString label = QString::fromLatin1(route.method) + u' ' + route.path;
+            for (const int status : {400, 403, 404, 407, 409, 418, 429, 500, 502, 503}) {
+                const QString code = QString::number(status);
+                QString expected = QStringLiteral("Expected ") + label + QStringLiteral(" to return 200, got ") + code
+                                   + QStringLiteral(": teapot");
+                if (route.endpoint == Captures)
+                    expected = QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return 200; statusCode=")
+                               + code + QStringLiteral(" data=teapot");
+                if (route.endpoint == Auth)
+                    expected = QStringLiteral("Expected 200 response code from POST /api/auth, received ") + code;
+                QTest::addRow("%s %d", route.name, status) << int(route.endpoint) << route.method << route.path << status
+                                                          << expected;
+            }
+        }
+    }
+    void everyStatusIsReportedAsTheStatus()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        env->backend.script(method, path, ScriptedReply::text(status, "teapot"));
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
+    void transportFailuresNameTheEndpoint_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("serverGone"); // otherwise it never answers
+        QTest::addColumn<QString>("expected");
+        for (const EndpointRoute &route : everyEndpoint()) {
+            for (const bool serverGone : {false, true}) {
+                const QString cause = serverGone ? QStringLiteral("Connection refused")
+                                                 : QStringLiteral("The request timed out after 0.2 s without an answer");
+                QString expected = QStringLiteral("Failed to ") + QString::fromLatin1(route.method) + u' ' + route.path
+                                   + QStringLiteral(": ") + cause;
+                if (route.endpoint == Captures)
+                    expected = QStringLiteral("failed to POST to /api/captures: ") + cause;
+                if (route.endpoint == Auth)
+                    expected = QStringLiteral("Failed to POST to /api/auth ") + cause;
+                QTest::addRow("%s %s", route.name, serverGone ? "server gone" : "time-out")
+                    << int(route.endpoint) << route.method << route.path << serverGone << expected;
+            }
+        }
+    }
+    void transportFailuresNameTheEndpoint()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(bool, serverGone);
+        QFETCH(QString, expected);
+        if (serverGone) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            env->defaults.setString(ServiceSettings::serverHostKey,
+                                    QStringLiteral("http://127.0.0.1:") + QString::number(closed.serverPort()));
+        } else {
+            ScriptedReply silent = ScriptedReply::text(200, "{}");
+            silent.headDelayMs = 30'000;
+            env->backend.script(method, path, silent);
+            env->session.setRequestTimeout(200);
+        }
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
     void goodAnswersLogOneDebugLineAndNoHeaders()
     {
         logged.clear();
@@ -365,7 +468,38 @@ private slots:
             awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(writeFile(QStringLiteral("c.png"), "c")),
                                                     QStringLiteral("image/png"), {}, token));
         });
-        QCOMPARE(text, QStringLiteral("Failed to POST Operation canceled"));
+        QCOMPARE(text, QStringLiteral("Failed to POST /api/raw-upload: Operation canceled"));
+    }
+
+    void rawUploadWithoutSessionLeavesNoFileOpen()
+    {
+        const QString path = writeFile(QStringLiteral("s.png"), "png");
+        const PlatformService<NetworkSession>::Installation noSession(nullptr);
+        const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(); };
+        const qsizetype before = openFiles();
+        QCOMPARE(thrownText([&] {
+                     awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(path), QStringLiteral("image/png"), {}));
+                 }),
+                 QStringLiteral("No network session is installed"));
+        QCOMPARE(openFiles(), before);
+    }
+
+    void catalogueThatDoesNotDecodeIsNotKept()
+    {
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::text(200, "<html>Sign in to the Wi-Fi</html>", "text/html")
+                                .withHeader("Cache-Control", "max-age=3600"));
+        bool decodingError = false;
+        try {
+            call(IntegrationSpecs);
+        } catch (const DecodingError &) {
+            decodingError = true;
+        }
+        QVERIFY(decodingError);
+        env->backend.script("GET", QStringLiteral("/api/integration-specs"),
+                            ScriptedReply::json(200, "{\"integrationSpecs\":{}}").withHeader("Cache-Control", "max-age=3600"));
+        QCOMPARE(awaitTask(ServerAPI::getIntegrationSpecs()).size(), 0u);
+        QCOMPARE(env->backend.requests().size(), 2);
     }
 
     void integrationSpecsComeFromTheCacheOnceHeld()
@@ -570,6 +704,38 @@ private slots:
         QCOMPARE(failures, QStringList{QStringLiteral("The chunk at byte 0 failed 4 times, last with status 500")});
         QVERIFY(states.last().as<RecordingState::NotRecording>());
         QVERIFY(QFile::exists(path));
+    }
+
+    void capturePageOpensOnlyAsAWebPage_data()
+    {
+        QTest::addColumn<QByteArray>("pageUrl");
+        QTest::addColumn<QString>("reported"); // empty: opened
+        QTest::newRow("https") << QByteArray("https://corvane.example/captures/c") << QString();
+        QTest::newRow("http upper case") << QByteArray("HTTP://corvane.example/captures/c") << QString();
+        QTest::newRow("file") << QByteArray("file:///home/user/.ssh/id_ed25519") << QStringLiteral("file:");
+        QTest::newRow("other scheme") << QByteArray("corvane://auth?retrievalToken=evil") << QStringLiteral("corvane:");
+        QTest::newRow("relative") << QByteArray("captures/c") << QStringLiteral("relative");
+    }
+    void capturePageOpensOnlyAsAWebPage()
+    {
+        QFETCH(QByteArray, pageUrl);
+        QFETCH(QString, reported);
+        env->backend.script("POST", QStringLiteral("/api/captures"),
+                            ScriptedReply::json(200, "{\"id\":\"c\",\"url\":\"" + pageUrl + "\",\"upload\":{\"url\":\"http://x/u\"}}"));
+        const Outcome outcome = awaitTask(ServerAPI::uploadRecording(
+            QUrl::fromLocalFile(writeFile(QStringLiteral("r.mp4"), "movie")), QStringLiteral("video/mp4"), [] {},
+            [](const RecordingState &) {}, [](const QString &) {}));
+        QVERIFY(outcome.isSuccess());
+        QCOMPARE(env->urlOpener.openedUrls().size(), reported.isEmpty() ? 1 : 0);
+        QCOMPARE(env->directUploader.startedUploads().size(), 1);
+        if (reported.isEmpty()) {
+            QVERIFY(env->crashReporter.capturedMessages().isEmpty());
+        } else {
+            QCOMPARE(env->crashReporter.capturedMessages(),
+                     QStringList{QStringLiteral("uploadRecording(fileURL:contentType:cancel:setState:) did not open the "
+                                                "capture page, its address is not http or https but ")
+                                 + reported});
+        }
     }
 
     void uploadRecordingFailures_data()

@@ -13,6 +13,8 @@ public:
     virtual ~NetworkSession() = default;
 
     virtual QNetworkAccessManager &manager() = 0;
+    // How long a request may go without news from the server, in milliseconds.
+    virtual int requestTimeout() const = 0;
     // Empties the shared response cache (done at every launch).
     virtual void clearCache() = 0;
 };

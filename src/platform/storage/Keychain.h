@@ -11,7 +11,8 @@ class Keychain
 public:
     virtual ~Keychain() = default;
 
-    // The stored text, or nothing when the item is missing or the keychain cannot be reached.
+    // The stored text, or nothing when there is no such item. Throws TextError when the keychain
+    // cannot say (locked, unlock prompt dismissed, no Secret Service): that is not "no item".
     virtual QCoro::Task<std::optional<QString>> readString(QString key) = 0;
     // Replaces the item; throws TextError when the keychain does not take it.
     virtual QCoro::Task<void> writeString(QString key, QString value) = 0;

@@ -14,6 +14,9 @@ public:
     QtNetworkSession();
 
     QNetworkAccessManager &manager() override { return m_manager; }
+    int requestTimeout() const override { return m_manager.transferTimeout(); }
+    // For every request from now on, the chunked uploads' included.
+    void setRequestTimeout(int milliseconds) { m_manager.setTransferTimeout(milliseconds); }
     void clearCache() override;
 
 private:

@@ -4,7 +4,9 @@
 
 QCoro::Task<std::optional<QString>> FakeKeychain::readString(QString key)
 {
-    if (!m_available || !m_items.contains(key))
+    if (!m_available)
+        throw TextError(QStringLiteral("Could not read ") + key + QStringLiteral(" from the keychain: no keychain"));
+    if (!m_items.contains(key))
         co_return std::nullopt;
     co_return m_items.value(key);
 }

@@ -4,8 +4,8 @@
 
 #include <QHash>
 
-// An in-memory keychain. Made unavailable, it behaves like a desktop without a Secret Service:
-// reads find nothing and writes fail.
+// An in-memory keychain. Made unavailable, it behaves like a locked keychain or a desktop without
+// a Secret Service: reads and writes fail.
 class FakeKeychain final : public Keychain
 {
 public:

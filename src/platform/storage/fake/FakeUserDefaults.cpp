@@ -9,12 +9,18 @@ std::optional<QString> FakeUserDefaults::string(const QString &key) const
 
 void FakeUserDefaults::setString(const QString &key, const QString &value)
 {
-    const QMutexLocker locker(&m_mutex);
-    m_values.insert(key, value);
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_values.insert(key, value);
+    }
+    emit changed(key);
 }
 
 void FakeUserDefaults::remove(const QString &key)
 {
-    const QMutexLocker locker(&m_mutex);
-    m_values.remove(key);
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_values.remove(key);
+    }
+    emit changed(key);
 }

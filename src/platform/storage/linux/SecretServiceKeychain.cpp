@@ -1,15 +1,12 @@
 #include "platform/storage/linux/SecretServiceKeychain.h"
 
 #include "BuildConfig.h"
-#include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 namespace {
-
-const QString category = QStringLiteral("Keychain");
 
 // Runs a job to its end; the job deletes itself afterwards.
 template <typename Job>
@@ -30,10 +27,9 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::readString(QString ke
     co_await run(job);
     if (job->error() == QKeychain::NoError)
         co_return job->textData();
-    if (job->error() != QKeychain::EntryNotFound)
-        Log::error(QStringLiteral("readString() failed to read ") + key + QStringLiteral(": ") + job->errorString(),
-                   category);
-    co_return std::nullopt;
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    throw TextError(QStringLiteral("Could not read ") + key + QStringLiteral(" from the keychain: ") + job->errorString());
 }
 
 QCoro::Task<void> SecretServiceKeychain::writeString(QString key, QString value)

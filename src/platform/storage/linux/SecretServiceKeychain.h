@@ -3,8 +3,8 @@
 #include "platform/storage/Keychain.h"
 
 // The keychain through QtKeychain (Secret Service), items under the application id as service.
-// When no Secret Service answers, reads find nothing and writes fail; nothing is ever stored in
-// clear text instead.
+// When no Secret Service answers, reads and writes fail; nothing is ever stored in clear text
+// instead.
 class SecretServiceKeychain final : public Keychain
 {
 public:
