@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Saves a PNG of each state of the chat panel (the empty thread with suggestions, a reply with
+# code, a table and a list, the input with attached screenshots, an action card being edited and
+# its result), in light and in dark, into build/screenshots/. Builds what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+[ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build_dir" --parallel 6 --target thread_screenshots
+mkdir -p "$build_dir/screenshots"
+QT_QPA_PLATFORM=offscreen "$build_dir/tests/ui/thread/thread_screenshots" "$build_dir/screenshots"
+ls "$build_dir"/screenshots/*.png
