@@ -7,8 +7,10 @@
 #include "platform/accessibility/linux/AtspiAccessibility.h"
 #include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
 #include "platform/audio/linux/PulseSystemAudioSource.h"
+#include "platform/desktop/linux/AppcastUpdater.h"
 #include "platform/desktop/linux/DBusNotifications.h"
 #include "platform/desktop/linux/DesktopPermissions.h"
+#include "platform/desktop/linux/DesktopSettingsPanes.h"
 #include "platform/desktop/linux/FileDialogSavePanel.h"
 #include "platform/desktop/linux/SystemClipboard.h"
 #include "platform/desktop/linux/TrayStatusItem.h"
@@ -72,6 +74,9 @@ struct LinuxPlatformServices::Implementations
     Installed<SavePanel, FileDialogSavePanel> savePanel;
     Installed<Clipboard, SystemClipboard> clipboard;
     Installed<Permissions, DesktopPermissions> permissions;
+    Installed<SettingsPanes, DesktopSettingsPanes> settingsPanes;
+    Installed<Updater, AppcastUpdater> updater{network.implementation.manager(), QUrl(ServiceSettings::appcastUrl()),
+                                               QString::fromLatin1(BuildConfig::version)};
 };
 
 LinuxPlatformServices::LinuxPlatformServices() : m_implementations(std::make_unique<Implementations>()) {}

@@ -137,6 +137,33 @@ ScriptedReply storeChunk(RouteState &state, const RecordedRequest &request, cons
 
 } // namespace
 
+namespace {
+
+QString feedVersion(const RouteState &state, const RecordedRequest &request)
+{
+    const QString requested = request.query().queryItemValue(QStringLiteral("version"), QUrl::FullyDecoded);
+    return requested.isEmpty() ? state.options.appcastVersion : requested;
+}
+
+// One build: the version asked for, its notes and a download address on this server.
+QByteArray appcastFeed(const QString &baseAddress, const QString &version)
+{
+    const QString escaped = version.toHtmlEscaped();
+    const QString download = (baseAddress + QStringLiteral("/downloads/corvane-") + QString::fromUtf8(QUrl::toPercentEncoding(version))
+                              + QStringLiteral(".tar.gz")).toHtmlEscaped();
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<rss version=\"2.0\" xmlns:corvane=\"urn:corvane:appcast\"><channel>\n"
+                          "<title>Corvane (development)</title>\n"
+                          "<item><title>Corvane %1</title><corvane:version>%1</corvane:version>\n"
+                          "<description>Development build %1 from the local backend.</description>\n"
+                          "<enclosure url=\"%2\" type=\"application/gzip\"/></item>\n"
+                          "</channel></rss>\n")
+        .arg(escaped, download)
+        .toUtf8();
+}
+
+} // namespace
+
 DevelopmentRoutes::DevelopmentRoutes(LoopbackBackend &backend, Options options)
     : m_state(std::make_shared<State>())
 {
@@ -222,6 +249,11 @@ DevelopmentRoutes::DevelopmentRoutes(LoopbackBackend &backend, Options options)
             return ScriptedReply::text(400, "missing retrievalToken");
         return ScriptedReply::text(200, "{}", "application/json")
             .withHeader("Set-Cookie", "accessToken=dev-" + QUrl::toPercentEncoding(token) + "; Path=/; HttpOnly");
+    });
+
+    backend.setHandler("GET", QStringLiteral("/appcast.xml"), [state, server](const RecordedRequest &request) {
+        return ScriptedReply::text(200, appcastFeed(server->baseAddress(), feedVersion(*state, request)),
+                                   "application/rss+xml; charset=utf-8");
     });
 
     backend.setHandler("GET", QStringLiteral("/link"), [](const RecordedRequest &) {

@@ -10,7 +10,7 @@ struct ScriptedReply;
 
 // The answers of a working backend on every endpoint the client speaks: a streamed Markdown reply
 // that quotes the last user message, one "echo" integration whose action returns its arguments,
-// captures with a chunked-upload target, raw uploads and the account-link exchange. With a storage
+// captures with a chunked-upload target, raw uploads, the account-link exchange and an update feed. With a storage
 // folder, uploads and recordings are kept there. Tests install these and script over single routes.
 class DevelopmentRoutes
 {
@@ -21,6 +21,8 @@ public:
         int streamPieceBytes = 24;
         int streamPieceDelayMs = 15;
         bool requireAccessToken = true;
+        // The build that the update feed (/appcast.xml) offers; "?version=" in the request overrides it.
+        QString appcastVersion = QStringLiteral("0.1.0");
     };
 
     // Installs the routes on the backend; they stay after this object is gone.

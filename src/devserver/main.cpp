@@ -1,5 +1,5 @@
 // The local development backend on 127.0.0.1:3000, where the settings' local switch points.
-//   corvane-devserver [--port N] [--storage DIR] [--discard-bodies]
+//   corvane-devserver [--port N] [--storage DIR] [--discard-bodies] [--appcast-version V]
 
 #include "DevelopmentRoutes.h"
 #include "LoopbackBackend.h"
@@ -22,11 +22,15 @@ int main(int argc, char *argv[])
                                            QStringLiteral("folder"), QDir::current().filePath(QStringLiteral("devserver-files")));
     const QCommandLineOption discardOption(QStringLiteral("discard-bodies"),
                                            QStringLiteral("Count uploaded bytes without keeping them."));
-    parser.addOptions({portOption, storageOption, discardOption});
+    const QCommandLineOption appcastOption(QStringLiteral("appcast-version"),
+                                           QStringLiteral("The build that the update feed /appcast.xml offers."),
+                                           QStringLiteral("version"), QStringLiteral("0.1.0"));
+    parser.addOptions({portOption, storageOption, discardOption, appcastOption});
     parser.process(application);
 
     LoopbackBackend backend;
     DevelopmentRoutes::Options options;
+    options.appcastVersion = parser.value(appcastOption);
     if (parser.isSet(discardOption))
         backend.setBodyLimit(0);
     else

@@ -31,3 +31,8 @@ QString ServiceSettings::crashReportDsn()
 {
     return valueOr(crashReportDsnKey, BuildConfig::defaultCrashReportDsn);
 }
+
+QString ServiceSettings::appcastUrl()
+{
+    return valueOr(appcastUrlKey, BuildConfig::defaultAppcastUrl);
+}

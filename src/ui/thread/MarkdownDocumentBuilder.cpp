@@ -1,6 +1,7 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QColor codeBackground(128, 128, 128, 30);
+const QColor codeBackground(128, 128, 128, 38);
 const QColor linkColor(10, 132, 255);
 const QColor ruleColor(128, 128, 128, 90);
 constexpr int quoteIndentPixels = 14;
@@ -68,8 +69,10 @@ std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8)
 class DocumentWriter
 {
 public:
-    DocumentWriter(QTextDocument &document, const CodeBlockHighlighter &highlighter)
-        : m_cursor(&document), m_highlighter(highlighter)
+    // Writes at the cursor; `reuseCurrentBlock` says whether the block there is still empty and
+    // takes the next block's content (the document's first block, or the one after a frame).
+    DocumentWriter(QTextCursor cursor, bool reuseCurrentBlock, const CodeBlockHighlighter &highlighter)
+        : m_cursor(std::move(cursor)), m_highlighter(highlighter), m_reuseCurrentBlock(reuseCurrentBlock)
     {
     }
 
@@ -78,6 +81,10 @@ public:
         for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
             writeBlock(child);
     }
+
+    void writeTopLevelBlock(cmark_node *node) { writeBlock(node); }
+    int position() const { return m_cursor.position(); }
+    bool reusesCurrentBlock() const { return m_reuseCurrentBlock; }
 
 private:
     struct ListLevel
@@ -223,14 +230,22 @@ private:
             startBlock(paragraphFormat(), QTextCharFormat());
     }
 
+    // A frame of its own gives the code its background and padding; the code is one block, its
+    // lines joined by line separators.
     void writeCodeBlock(cmark_node *node)
     {
-        QTextBlockFormat format = paragraphFormat();
-        format.setBackground(codeBackground);
+        QTextFrameFormat frame;
+        frame.setBackground(codeBackground);
+        frame.setPadding(8);
+        frame.setBorder(0);
+        frame.setTopMargin(2);
+        frame.setBottomMargin(10);
+        frame.setLeftMargin(quoteIndentPixels * m_quoteLevel + 40 * (m_lists.isEmpty() ? 0 : int(m_lists.size())));
+        QTextBlockFormat format;
         format.setNonBreakableLines(true);
-        format.setTopMargin(4);
-        format.setBottomMargin(8);
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
+        if (m_quoteLevel > 0)
+            format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
         const QString info = QString::fromUtf8(cmark_node_get_fence_info(node)).trimmed();
         const std::optional<QString> language = info.isEmpty() ? std::nullopt : std::optional(info.section(u' ', 0, 0));
         if (language)
@@ -239,7 +254,13 @@ private:
         charFormat.setFontFamilies(monospaceFamilies());
         charFormat.setFontFixedPitch(true);
         charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::baseFontPixelSize - 2);
-        startBlock(format, charFormat);
+
+        if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
+            startBlock(paragraphFormat(), QTextCharFormat());
+        m_reuseCurrentBlock = false;
+        QTextFrame *codeFrame = m_cursor.insertFrame(frame);
+        m_cursor.setBlockFormat(format);
+        m_cursor.setBlockCharFormat(charFormat);
 
         const QString code = withoutFinalLineBreak(literalOf(node));
         for (const StyledRun &run : m_highlighter.highlightCodeBlock(code, language)) {
@@ -247,9 +268,12 @@ private:
             if (run.foreground)
                 runFormat.setForeground(*run.foreground);
             QString text = run.text;
-            text.replace(u'\n', QChar::LineSeparator); // one block per fence keeps one background
+            text.replace(u'\n', QChar::LineSeparator);
             m_cursor.insertText(text, runFormat);
         }
+        m_cursor = codeFrame->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+        m_reuseCurrentBlock = true;
     }
 
     void writeTable(cmark_node *node)
@@ -359,21 +383,116 @@ private:
     const CodeBlockHighlighter &m_highlighter;
     QList<ListLevel> m_lists;
     int m_quoteLevel = 0;
-    bool m_reuseCurrentBlock = true;
+    bool m_reuseCurrentBlock;
 };
+
+// The source lines of a top-level block, from its first line to the line before the next block.
+QString sourceOf(const QList<QStringView> &lines, int firstLine, int nextFirstLine)
+{
+    QString source;
+    for (int line = qMax(1, firstLine); line < nextFirstLine && line <= lines.size(); ++line) {
+        source += lines[line - 1];
+        source += u'\n';
+    }
+    return source;
+}
+
+// A link reference definition anywhere changes links before it: such texts are rendered whole.
+bool hasLinkReferenceDefinition(const QString &markdown)
+{
+    static const QRegularExpression definition(QStringLiteral("^ {0,3}\\[[^\\]]+\\]:"), QRegularExpression::MultilineOption);
+    return markdown.contains(definition);
+}
 
 } // namespace
 
 void MarkdownDocumentBuilder::build(QTextDocument &document, const QString &markdown,
                                     const CodeBlockHighlighter &highlighter)
 {
+    MarkdownDocumentBuilder().render(document, markdown, highlighter);
+}
+
+void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
+                                     const CodeBlockHighlighter &highlighter)
+{
     const auto root = parse(markdown.toUtf8());
-    document.clear();
     QFont font = document.defaultFont();
-    font.setPixelSize(baseFontPixelSize);
-    document.setDefaultFont(font);
-    DocumentWriter writer(document, highlighter);
-    writer.writeBlocks(root.get());
+    if (font.pixelSize() != baseFontPixelSize) {
+        font.setPixelSize(baseFontPixelSize);
+        document.setDefaultFont(font);
+    }
+    QList<cmark_node *> nodes;
+    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
+        nodes.append(node);
+    const QList<QStringView> lines = QStringView(markdown).split(u'\n');
+    QList<RenderedBlock> blocks;
+    for (qsizetype index = 0; index < nodes.size(); ++index) {
+        const int next = index + 1 < nodes.size() ? cmark_node_get_start_line(nodes[index + 1]) : int(lines.size()) + 1;
+        blocks.append({sourceOf(lines, cmark_node_get_start_line(nodes[index]), next), 0, false});
+    }
+
+    // Blocks whose source is unchanged keep their rendering, up to the first that changed.
+    qsizetype kept = 0;
+    const bool sameDocument = m_document == &document && m_revision == document.revision() && !hasLinkReferenceDefinition(markdown);
+    if (sameDocument) {
+        while (kept < blocks.size() && kept < m_rendered.size() && blocks[kept].source == m_rendered[kept].source)
+            ++kept;
+        // The last kept block may end in a way that the next one's start changes (a list that goes
+        // on): keep only blocks followed by one that is kept too or by the changed one, never the
+        // one right before it when it is the previous last block.
+        if (kept == m_rendered.size() && kept > 0 && kept < blocks.size())
+            --kept;
+    }
+
+    // One edit block: the layout and the views hear of one change at the end, not of every
+    // insertion (which would lay out a long reply again for each run of text).
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    bool reuse = true;
+    QTextBlockFormat lastKeptFormat;
+    QTextCharFormat lastKeptCharFormat;
+    if (kept > 0) {
+        cursor.setPosition(m_rendered[kept - 1].endPosition);
+        reuse = m_rendered[kept - 1].reusesCurrentBlock;
+        lastKeptFormat = cursor.blockFormat();
+        lastKeptCharFormat = cursor.blockCharFormat();
+    }
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    // Removing the line breaks after the last kept block leaves it with the format of the block
+    // that followed it: give it back its own.
+    cursor.setBlockFormat(lastKeptFormat);
+    cursor.setBlockCharFormat(lastKeptCharFormat);
+    DocumentWriter writer(cursor, reuse, highlighter);
+    for (qsizetype index = 0; index < nodes.size(); ++index) {
+        if (index < kept) {
+            blocks[index] = m_rendered[index];
+            continue;
+        }
+        writer.writeTopLevelBlock(nodes[index]);
+        blocks[index].endPosition = writer.position();
+        blocks[index].reusesCurrentBlock = writer.reusesCurrentBlock();
+    }
+    cursor.endEditBlock();
+    m_rendered = blocks;
+    m_document = &document;
+    m_revision = document.revision();
+}
+
+QStringList MarkdownDocumentBuilder::topLevelSources(const QString &markdown)
+{
+    if (hasLinkReferenceDefinition(markdown))
+        return {markdown};
+    const auto root = parse(markdown.toUtf8());
+    QList<int> startLines;
+    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
+        startLines.append(cmark_node_get_start_line(node));
+    const QList<QStringView> lines = QStringView(markdown).split(u'\n');
+    QStringList sources;
+    for (qsizetype index = 0; index < startLines.size(); ++index)
+        sources.append(sourceOf(lines, startLines[index], index + 1 < startLines.size() ? startLines[index + 1] : int(lines.size()) + 1));
+    return sources;
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)

@@ -48,3 +48,15 @@ QQuickItem *findItem(QQuickItem *root, const QString &objectName)
     }
     return nullptr;
 }
+
+QList<QQuickItem *> findItems(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    if (root->objectName() == objectName)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found.append(findItems(child, objectName));
+    return found;
+}

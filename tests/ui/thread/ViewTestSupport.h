@@ -30,3 +30,5 @@ private:
 
 // The first item under `root` with that objectName, or null.
 QQuickItem *findItem(QQuickItem *root, const QString &objectName);
+// Every item under `root` with that objectName, in tree order.
+QList<QQuickItem *> findItems(QQuickItem *root, const QString &objectName);

@@ -1,4 +1,7 @@
+#include "ui/thread/MarkdownBlockList.h"
 #include "ui/thread/MarkdownDocumentBuilder.h"
+
+#include <QSignalSpy>
 
 #include <QTest>
 #include <QTextBlock>
@@ -39,11 +42,10 @@ QString describeBlock(const QTextBlock &block)
     return prefix + QStringLiteral("p ") + text;
 }
 
-// One line per block or table of the document's top level.
-QStringList describe(const QTextDocument &document)
+// One line per block or table of the document; code frames are looked into.
+void describeFrame(QTextFrame *frame, QStringList &lines)
 {
-    QStringList lines;
-    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (auto *table = qobject_cast<QTextTable *>(it.currentFrame())) {
             QStringList rows;
             for (int row = 0; row < table->rows(); ++row) {
@@ -55,6 +57,8 @@ QStringList describe(const QTextDocument &document)
                 rows.append(cells.join(u'|'));
             }
             lines.append(QStringLiteral("table ") + rows.join(u'/'));
+        } else if (it.currentFrame()) {
+            describeFrame(it.currentFrame(), lines);
         } else if (it.currentBlock().isValid()) {
             const QTextBlock block = it.currentBlock();
             if (block.text().isEmpty() && !block.textList() && !block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
@@ -63,6 +67,12 @@ QStringList describe(const QTextDocument &document)
             lines.append(describeBlock(block));
         }
     }
+}
+
+QStringList describe(const QTextDocument &document)
+{
+    QStringList lines;
+    describeFrame(document.rootFrame(), lines);
     return lines;
 }
 
@@ -90,6 +100,9 @@ private slots:
     void colourCodeThroughTheHighlighter();
     void headingSizes();
     void rebuildReplacesTheContent();
+    void streamedRenderEqualsOneShot_data();
+    void streamedRenderEqualsOneShot();
+    void streamedBlocksChangeOnlyAtTheEnd();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -116,6 +129,8 @@ void MarkdownDocumentTest::buildsBlocks_data()
     QTest::newRow("half-written fence while streaming") << "Text\n\n```py\ndef f():\n    ret"
                                                      << QStringList{"p Text", "code[py] def f():\n    ret"};
     QTest::newRow("fence just opened") << "```" << QStringList{"code[] "};
+    QTest::newRow("code in a list item") << "- run:\n\n  ```\n  go\n  ```\n- next" << QStringList{"ul1 run:", "code[] go", "ul1 next"};
+    QTest::newRow("code first in an item") << "- ```\n  go\n  ```" << QStringList{"ul1 ", "code[] go"};
     QTest::newRow("table") << "| a | b |\n|---|--:|\n| 1 | 2 |\n| 3 | 4 |" << QStringList{"table a|b/1|2/3|4"};
     QTest::newRow("table between paragraphs") << "x\n\n| h |\n|---|\n| v |\n\ny" << QStringList{"p x", "table h/v", "p y"};
     QTest::newRow("html block is shown as text") << "<div>\n*hi*\n</div>" << QStringList{"p <div>\n*hi*\n</div>"};
@@ -207,6 +222,52 @@ void MarkdownDocumentTest::rebuildReplacesTheContent()
     MarkdownDocumentBuilder::build(document, QStringLiteral("only"), lightHighlighter);
     QCOMPARE(describe(document), QStringList{"p only"});
     QCOMPARE(document.toPlainText(), QStringLiteral("only"));
+}
+
+void MarkdownDocumentTest::streamedRenderEqualsOneShot_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::newRow("mixed") << "# Title\n\nSome *text* and `code`.\n\n```c\nint x = 1;\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n"
+                              "- one\n- two\n  - three\n\n> quote\n> more\n\n---\n\nend";
+    QTest::newRow("setext heading") << "Heading\n=======\n\npara\nline\n---\n";
+    QTest::newRow("list turns loose") << "- a\n- b\n\n- c\n\nafter";
+    QTest::newRow("lazy quote") << "> a\nb\n\nc";
+    QTest::newRow("table after text") << "x\n| h |\n|---|\n| v |\n";
+    QTest::newRow("reference definition") << "[a][r] here\n\n[r]: https://example.org\n";
+    QTest::newRow("tasks and code in items") << "- [ ] a\n- [x] b\n\n  ```\n  x\n  ```\n1. n";
+}
+
+void MarkdownDocumentTest::streamedRenderEqualsOneShot()
+{
+    QFETCH(QString, markdown);
+    QTextDocument streamed;
+    MarkdownDocumentBuilder builder;
+    for (qsizetype length = 1; length <= markdown.size(); ++length) {
+        const QString text = markdown.left(length);
+        builder.render(streamed, text, lightHighlighter);
+        QTextDocument oneShot;
+        MarkdownDocumentBuilder::build(oneShot, text, lightHighlighter);
+        QVERIFY2(streamed.toHtml() == oneShot.toHtml(), qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
+    }
+}
+
+void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
+{
+    MarkdownBlockList blocks;
+    QSignalSpy changed(&blocks, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&blocks, &QAbstractItemModel::rowsInserted);
+    const QString text = QStringLiteral("# T\n\npara\n\n```\ncode\n```\n\n- a\n- b");
+    for (qsizetype length = 1; length <= text.size(); ++length) {
+        blocks.setMarkdown(text.left(length));
+        blocks.flush();
+        QCOMPARE(blocks.sources().join(QString()), text.left(length) + u'\n');
+        for (const QList<QVariant> &change : changed) // only the last block, or the one before a new one
+            QVERIFY(change.at(0).toModelIndex().row() >= blocks.rowCount() - 2);
+        changed.clear();
+    }
+    QCOMPARE(blocks.rowCount(), 4);
+    QVERIFY(inserted.size() >= 4);
+    QCOMPARE(blocks.data(blocks.index(2), MarkdownBlockList::SourceRole).toString(), QStringLiteral("```\ncode\n```\n\n"));
 }
 
 QTEST_MAIN(MarkdownDocumentTest)

@@ -1,29 +1,392 @@
+#include "FakeCore.h"
 #include "ViewTestSupport.h"
 
-#include <QtQml/qqmlextensionplugin.h>
+#include "base/PlatformService.h"
+#include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
+#include "platform/desktop/fake/FakeClipboard.h"
+#include "platform/desktop/fake/FakeNotifications.h"
+#include "platform/mediafiles/fake/FakeMediaFactory.h"
+#include "platform/speech/fake/FakeSpeechRecognizerBackend.h"
+#include "capture/SpeechRecognizer.h"
+#include "ui/thread/InputBarController.h"
+
+#include <QFile>
+#include <QQuickTextDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Corvane_ThreadPlugin)
+
+namespace {
+
+QPointF centerOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+void type(QQuickWindow *window, const QString &text)
+{
+    for (const QChar character : text)
+        QTest::keyClick(window, character.toLatin1());
+}
+
+void click(QQuickWindow *window, QQuickItem *item, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::mouseClick(window, Qt::LeftButton, modifiers, centerOf(item).toPoint());
+}
+
+// A screenshot tool that records its arguments and then does what the test asks: write the
+// file, exit without one, or fail.
+QString writeFakeTool(const QTemporaryDir &directory, const QString &behaviour)
+{
+    const QString path = directory.filePath(QStringLiteral("tool-%1.sh").arg(behaviour));
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    QByteArray body = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + directory.filePath("arguments").toUtf8() + "\"\n";
+    for (const auto &[name, action] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"writes", "for last; do :; done\nprintf 'png' > \"$last\"\nexit 0\n"},
+             {"cancels", "exit 0\n"},
+             {"fails", "exit 1\n"}}) {
+        if (behaviour == QLatin1String(name))
+            body += action;
+    }
+    script.write(body);
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
 
 class ThreadViewTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void loadsWithItsRequiredProperties();
+    void initTestCase();
+    void emptyThreadShowsOnlyTheInputBar();
+    void returnSubmitsAndShiftReturnBreaksTheLine();
+    void dictationStopsBeforeSubmitting();
+    void submittingDisablesTheBar();
+    void suggestToolsAndClearFollowTheThread();
+    void screenshotToolResults_data();
+    void screenshotToolResults();
+    void windowCaptureTypeComesFromThePopover();
+    void repliesRenderAsMarkdown();
+    void streamingReplyShowsTheSpinner();
+    void actionCardRunsWithItsArguments();
+
+private:
+    QQuickItem *createThread(ViewHarness &harness, FakeCore &core)
+    {
+        return harness.create(QStringLiteral("ThreadView"), {{QStringLiteral("core"), QVariant::fromValue<QObject *>(&core)},
+                                                             {QStringLiteral("screenshotCapturer"), QVariant::fromValue<QObject *>(nullptr)}});
+    }
+
+    FakeClipboard m_clipboard;
+    FakeNotifications m_notifications;
+    std::optional<PlatformService<Clipboard>::Installation> m_clipboardInstallation;
+    std::optional<PlatformService<Notifications>::Installation> m_notificationsInstallation;
+    FakeSpeechRecognizerBackend m_speechBackend;
+    FakeMediaFactory m_mediaFactory;
+    FakeCaptureDeviceAuthorization m_microphoneAuthorization;
+    std::optional<PlatformService<SpeechRecognizerBackend>::Installation> m_speechInstallation;
+    std::optional<PlatformService<MediaFactory>::Installation> m_mediaInstallation;
+    std::optional<PlatformService<CaptureDeviceAuthorization>::Installation> m_microphoneInstallation;
+    QTemporaryDir m_documents;
 };
 
-void ThreadViewTest::loadsWithItsRequiredProperties()
+void ThreadViewTest::initTestCase()
+{
+    QVERIFY(m_documents.isValid());
+    qputenv("HOME", m_documents.path().toUtf8()); // screenshots go to this Documents folder
+    m_clipboardInstallation.emplace(&m_clipboard);
+    m_notificationsInstallation.emplace(&m_notifications);
+    m_speechInstallation.emplace(&m_speechBackend);
+    m_mediaInstallation.emplace(&m_mediaFactory);
+    m_microphoneInstallation.emplace(&m_microphoneAuthorization);
+}
+
+void ThreadViewTest::emptyThreadShowsOnlyTheInputBar()
 {
     ViewHarness harness;
-    QObject core;
-    QObject capturer;
-    QQuickItem *view = harness.create(QStringLiteral("ThreadView"),
-                                      {{QStringLiteral("core"), QVariant::fromValue(&core)},
-                                       {QStringLiteral("screenshotCapturer"), QVariant::fromValue(&capturer)}});
+    FakeCore core;
+    QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
-    QCOMPARE(view->objectName(), QStringLiteral("threadView"));
-    QVERIFY(view->implicitWidth() >= 440);
+
+    QVERIFY(!findItem(view, "messageList")->isVisible());
+    QVERIFY(!findItem(view, "clearButton")->isVisible());
+    QVERIFY(!findItem(view, "suggestToolsButton")->isEnabled());
+    QVERIFY(!findItem(view, "submitButton")->isEnabled());
+    QQuickItem *close = findItem(view, "closeButton");
+    QCOMPARE(view->width() - (close->x() + close->width()), 22.0);
+    QCOMPARE(close->y(), 15.0);
+    QVERIFY(view->width() >= 440);
+
+    core.setMessages({textMessage(MessageRole::User, "Hi")});
+    QVERIFY(findItem(view, "messageList")->isVisible());
+    QVERIFY(findItem(view, "clearButton")->isVisible());
+    QVERIFY(findItem(view, "suggestToolsButton")->isEnabled());
+    QCOMPARE(view->width() - (close->x() + close->width()), 8.0);
+    QCOMPARE(close->y(), 8.0);
+}
+
+void ThreadViewTest::returnSubmitsAndShiftReturnBreaksTheLine()
+{
+    ViewHarness harness;
+    FakeCore core;
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *field = findItem(view, "inputTextField");
+    QTRY_VERIFY(field->hasActiveFocus()); // the bar takes the focus when the thread appears
+
+    type(harness.window(), "Hi");
+    QCOMPARE(core.inputValue(), QStringLiteral("Hi"));
+    QVERIFY(findItem(view, "submitButton")->isEnabled());
+
+    QTest::keyClick(harness.window(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(core.inputValue(), QStringLiteral("Hi\n"));
+    QVERIFY(core.submissions.isEmpty());
+
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QCOMPARE(core.submissions, QList<bool>{false});
+
+    click(harness.window(), findItem(view, "submitButton"), Qt::ShiftModifier);
+    QCOMPARE(core.inputValue(), QStringLiteral("Hi\n\n"));
+    QCOMPARE(core.submissions.size(), 1);
+}
+
+void ThreadViewTest::dictationStopsBeforeSubmitting()
+{
+    ViewHarness harness;
+    FakeCore core;
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    auto *bar = findItem(view, "threadInputView")->property("bar").value<InputBarController *>();
+    QVERIFY(bar);
+
+    QTest::keyClick(harness.window(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(bar->isTranscribing());
+    bar->speechRecognizer().publishTranscript(QStringLiteral("spoken words"));
+    QSignalSpy input(&core, &FakeCore::inputValueChanged);
+    QVERIFY(input.wait());
+    QCOMPARE(core.inputValue(), QStringLiteral("spoken words"));
+
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QVERIFY(!bar->isTranscribing());
+    QCOMPARE(core.submissions, QList<bool>{false});
+
+    // A transcript that arrives after speech input stopped changes nothing.
+    bar->speechRecognizer().publishTranscript(QStringLiteral("late"));
+    QTRY_COMPARE(bar->speechRecognizer().transcript(), QStringLiteral("late"));
+    QCOMPARE(core.inputValue(), QStringLiteral("spoken words"));
+}
+
+void ThreadViewTest::submittingDisablesTheBar()
+{
+    ViewHarness harness;
+    FakeCore core;
+    core.setInputValue(QStringLiteral("typed"));
+    core.setScreenshotUrls({QUrl::fromLocalFile(m_documents.filePath("missing.png"))});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    core.setIsSubmitting(true);
+
+    QVERIFY(!findItem(view, "inputTextField")->isEnabled());
+    QVERIFY(!findItem(view, "micButton")->isEnabled());
+    QVERIFY(!findItem(view, "screenshotButton")->isEnabled());
+    QVERIFY(findItem(view, "submittingIndicator")->isVisible());
+    QVERIFY(!findItem(view, "submitButton")->isVisible());
+    QVERIFY(!findItem(view, "suggestToolsButton")->isVisible());
+    QVERIFY(!findItem(view, "removeScreenshotButton")->isVisible());
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QTest::keyClick(harness.window(), Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(core.submissions.isEmpty());
+}
+
+void ThreadViewTest::suggestToolsAndClearFollowTheThread()
+{
+    ViewHarness harness;
+    FakeCore core;
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+
+    QTest::keyClick(harness.window(), Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(harness.window(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(core.submissions.isEmpty());
+
+    core.setMessages({textMessage(MessageRole::User, "a"), textMessage(MessageRole::Assistant, "b")});
+    core.setInputValue(QStringLiteral("draft"));
+    QTest::keyClick(harness.window(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(core.messages().isEmpty());
+    QCOMPARE(core.inputValue(), QStringLiteral("draft"));
+
+    core.setMessages({textMessage(MessageRole::User, "a")});
+    core.setInputValue(QString());
+    click(harness.window(), findItem(view, "suggestToolsButton"));
+    QCOMPARE(core.inputValue(), QStringLiteral("Suggest tools"));
+    QCOMPARE(core.submissions, QList<bool>{true});
+}
+
+void ThreadViewTest::screenshotToolResults_data()
+{
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<bool>("attached");
+    QTest::newRow("screenshot taken") << "writes" << true;
+    QTest::newRow("cancelled") << "cancels" << false;
+    QTest::newRow("tool failed") << "fails" << false;
+    QTest::newRow("tool missing") << "missing" << false;
+}
+
+void ThreadViewTest::screenshotToolResults()
+{
+    QFETCH(QString, behaviour);
+    QFETCH(bool, attached);
+    ViewHarness harness;
+    FakeCore core;
+    const QUrl earlier = QUrl::fromLocalFile(m_documents.filePath("earlier.png"));
+    core.setScreenshotUrls({earlier});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    auto *bar = findItem(view, "threadInputView")->property("bar").value<InputBarController *>();
+    bar->setScreenshotToolPath(behaviour == u"missing" ? m_documents.filePath("no-such-tool") : writeFakeTool(m_documents, behaviour));
+
+    QSignalSpy finished(bar, &InputBarController::captureFinished);
+    click(harness.window(), findItem(view, "screenshotButton"));
+    if (behaviour != u"missing")
+        QCOMPARE(core.visibilityToggles, 1); // hidden while the user selects
+    if (finished.isEmpty())
+        QVERIFY(finished.wait());
+    QCOMPARE(core.visibilityToggles, 2);
+    QCOMPARE(core.screenshotUrls().size(), attached ? 2 : 1);
+    QCOMPARE(core.screenshotUrls().first(), earlier);
+    if (attached) {
+        const QUrl taken = core.screenshotUrls().last();
+        QVERIFY(taken.toLocalFile().startsWith(m_documents.path()));
+        QVERIFY(taken.toLocalFile().endsWith(".png"));
+        QTRY_VERIFY(findItem(view, "attachedThumbnail1"));
+    }
+}
+
+void ThreadViewTest::windowCaptureTypeComesFromThePopover()
+{
+    ViewHarness harness;
+    FakeCore core;
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    auto *bar = findItem(view, "threadInputView")->property("bar").value<InputBarController *>();
+    bar->setScreenshotToolPath(writeFakeTool(m_documents, QStringLiteral("cancels")));
+
+    click(harness.window(), findItem(view, "captureModeButton"));
+    QQuickItem *windowRow = nullptr;
+    QTRY_VERIFY((windowRow = findItem(harness.window()->contentItem(), "captureTypeWindow")) && windowRow->isVisible());
+    click(harness.window(), windowRow);
+    QCOMPARE(bar->captureType(), QStringLiteral("window"));
+
+    QTRY_VERIFY(!findItem(harness.window()->contentItem(), "captureTypePopover")
+                || !findItem(harness.window()->contentItem(), "captureTypeWindow")->isVisible());
+    QCOMPARE(findItem(view, "screenshotButton")->property("symbol").toString(), QStringLiteral("macwindow.and.cursorarrow"));
+    QSignalSpy finished(bar, &InputBarController::captureFinished);
+    click(harness.window(), findItem(view, "screenshotButton"));
+    QVERIFY(finished.wait());
+    QFile arguments(m_documents.filePath("arguments"));
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = arguments.readAll().trimmed().split('\n');
+    QCOMPARE(lines.mid(0, 3), (QList<QByteArray>{"-W", "-i", "-r"}));
+    QVERIFY(lines.last().endsWith(".png"));
+}
+
+void ThreadViewTest::repliesRenderAsMarkdown()
+{
+    ViewHarness harness;
+    FakeCore core;
+    core.setMessages({textMessage(MessageRole::User, "Show code"),
+                      textMessage(MessageRole::Assistant, "# Title\n\n```c\nreturn 0;\n```\n\n- item")});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *markdown = nullptr;
+    QTRY_VERIFY((markdown = findItems(view, "markdownText").value(1)));
+    QTextDocument *document = markdown->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    QTRY_COMPARE(document->firstBlock().text(), QStringLiteral("Title"));
+    QVERIFY(document->toPlainText().contains("return 0;"));
+    QVERIFY(markdown->height() > 60);
+}
+
+void ThreadViewTest::streamingReplyShowsTheSpinner()
+{
+    ViewHarness harness;
+    FakeCore core;
+    core.setMessages({textMessage(MessageRole::User, "Hi")});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QVERIFY(!findItem(view, "streamingMessageView"));
+
+    core.setStreamingMessage(QVariant::fromValue(textMessage(MessageRole::Assistant, "Hel")));
+    QQuickItem *streaming = nullptr;
+    QTRY_VERIFY((streaming = findItem(view, "streamingMessageView")));
+    QVERIFY(findItem(streaming, "streamingIndicator")->isVisible());
+    QVERIFY(!findItem(streaming, "hoverControls")->isVisible());
+
+    core.setStreamingMessage(QVariant());
+    QTRY_VERIFY(!findItem(view, "streamingMessageView"));
+}
+
+void ThreadViewTest::actionCardRunsWithItsArguments()
+{
+    ViewHarness harness;
+    FakeCore core;
+    ActionIntent intent;
+    intent.actionKey = QStringLiteral("echo");
+    intent.integrationKey = QStringLiteral("demo");
+    Message reply;
+    reply.id = QUuid::createUuid();
+    reply.role = MessageRole::Assistant;
+    reply.actionIntents = QList<ActionIntent>{intent};
+    InputSpec text;
+    text.key = QStringLiteral("text");
+    text.name = QStringLiteral("Text");
+    text.required = true;
+    ActionSpec action;
+    action.name = QStringLiteral("Echo");
+    action.inputSchemas = {text};
+    IntegrationSpec integration;
+    integration.actions = {{"echo", action}};
+    core.setIntegrationSpecs({{"demo", integration}});
+    core.setMessages({textMessage(MessageRole::User, "tools"), reply});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+
+    QQuickItem *run = nullptr;
+    QTRY_VERIFY((run = findItem(view, "runButton")));
+    QVERIFY(!run->isEnabled());
+    QQuickItem *cell = findItem(view, "fieldValue_text");
+    QVERIFY(cell);
+    QCOMPARE(cell->property("row").toMap().value("editor").toString(), QStringLiteral("none"));
+
+    QList<Message> thread = core.messages();
+    (*thread[1].actionIntents)[0].arguments[QStringLiteral("text")] = JSONValue::fromString("x");
+    core.setMessages(thread);
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY((field = findItem(view, "valueTextField")));
+    QVERIFY(run->isEnabled());
+    click(harness.window(), field);
+    type(harness.window(), "yz");
+    QCOMPARE(core.messages()[1].actionIntents->first().arguments.at("text"), JSONValue::fromString("xyz"));
+
+    QTest::keyClick(harness.window(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(core.executed.size(), 1);
+    click(harness.window(), run);
+    QCOMPARE(core.executed.size(), 2);
+    QCOMPARE(core.executed.last().arguments.at("text"), JSONValue::fromString("xyz"));
+
+    core.setActionResults({{intent.clientID, ActionResult{ActionResult::Failure{"Unreachable"}}}});
+    QTRY_VERIFY(findItem(view, "backButton")->isVisible());
+    QVERIFY(!findItem(view, "runButton")->isVisible());
+    click(harness.window(), findItem(view, "backButton"));
+    QVERIFY(core.actionResults().isEmpty());
 }
 
 QTEST_MAIN(ThreadViewTest)

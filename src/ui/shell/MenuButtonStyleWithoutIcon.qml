@@ -1,0 +1,6 @@
+import QtQuick
+
+// A menu item whose label is text.
+MenuItemBody {
+    verticalBodyPadding: 4
+}

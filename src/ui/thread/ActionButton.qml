@@ -1,0 +1,61 @@
+import QtQuick
+import Corvane.Thread
+import QtQuick.Controls.Basic
+
+// A grey label on a faint grey pill that darkens under the pointer and fades when disabled.
+// Pressing changes nothing; the look switches without animation.
+Button {
+    id: control
+
+    property real cornerRadius: 4
+    property string symbol
+    property real symbolOffsetY: 0
+    property int symbolSize: 14
+    property string shortcutText
+    property string helpText
+    property int fontPixelSize: 13
+
+    readonly property color foreground: !enabled ? ThreadStyle.gray(0.4) : hovered ? ThreadStyle.hoverTextColor : ThreadStyle.corvaneGray
+
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    leftPadding: 6
+    rightPadding: 6
+    topPadding: 4
+    bottomPadding: 4
+    ToolTip.visible: hovered && helpText !== ""
+    ToolTip.text: helpText
+    ToolTip.delay: 700
+
+    contentItem: Row {
+        spacing: 4
+
+        SymbolIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: control.symbolOffsetY
+            visible: control.symbol !== ""
+            width: control.symbolSize
+            height: control.symbolSize
+            name: control.symbol
+            color: control.foreground
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.text !== ""
+            text: control.text
+            color: control.foreground
+            font.pixelSize: control.fontPixelSize
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.shortcutText !== ""
+            text: control.shortcutText
+            color: ThreadStyle.gray(0.75)
+            font.pixelSize: 12
+        }
+    }
+    background: Rectangle {
+        radius: control.cornerRadius
+        color: !control.enabled ? ThreadStyle.gray(0.04) : control.hovered ? ThreadStyle.gray(0.2) : ThreadStyle.gray(0.07)
+    }
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import Corvane.Thread
+import QtQuick.Controls.Basic
+
+// Ready-made prompts for the application the user works in: a click takes a screenshot of it,
+// puts the prompt into the input and submits once the screenshot is attached.
+Column {
+    id: root
+
+    required property QtObject core
+    required property QtObject screenshotCapturer
+
+    objectName: "activitySuggestionsView"
+    spacing: 0
+
+    ActivitySuggestions {
+        id: suggestions
+
+        core: root.core
+        screenshotCapturer: root.screenshotCapturer
+    }
+    Item {
+        objectName: "suggestionsHeader"
+        visible: suggestions.hasActivity
+        width: root.width
+        height: ThreadStyle.suggestionsHeaderHeight + 4
+
+        Row {
+            x: 16
+            y: 4
+            width: parent.width - 32
+            height: ThreadStyle.suggestionsHeaderHeight
+            spacing: 4
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Suggestions for")
+                color: ThreadStyle.gray(0.8)
+                font.pixelSize: 12
+            }
+            Text {
+                id: windowTitle
+
+                objectName: "suggestionsWindowTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - x)
+                text: suggestions.windowTitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: ThreadStyle.gray(0.8)
+                font.pixelSize: 12
+
+                HoverHandler {
+                    id: titleHover
+                }
+                ToolTip.visible: titleHover.hovered
+                ToolTip.text: suggestions.windowTitle
+            }
+        }
+    }
+    Column {
+        visible: suggestions.hasActivity
+        x: 16
+        width: root.width - 32
+        bottomPadding: 12
+        spacing: 2
+
+        Repeater {
+            model: suggestions.suggestions
+
+            PromptSuggestionButton {
+                required property var modelData
+                required property int index
+
+                objectName: "suggestion" + index
+                width: parent.width
+                symbol: modelData.symbol
+                text: modelData.title
+                onClicked: suggestions.submitSuggestion(modelData.prompt)
+            }
+        }
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/Message.h"
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+// The thread's messages for the list view, one row per message identified by its id. An update
+// keeps the rows of messages that stay, so that each card keeps its hover and raw-text state.
+class MessageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by ThreadController")
+
+public:
+    enum Role { MessageIdRole = Qt::UserRole + 1, MessageRole };
+
+    explicit MessageListModel(QObject *parent = nullptr);
+
+    void setMessages(const QList<Message> &messages);
+    const QList<Message> &messages() const { return m_messages; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QList<Message> m_messages;
+};

@@ -1,0 +1,256 @@
+import QtQuick
+import Corvane.Thread
+import QtQuick.Controls.Basic
+
+// One message of the thread as a card spanning the list: who wrote it, then either a spinner
+// while the reply arrives or Retry, Copy and the render mode fading in under the pointer; its text
+// as Markdown with highlighted code (or raw), its screenshots, and one card per action intent.
+Item {
+    id: root
+
+    // {id, role, hasContent, parts: [{kind, text | url}], intentIds}
+    required property var message
+    required property bool isMessageStreaming
+    required property bool isThreadStreaming
+    required property ThreadController controller
+    property bool renderRawMarkdown: false
+    readonly property bool isHovering: hover.hovered
+    readonly property string role: message.role
+
+    signal retryRequested
+
+    objectName: "messageView"
+    implicitHeight: content.implicitHeight + 32
+
+    function toggleRawMarkdown() {
+        renderRawMarkdown = !renderRawMarkdown;
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.role === "assistant" ? Qt.rgba(ThreadStyle.accentColor.r, ThreadStyle.accentColor.g, ThreadStyle.accentColor.b, 0.05) : "transparent"
+    }
+    HoverHandler {
+        id: hover
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: {
+            if (root.controller.contextMenuText(root.message.id, root.isMessageStreaming) !== "")
+                contextMenu.popup();
+        }
+    }
+    Menu {
+        id: contextMenu
+
+        objectName: "messageContextMenu"
+
+        MenuItem {
+            text: qsTr("Copy message to clipboard")
+            onTriggered: root.controller.copyToClipboard(root.controller.contextMenuText(root.message.id, root.isMessageStreaming))
+        }
+        MenuItem {
+            text: root.renderRawMarkdown ? qsTr("Render as markdown") : qsTr("Render as plain text")
+            onTriggered: root.toggleRawMarkdown()
+        }
+    }
+    Column {
+        id: content
+
+        x: 16
+        y: 16
+        width: root.width - 32
+        spacing: 12
+
+        Row {
+            objectName: "messageHeader"
+            visible: root.message.hasContent
+            spacing: 8
+            height: 18
+
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.role === "assistant"
+                    width: 12
+                    height: 12
+                    name: "Menu"
+                    color: ThreadStyle.corvaneGray
+                }
+                Text {
+                    objectName: "roleLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.role === "assistant" ? qsTr("Corvane") : root.role === "system" ? qsTr("System") : qsTr("You")
+                    color: ThreadStyle.corvaneGray
+                    font.pixelSize: 12
+                }
+            }
+            BusyIndicator {
+                objectName: "streamingIndicator"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.isMessageStreaming
+                running: visible
+                width: 11
+                height: 11
+                scale: 0.4
+            }
+            Row {
+                objectName: "hoverControls"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !root.isMessageStreaming
+                leftPadding: 8
+                spacing: 12
+                opacity: root.isHovering ? 1 : 0
+
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 80
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+
+                MessageControlButton {
+                    objectName: "retryButton"
+                    visible: root.role === "user" && !root.isThreadStreaming
+                    symbol: "arrow.clockwise"
+                    text: qsTr("Retry")
+                    helpText: qsTr("Retry message")
+                    onClicked: root.retryRequested()
+                }
+                MessageControlButton {
+                    objectName: "copyButton"
+                    symbol: "clipboard"
+                    text: qsTr("Copy")
+                    helpText: qsTr("Copy to clipboard")
+                    onClicked: root.controller.copyToClipboard(root.controller.copyText(root.message.id, root.isMessageStreaming))
+                }
+                MessageControlButton {
+                    objectName: "renderModeButton"
+                    symbol: root.renderRawMarkdown ? "character.cursor.ibeam" : "asterisk"
+                    text: root.renderRawMarkdown ? qsTr("Plain text") : qsTr("Markdown")
+                    helpText: qsTr("Toggle raw markdown")
+                    onClicked: root.toggleRawMarkdown()
+                }
+            }
+        }
+        Repeater {
+            // By count, so that a streamed reply's growing text updates its part in place.
+            model: root.message.parts.length
+
+            Loader {
+                id: part
+
+                required property int index
+                readonly property var modelData: root.message.parts[index] ?? ({})
+
+                width: content.width
+                sourceComponent: modelData.kind !== "text" ? imagePart : root.renderRawMarkdown ? rawText : root.isMessageStreaming ? streamingMarkdownText : markdownText
+
+                Component {
+                    id: rawText
+
+                    TextEdit {
+                        objectName: "rawText"
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        text: part.modelData.text
+                        color: ThreadStyle.primaryTextColor
+                        font.pixelSize: 15
+                    }
+                }
+                Component {
+                    id: markdownText
+
+                    TextEdit {
+                        id: markdownEdit
+
+                        objectName: "markdownText"
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        color: ThreadStyle.primaryTextColor
+                        selectionColor: ThreadStyle.accentColor
+                        font.pixelSize: 15
+                        onLinkActivated: link => LinkOpener.open(link)
+
+                        HoverHandler {
+                            cursorShape: markdownEdit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+                        }
+                        MarkdownDocument {
+                            textDocument: markdownEdit.textDocument
+                            markdown: part.modelData.text
+                            isDark: ThreadStyle.isDark
+                        }
+                    }
+                }
+                Component {
+                    // While the reply streams in, each top-level block has a view of its own, so
+                    // that a new character redraws only the last block.
+                    id: streamingMarkdownText
+
+                    Column {
+                        objectName: "streamingMarkdown"
+
+                        StreamingMarkdown {
+                            id: streamed
+
+                            markdown: part.modelData.text
+                        }
+                        Repeater {
+                            model: streamed.blocks
+
+                            TextEdit {
+                                id: blockEdit
+
+                                required property string source
+
+                                width: parent.width
+                                readOnly: true
+                                selectByMouse: true
+                                wrapMode: TextEdit.Wrap
+                                color: ThreadStyle.primaryTextColor
+                                font.pixelSize: 15
+                                onLinkActivated: link => LinkOpener.open(link)
+
+                                MarkdownDocument {
+                                    textDocument: blockEdit.textDocument
+                                    markdown: blockEdit.source
+                                    isDark: ThreadStyle.isDark
+                                }
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: imagePart
+
+                    Item {
+                        implicitHeight: 94
+
+                        ImageThumbnailView {
+                            imageUrl: part.modelData.url
+                        }
+                    }
+                }
+            }
+        }
+        Repeater {
+            model: root.message.intentIds
+
+            ActionCardView {
+                required property string modelData
+
+                width: content.width
+                controller: root.controller
+                messageId: root.message.id
+                isStreaming: root.isMessageStreaming
+                clientId: modelData
+            }
+        }
+    }
+}
