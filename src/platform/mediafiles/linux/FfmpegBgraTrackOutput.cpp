@@ -43,18 +43,26 @@ bool FfmpegBgraTrackOutput::open(QString &error)
         return false;
     }
     m_codec = avcodec_alloc_context3(decoder);
-    avcodec_parameters_to_context(m_codec, stream->codecpar);
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    if (!m_codec || !m_packet || !m_frame) {
+        error = QStringLiteral("out of memory for the video decoder");
+        return false;
+    }
+    int result = avcodec_parameters_to_context(m_codec, stream->codecpar);
+    if (result < 0) {
+        error = ffmpegError("can't set up the video decoder", result);
+        return false;
+    }
     m_codec->pkt_timebase = stream->time_base;
     m_codec->thread_count = 0;
-    const int result = avcodec_open2(m_codec, decoder, nullptr);
+    result = avcodec_open2(m_codec, decoder, nullptr);
     if (result < 0) {
         error = ffmpegError("can't open the video decoder", result);
         return false;
     }
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         m_format->streams[i]->discard = int(i) == m_streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    m_packet = av_packet_alloc();
-    m_frame = av_frame_alloc();
     m_opened = true;
     return true;
 }
@@ -72,11 +80,13 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
     for (;;) {
         int result = avcodec_receive_frame(m_codec, m_frame);
         if (result >= 0) {
-            auto buffer = convert(m_frame);
+            QString error;
+            auto buffer = convert(m_frame, error);
             av_frame_unref(m_frame);
             if (buffer)
                 return buffer;
-            continue;
+            fail(error);
+            return std::nullopt;
         }
         if (result == AVERROR_EOF) {
             m_ended = true;
@@ -85,9 +95,7 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
             return std::nullopt;
         }
         if (result != AVERROR(EAGAIN)) {
-            m_ended = true;
-            if (m_onFailure)
-                m_onFailure(ffmpegError("decoding failed", result));
+            fail(ffmpegError("decoding failed", result));
             return std::nullopt;
         }
         if (m_draining)
@@ -110,18 +118,32 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
     }
 }
 
-std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame)
+void FfmpegBgraTrackOutput::fail(const QString &error)
+{
+    m_ended = true;
+    if (m_onFailure)
+        m_onFailure(error);
+}
+
+std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame, QString &error)
 {
     m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_scaler)
+    if (!m_scaler) {
+        error = QStringLiteral("can't convert %1x%2 decoded frames to BGRA").arg(frame->width).arg(frame->height);
         return std::nullopt;
+    }
     sws_setColorspaceDetails(m_scaler, sws_getCoefficients(swsColorspace(frame->colorspace)), frame->color_range == AVCOL_RANGE_JPEG,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     auto pixels = std::make_shared<PixelBuffer>(frame->width, frame->height);
     uint8_t *targetPlanes[1] = {pixels->data()};
     const int targetStrides[1] = {pixels->bytesPerRow()};
-    sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, targetPlanes, targetStrides);
+    const int converted = sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, targetPlanes, targetStrides);
+    if (converted != frame->height) {
+        error = converted < 0 ? ffmpegError("converting a decoded frame to BGRA failed", converted)
+                              : QStringLiteral("converting a decoded frame to BGRA gave %1 of its %2 rows").arg(converted).arg(frame->height);
+        return std::nullopt;
+    }
 
     const AVRational timeBase = m_format->streams[m_streamIndex]->time_base;
     const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;

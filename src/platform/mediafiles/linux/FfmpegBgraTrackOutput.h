@@ -31,7 +31,10 @@ public:
     std::optional<SampleBuffer> copyNextSampleBuffer() override;
 
 private:
-    std::optional<SampleBuffer> convert(AVFrame *frame);
+    // Ends the output with `error`.
+    void fail(const QString &error);
+    // Null with `error` set when the frame cannot be converted.
+    std::optional<SampleBuffer> convert(AVFrame *frame, QString &error);
 
     std::shared_ptr<AVFormatContext> m_format;
     int m_streamIndex;

@@ -86,6 +86,12 @@ bool FfmpegMuxer::allocate()
     return true;
 }
 
+AVStream *FfmpegMuxer::addStream()
+{
+    std::lock_guard lock(m_mutex);
+    return m_context ? avformat_new_stream(m_context, nullptr) : nullptr;
+}
+
 bool FfmpegMuxer::writeHeader()
 {
     AVDictionary *options = nullptr;
@@ -150,18 +156,34 @@ bool FfmpegMuxer::writeLocked(AVPacket *packet)
     return true;
 }
 
-void FfmpegMuxer::writeSpooledAudio()
+bool FfmpegMuxer::writeSpooledAudio()
 {
-    if (!m_audioSpool.isOpen() || !m_audioSpool.seek(0))
-        return;
+    if (m_fragmented)
+        return true;
+    // Seeking first writes out what the spool still buffers: a disk that refuses it shows here, and
+    // a file without its audio must not pass for complete.
+    if (!m_audioSpool.isOpen() || !m_audioSpool.seek(0)) {
+        m_status = AssetWriter::Status::failed;
+        m_error = QStringLiteral("can't read back spooled audio: %1").arg(m_audioSpool.errorString());
+        return false;
+    }
     const MediaTime sessionLength = m_sessionEnd - m_sessionStart;
     AVPacket *packet = av_packet_alloc();
+    if (!packet) {
+        m_status = AssetWriter::Status::failed;
+        m_error = QStringLiteral("out of memory for spooled audio");
+        return false;
+    }
     SpooledPacketHeader header{};
-    while (m_status == AssetWriter::Status::writing
-           && m_audioSpool.read(reinterpret_cast<char *>(&header), sizeof header) == qint64(sizeof header)) {
-        if (av_new_packet(packet, header.size) < 0 || m_audioSpool.read(reinterpret_cast<char *>(packet->data), header.size) != header.size) {
+    while (m_status == AssetWriter::Status::writing) {
+        const qint64 headerRead = m_audioSpool.read(reinterpret_cast<char *>(&header), sizeof header);
+        if (headerRead == 0)
+            break;
+        if (headerRead != qint64(sizeof header) || header.size < 0 || header.streamIndex < 0
+            || unsigned(header.streamIndex) >= m_context->nb_streams || av_new_packet(packet, header.size) < 0
+            || m_audioSpool.read(reinterpret_cast<char *>(packet->data), header.size) != header.size) {
             m_status = AssetWriter::Status::failed;
-            m_error = QStringLiteral("can't read back spooled audio");
+            m_error = QStringLiteral("can't read back spooled audio: %1").arg(m_audioSpool.errorString());
             break;
         }
         packet->pts = header.pts;
@@ -178,6 +200,7 @@ void FfmpegMuxer::writeSpooledAudio()
     }
     av_packet_free(&packet);
     m_audioSpool.close();
+    return m_status == AssetWriter::Status::writing;
 }
 
 void FfmpegMuxer::finish()
@@ -185,8 +208,7 @@ void FfmpegMuxer::finish()
     std::lock_guard lock(m_mutex);
     if (m_status != AssetWriter::Status::writing)
         return;
-    writeSpooledAudio();
-    if (m_status != AssetWriter::Status::writing)
+    if (!writeSpooledAudio())
         return;
     const int result = av_write_trailer(m_context);
     avio_closep(&m_context->pb);

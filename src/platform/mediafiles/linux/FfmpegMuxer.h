@@ -41,6 +41,8 @@ public:
 
     // Allocates the container; the inputs then add their streams.
     bool allocate();
+    // A new track; null when the container cannot take one (out of memory, or already under way).
+    AVStream *addStream();
     bool writeHeader();
     // `packet` is in its stream's time base. False after a failure.
     bool write(AVPacket *packet, bool isAudio);
@@ -49,7 +51,8 @@ public:
 
 private:
     bool writeLocked(AVPacket *packet);
-    void writeSpooledAudio();
+    // False, with the status failed, when the spool cannot be read back whole.
+    bool writeSpooledAudio();
 
     QString m_path;
     bool m_fragmented;

@@ -167,6 +167,10 @@ bool FfmpegWriterInput::openEncoder()
     if (!opened)
         return false;
     m_packet = av_packet_alloc();
+    if (!m_packet) {
+        m_muxer->fail(QStringLiteral("out of memory for packets"));
+        return false;
+    }
     std::lock_guard lock(m_mutex);
     m_thread = std::thread([this] { run(); });
     return true;
@@ -180,6 +184,10 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
         return false;
     }
     m_codec = avcodec_alloc_context3(encoder);
+    if (!m_codec) {
+        m_muxer->fail(QStringLiteral("out of memory for the H.264 encoder"));
+        return false;
+    }
     // 4:2:0 needs even dimensions.
     m_codec->width = std::max(2, settings.width & ~1);
     m_codec->height = std::max(2, settings.height & ~1);
@@ -208,10 +216,13 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
         m_muxer->fail(ffmpegError("can't open H.264 encoder", result));
         return false;
     }
-    m_stream = avformat_new_stream(m_muxer->context(), nullptr);
-    avcodec_parameters_from_context(m_stream->codecpar, m_codec);
-    m_stream->time_base = m_codec->time_base;
+    if (!addStream(QStringLiteral("video")))
+        return false;
     m_frame = av_frame_alloc();
+    if (!m_frame) {
+        m_muxer->fail(QStringLiteral("out of memory for video frames"));
+        return false;
+    }
     m_frame->format = m_codec->pix_fmt;
     m_frame->width = m_codec->width;
     m_frame->height = m_codec->height;
@@ -234,6 +245,10 @@ bool FfmpegWriterInput::openAudioEncoder(const AudioSettings &settings)
         return false;
     }
     m_codec = avcodec_alloc_context3(encoder);
+    if (!m_codec) {
+        m_muxer->fail(QStringLiteral("out of memory for the AAC encoder"));
+        return false;
+    }
     m_codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     m_codec->sample_rate = int(settings.sampleRate);
     av_channel_layout_default(&m_codec->ch_layout, settings.channelCount);
@@ -246,19 +261,38 @@ bool FfmpegWriterInput::openAudioEncoder(const AudioSettings &settings)
         m_muxer->fail(ffmpegError("can't open AAC encoder", result));
         return false;
     }
-    m_stream = avformat_new_stream(m_muxer->context(), nullptr);
-    avcodec_parameters_from_context(m_stream->codecpar, m_codec);
-    m_stream->time_base = m_codec->time_base;
+    if (!addStream(QStringLiteral("audio")))
+        return false;
     m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channelCount, 8192);
     m_frame = av_frame_alloc();
+    if (!m_fifo || !m_frame) {
+        m_muxer->fail(QStringLiteral("out of memory for audio frames"));
+        return false;
+    }
     m_frame->format = AV_SAMPLE_FMT_FLTP;
     m_frame->nb_samples = m_codec->frame_size;
     m_frame->sample_rate = m_codec->sample_rate;
     av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
-    if (!m_fifo || av_frame_get_buffer(m_frame, 0) < 0) {
+    if (av_frame_get_buffer(m_frame, 0) < 0) {
         m_muxer->fail(QStringLiteral("out of memory for audio frames"));
         return false;
     }
+    return true;
+}
+
+bool FfmpegWriterInput::addStream(const QString &kind)
+{
+    m_stream = m_muxer->addStream();
+    if (!m_stream) {
+        m_muxer->fail(QStringLiteral("can't add the %1 track to the MP4 file").arg(kind));
+        return false;
+    }
+    const int result = avcodec_parameters_from_context(m_stream->codecpar, m_codec);
+    if (result < 0) {
+        m_muxer->fail(ffmpegError(kind == QLatin1String("video") ? "can't describe the video track" : "can't describe the audio track", result));
+        return false;
+    }
+    m_stream->time_base = m_codec->time_base;
     return true;
 }
 
@@ -372,7 +406,10 @@ void FfmpegWriterInput::encodeAudio(const SampleBuffer &buffer)
         std::vector<void *> writable;
         for (const uint8_t *plane : planes)
             writable.push_back(const_cast<uint8_t *>(plane));
-        av_audio_fifo_write(m_fifo, writable.data(), int(pcm.frameLength()));
+        if (av_audio_fifo_write(m_fifo, writable.data(), int(pcm.frameLength())) < int(pcm.frameLength())) {
+            m_muxer->fail(QStringLiteral("out of memory for audio waiting for the encoder"));
+            return;
+        }
     } else {
         if (!m_resampler || !(format == m_resamplerInput)) {
             swr_free(&m_resampler);
@@ -388,12 +425,24 @@ void FfmpegWriterInput::encodeAudio(const SampleBuffer &buffer)
         }
         const int room = swr_get_out_samples(m_resampler, int(pcm.frameLength()));
         uint8_t **converted = nullptr;
-        av_samples_alloc_array_and_samples(&converted, nullptr, m_codec->ch_layout.nb_channels, room, AV_SAMPLE_FMT_FLTP, 0);
+        if (room < 0
+            || av_samples_alloc_array_and_samples(&converted, nullptr, m_codec->ch_layout.nb_channels, std::max(room, 1), AV_SAMPLE_FMT_FLTP, 0)
+                < 0) {
+            m_muxer->fail(QStringLiteral("out of memory for converting audio"));
+            return;
+        }
         const int produced = swr_convert(m_resampler, converted, room, planes.data(), int(pcm.frameLength()));
-        if (produced > 0)
-            av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), produced);
+        const bool queued = produced >= 0 && (produced == 0 || av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), produced) >= produced);
         av_freep(&converted[0]);
         av_freep(&converted);
+        if (produced < 0) {
+            m_muxer->fail(ffmpegError("converting audio to the encoder's format failed", produced));
+            return;
+        }
+        if (!queued) {
+            m_muxer->fail(QStringLiteral("out of memory for audio waiting for the encoder"));
+            return;
+        }
     }
     sendAudioFrames(false);
 }

@@ -46,6 +46,8 @@ public:
 private:
     bool openVideoEncoder(const VideoSettings &settings);
     bool openAudioEncoder(const AudioSettings &settings);
+    // The encoder's track in the file; false, with the writer failed, when it cannot be added.
+    bool addStream(const QString &kind);
     void run();
     void encode(const SampleBuffer &buffer);
     void encodeVideo(const SampleBuffer &buffer);
