@@ -261,8 +261,20 @@ void RecordingEndToEndTest::killedRecordingKeepsItsTemporaryFile()
     // The file is cut into fragments every half second: what is lost is the fragment under way and
     // the frames still inside the encoder.
     const double duration = probeDuration(temporaryFile);
+    // The system audio and the microphone are tracks of their own in the same fragments: a
+    // crashed recording keeps what was heard up to about where its picture ends.
+    const QString audioTracks = probeStream(temporaryFile, QStringLiteral("a"), QStringLiteral("codec_name"));
+    QStringList heardUntil;
+    for (const QString &track : {QStringLiteral("a:0"), QStringLiteral("a:1")}) {
+        const QString times = probeStream(temporaryFile, track, QStringLiteral("start_time,duration"));
+        const auto value = [&](const QString &key) { return times.section(key + u'=', 1).section(u'\n', 0, 0).toDouble(); };
+        heardUntil << QString::number(value(QStringLiteral("start_time")) + value(QStringLiteral("duration")));
+    }
     QFile::remove(temporaryFile);
     QVERIFY2(duration >= 9, qPrintable(QString::number(duration)));
+    QCOMPARE(audioTracks.count(QStringLiteral("codec_name=aac")), 2);
+    for (const QString &end : heardUntil)
+        QVERIFY2(end.toDouble() >= 9 && end.toDouble() <= duration + 1, qPrintable(heardUntil.join(u' ') + u' ' + QString::number(duration)));
 }
 
 int RecordingEndToEndTest::recordUntilKilled()

@@ -4,6 +4,14 @@ void FakePlayerNode::scheduleBuffer(const PcmBuffer &buffer, const AudioTime &wh
 {
     std::lock_guard lock(m_mutex);
     m_scheduled.push_back({buffer.frameLength(), when, buffer.format()});
+    if (m_observer)
+        m_observer(buffer, when);
+}
+
+void FakePlayerNode::setObserver(OfflineMixer::ScheduledAudioObserver observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
 }
 
 void FakePlayerNode::play()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/OfflineMixer.h"
 #include "platform/audio/PlayerNode.h"
 
 #include <mutex>
@@ -24,11 +25,13 @@ public:
     bool isPlaying() const override;
 
     PcmFormat connectionFormat() const { return m_format; }
+    void setObserver(OfflineMixer::ScheduledAudioObserver observer);
     std::vector<Scheduled> scheduled() const;
 
 private:
     PcmFormat m_format;
     mutable std::mutex m_mutex;
     std::vector<Scheduled> m_scheduled;
+    OfflineMixer::ScheduledAudioObserver m_observer;
     bool m_playing = false;
 };

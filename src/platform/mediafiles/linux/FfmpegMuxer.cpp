@@ -29,6 +29,7 @@ FfmpegMuxer::FfmpegMuxer(QString path, bool fragmented) : m_path(std::move(path)
 
 FfmpegMuxer::~FfmpegMuxer()
 {
+    av_dict_free(&m_headerOptions);
     if (m_context) {
         if (m_context->pb)
             avio_closep(&m_context->pb);
@@ -89,12 +90,12 @@ bool FfmpegMuxer::allocate()
 AVStream *FfmpegMuxer::addStream()
 {
     std::lock_guard lock(m_mutex);
-    return m_context ? avformat_new_stream(m_context, nullptr) : nullptr;
+    return m_context && !m_headerWritten ? avformat_new_stream(m_context, nullptr) : nullptr;
 }
 
-bool FfmpegMuxer::writeHeader()
+bool FfmpegMuxer::open(Header header)
 {
-    AVDictionary *options = nullptr;
+    AVDictionary *&options = m_headerOptions;
     if (m_fragmented) {
         // A fragment every half second, key frame or not: a crash loses at most that and the frames
         // still inside the encoder, so a recording killed after 10 s keeps at least 9.
@@ -113,24 +114,38 @@ bool FfmpegMuxer::writeHeader()
         }
     }
     const QByteArray path = QFile::encodeName(m_path);
-    int result = avio_open(&m_context->pb, path.constData(), AVIO_FLAG_WRITE);
-    if (result >= 0)
-        result = avformat_write_header(m_context, &options);
-    av_dict_free(&options);
+    const int result = avio_open(&m_context->pb, path.constData(), AVIO_FLAG_WRITE);
     if (result < 0) {
-        fail(ffmpegError("can't write MP4 header", result));
+        fail(ffmpegError("can't open the MP4 file", result));
         return false;
     }
     std::lock_guard lock(m_mutex);
     if (m_status == AssetWriter::Status::unknown)
         m_status = AssetWriter::Status::writing;
+    if (header == Header::now && m_status == AssetWriter::Status::writing)
+        writeHeaderLocked();
     return m_status == AssetWriter::Status::writing;
+}
+
+bool FfmpegMuxer::writeHeaderLocked()
+{
+    if (m_headerWritten)
+        return true;
+    m_headerWritten = true;
+    const int result = avformat_write_header(m_context, &m_headerOptions);
+    av_dict_free(&m_headerOptions);
+    if (result < 0) {
+        m_status = AssetWriter::Status::failed;
+        m_error = ffmpegError("can't write MP4 header", result);
+        return false;
+    }
+    return true;
 }
 
 bool FfmpegMuxer::write(AVPacket *packet, bool isAudio)
 {
     std::lock_guard lock(m_mutex);
-    if (m_status != AssetWriter::Status::writing)
+    if (m_status != AssetWriter::Status::writing || !writeHeaderLocked())
         return false;
     if (isAudio && !m_fragmented) {
         const SpooledPacketHeader header{packet->pts, packet->dts, packet->duration, packet->size, packet->flags, packet->stream_index};
@@ -206,7 +221,7 @@ bool FfmpegMuxer::writeSpooledAudio()
 void FfmpegMuxer::finish()
 {
     std::lock_guard lock(m_mutex);
-    if (m_status != AssetWriter::Status::writing)
+    if (m_status != AssetWriter::Status::writing || !writeHeaderLocked())
         return;
     if (!writeSpooledAudio())
         return;
