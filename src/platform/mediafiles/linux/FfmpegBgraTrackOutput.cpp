@@ -2,6 +2,9 @@
 
 #include "platform/mediafiles/linux/FfmpegError.h"
 
+#include <algorithm>
+#include <thread>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,6 +12,10 @@ extern "C" {
 }
 
 namespace {
+
+// BGRA frames decoded ahead of the caller (8 MB each at 1080p), so that decoding and converting
+// overlap with what the caller does between frames: mixing and handing frames to the encoder.
+constexpr size_t decodedAhead = 3;
 
 int swsColorspace(AVColorSpace space)
 {
@@ -28,6 +35,13 @@ FfmpegBgraTrackOutput::FfmpegBgraTrackOutput(std::shared_ptr<AVFormatContext> fo
 
 FfmpegBgraTrackOutput::~FfmpegBgraTrackOutput()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopDecoding = true;
+    }
+    m_changed.notify_all();
+    if (m_decoder.joinable())
+        m_decoder.join();
     avcodec_free_context(&m_codec);
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
@@ -55,7 +69,8 @@ bool FfmpegBgraTrackOutput::open(QString &error)
         return false;
     }
     m_codec->pkt_timebase = stream->time_base;
-    m_codec->thread_count = 0;
+    // Frame threads each hold decoded pictures; a few decode faster than the encoder takes them.
+    m_codec->thread_count = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
     result = avcodec_open2(m_codec, decoder, nullptr);
     if (result < 0) {
         error = ffmpegError("can't open the video decoder", result);
@@ -77,6 +92,51 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
 {
     if (!m_opened || m_ended)
         return std::nullopt;
+    if (!m_decoder.joinable())
+        m_decoder = std::thread([this] { decodeAhead(); });
+    Decoded next;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_decoded.empty(); });
+        next = std::move(m_decoded.front());
+        m_decoded.pop_front();
+    }
+    m_changed.notify_all();
+    if (next.frame)
+        return next.frame;
+    if (next.error) {
+        fail(*next.error);
+        return std::nullopt;
+    }
+    m_ended = true;
+    if (m_onEnd)
+        m_onEnd();
+    return std::nullopt;
+}
+
+void FfmpegBgraTrackOutput::decodeAhead()
+{
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stopDecoding || m_decoded.size() < decodedAhead; });
+            if (m_stopDecoding)
+                return;
+        }
+        Decoded next = decodeNext();
+        const bool last = !next.frame;
+        {
+            std::lock_guard lock(m_mutex);
+            m_decoded.push_back(std::move(next));
+        }
+        m_changed.notify_all();
+        if (last)
+            return;
+    }
+}
+
+FfmpegBgraTrackOutput::Decoded FfmpegBgraTrackOutput::decodeNext()
+{
     for (;;) {
         int result = avcodec_receive_frame(m_codec, m_frame);
         if (result >= 0) {
@@ -84,20 +144,13 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
             auto buffer = convert(m_frame, error);
             av_frame_unref(m_frame);
             if (buffer)
-                return buffer;
-            fail(error);
-            return std::nullopt;
+                return {std::move(buffer), std::nullopt};
+            return {std::nullopt, error};
         }
-        if (result == AVERROR_EOF) {
-            m_ended = true;
-            if (m_onEnd)
-                m_onEnd();
-            return std::nullopt;
-        }
-        if (result != AVERROR(EAGAIN)) {
-            fail(ffmpegError("decoding failed", result));
-            return std::nullopt;
-        }
+        if (result == AVERROR_EOF)
+            return {};
+        if (result != AVERROR(EAGAIN))
+            return {std::nullopt, ffmpegError("decoding failed", result)};
         if (m_draining)
             continue;
         result = av_read_frame(m_format.get(), m_packet);

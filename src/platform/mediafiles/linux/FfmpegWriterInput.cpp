@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -48,11 +49,14 @@ void keepPixels(void *, uint8_t *)
 }
 
 constexpr AVRational videoTimeBase{1, 90'000};
-// Frames waiting for the encoder. A real-time input keeps this short: when the encoder falls behind,
-// the capture drops frames instead of piling them up. Offline inputs queue a little more so that
-// decoding and encoding overlap.
-constexpr size_t realTimeQueueDepth = 2;
-constexpr size_t offlineQueueDepth = 8;
+// Frames waiting for the encoder. A real-time input converts each frame into the encoder's own
+// 4:2:0 picture as it comes (3 MB at 1080p against 8 MB of BGRA, and the capture's frame goes back
+// to its pool at once), and queues up to this many bytes of pictures: half a second at 1080p30, so
+// that a hiccup of the encoder costs no frames, while what waits here is what a crash loses.
+constexpr size_t realTimeQueueBytes = 48u << 20;
+constexpr size_t realTimeQueueMinimumDepth = 2;
+// Offline inputs queue a little, so that decoding and encoding overlap.
+constexpr size_t offlineQueueDepth = 4;
 
 // libx264 for screen content, chosen by measuring 60 s of 1080p30 screen-like frames (bench_encoder):
 // ultrafast 39 CPU s / 29 MB, superfast 51 CPU s / 22 MB, veryfast 60 CPU s / 17 MB, faster 93 CPU s.
@@ -64,6 +68,12 @@ constexpr size_t offlineQueueDepth = 8;
 // threads instead of holding a frame per thread: with one frame per thread the encoder held about
 // 0.4 s of a recording on 15 cores, all lost when the process dies.
 constexpr const char *x264Preset = "veryfast";
+// An offline encode (the stop's) holds a frame, with x264's own planes, per thread, and the automatic
+// count is one and a half threads a core: eight keep the stop's memory bounded on many cores.
+int offlineEncoderThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+}
 constexpr const char *x264Crf = "23";
 
 AVColorPrimaries primariesFor(const QString &name) { return name == VideoColor::itur709 ? AVCOL_PRI_BT709 : AVCOL_PRI_UNSPECIFIED; }
@@ -88,11 +98,15 @@ FfmpegWriterInput::~FfmpegWriterInput()
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;
+        for (Pending &pending : m_queue)
+            av_frame_free(&pending.picture);
         m_queue.clear();
     }
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    for (AVFrame *&picture : m_freePictures)
+        av_frame_free(&picture);
     avcodec_free_context(&m_codec);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
@@ -115,7 +129,7 @@ void FfmpegWriterInput::attach(std::shared_ptr<FfmpegMuxer> muxer)
 bool FfmpegWriterInput::readyLocked() const
 {
     return !m_finished && m_thread.joinable() && m_muxer->status() == AssetWriter::Status::writing
-        && m_queue.size() < (m_realTime ? realTimeQueueDepth : offlineQueueDepth);
+        && m_queue.size() < (m_realTime ? m_realTimeQueueDepth : offlineQueueDepth);
 }
 
 bool FfmpegWriterInput::isReadyForMoreMediaData() const
@@ -129,14 +143,91 @@ bool FfmpegWriterInput::append(const SampleBuffer &buffer)
     const bool rightKind = mediaType() == FormatDescription::MediaType::video ? bool(buffer.imageBuffer()) : bool(buffer.audioData());
     if (!buffer.isValid() || !rightKind)
         return false;
+    AVFrame *picture = nullptr;
     {
         std::lock_guard lock(m_mutex);
         if (m_finished || !m_thread.joinable() || m_muxer->status() != AssetWriter::Status::writing)
             return false;
-        m_queue.push_back(buffer);
+        if (!m_convertsOnAppend) {
+            m_queue.push_back({buffer, nullptr});
+            m_peakQueueDepth = std::max(m_peakQueueDepth, m_queue.size());
+        } else {
+            if (m_queue.size() >= m_realTimeQueueDepth)
+                return false;
+            if (!m_freePictures.empty()) {
+                picture = m_freePictures.back();
+                m_freePictures.pop_back();
+            }
+        }
+    }
+    if (picture || m_convertsOnAppend) {
+        if (!queuePicture(buffer, picture))
+            return false;
     }
     m_changed.notify_all();
     return true;
+}
+
+bool FfmpegWriterInput::queuePicture(const SampleBuffer &buffer, AVFrame *picture)
+{
+    // Converted here, on the caller's thread: only this input's one caller appends.
+    int64_t pts = 0;
+    if (!videoPts(buffer, pts)) {
+        releasePicture(picture);
+        return true; // a frame that doesn't advance is dropped, as the encoder would drop it
+    }
+    if (!picture)
+        picture = newPicture();
+    if (!picture) {
+        m_muxer->fail(QStringLiteral("out of memory for video frames"));
+        return false;
+    }
+    if (!convertPicture(buffer, picture)) {
+        releasePicture(picture);
+        return false;
+    }
+    picture->pts = pts;
+    std::lock_guard lock(m_mutex);
+    if (m_finished) {
+        av_frame_free(&picture);
+        return false;
+    }
+    m_queue.push_back({SampleBuffer(), picture});
+    m_peakQueueDepth = std::max(m_peakQueueDepth, m_queue.size());
+    return true;
+}
+
+size_t FfmpegWriterInput::peakQueueDepth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_peakQueueDepth;
+}
+
+size_t FfmpegWriterInput::queueCapacity() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_realTime ? m_realTimeQueueDepth : offlineQueueDepth;
+}
+
+AVFrame *FfmpegWriterInput::newPicture() const
+{
+    AVFrame *picture = av_frame_alloc();
+    if (!picture)
+        return nullptr;
+    picture->format = m_codec->pix_fmt;
+    picture->width = m_codec->width;
+    picture->height = m_codec->height;
+    if (av_frame_get_buffer(picture, 0) < 0)
+        av_frame_free(&picture);
+    return picture;
+}
+
+void FfmpegWriterInput::releasePicture(AVFrame *picture)
+{
+    if (!picture)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_freePictures.push_back(picture);
 }
 
 void FfmpegWriterInput::markAsFinished()
@@ -210,6 +301,8 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     av_dict_set(&options, "crf", x264Crf, 0);
     if (m_realTime)
         av_dict_set(&options, "x264-params", "sliced-threads=1", 0);
+    else
+        m_codec->thread_count = offlineEncoderThreads();
     const int result = avcodec_open2(m_codec, encoder, &options);
     av_dict_free(&options);
     if (result < 0) {
@@ -218,19 +311,15 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     }
     if (!addStream(QStringLiteral("video")))
         return false;
-    m_frame = av_frame_alloc();
-    if (!m_frame) {
-        m_muxer->fail(QStringLiteral("out of memory for video frames"));
-        return false;
+    if (m_realTime) {
+        const int pictureBytes = av_image_get_buffer_size(m_codec->pix_fmt, m_codec->width, m_codec->height, 1);
+        std::lock_guard lock(m_mutex);
+        m_realTimeQueueDepth = std::max(realTimeQueueMinimumDepth, realTimeQueueBytes / size_t(std::max(pictureBytes, 1)));
+        m_convertsOnAppend = true;
+        return true;
     }
-    m_frame->format = m_codec->pix_fmt;
-    m_frame->width = m_codec->width;
-    m_frame->height = m_codec->height;
-    m_frame->color_primaries = m_codec->color_primaries;
-    m_frame->color_trc = m_codec->color_trc;
-    m_frame->colorspace = m_codec->colorspace;
-    m_frame->color_range = m_codec->color_range;
-    if (av_frame_get_buffer(m_frame, 0) < 0) {
+    m_frame = newPicture();
+    if (!m_frame) {
         m_muxer->fail(QStringLiteral("out of memory for video frames"));
         return false;
     }
@@ -303,11 +392,20 @@ void FfmpegWriterInput::run()
         m_changed.wait(lock, [this] { return !m_queue.empty() || m_finished; });
         if (m_queue.empty())
             break;
-        SampleBuffer next = std::move(m_queue.front());
+        Pending next = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
         m_request.wake(); // room in the queue: the caller may prepare the next buffer meanwhile
-        encode(next);
+        if (next.picture) {
+            if (m_muxer->status() == AssetWriter::Status::writing)
+                sendFrame(next.picture);
+            // The encoder took its own reference if it keeps the picture; ours is used again.
+            if (av_frame_make_writable(next.picture) < 0)
+                av_frame_free(&next.picture);
+            releasePicture(next.picture);
+        } else {
+            encode(next.sample);
+        }
         lock.lock();
     }
     lock.unlock();
@@ -336,31 +434,44 @@ void FfmpegWriterInput::encode(const SampleBuffer &buffer)
         encodeAudio(buffer);
 }
 
-void FfmpegWriterInput::encodeVideo(const SampleBuffer &buffer)
+bool FfmpegWriterInput::videoPts(const SampleBuffer &buffer, int64_t &pts)
 {
     const MediaTime sinceStart = buffer.presentationTimeStamp() - m_muxer->sessionStart();
     if (!sinceStart.isValid())
-        return;
-    const int64_t pts = av_rescale_q(sinceStart.value(), AVRational{1, sinceStart.timescale()}, m_codec->time_base);
+        return false;
+    pts = av_rescale_q(sinceStart.value(), AVRational{1, sinceStart.timescale()}, m_codec->time_base);
     // The encoder needs strictly increasing times; a frame that doesn't advance is dropped.
     if (pts < 0 || pts <= m_lastVideoPts)
-        return;
+        return false;
     m_lastVideoPts = pts;
+    return true;
+}
 
+void FfmpegWriterInput::encodeVideo(const SampleBuffer &buffer)
+{
+    int64_t pts = 0;
+    if (!videoPts(buffer, pts) || !convertPicture(buffer, m_frame))
+        return;
+    m_frame->pts = pts;
+    sendFrame(m_frame);
+}
+
+bool FfmpegWriterInput::convertPicture(const SampleBuffer &buffer, AVFrame *picture)
+{
     const PixelBuffer &pixels = *buffer.imageBuffer();
     if (!m_scaler || pixels.width() != m_scalerSourceWidth || pixels.height() != m_scalerSourceHeight) {
         sws_freeContext(m_scaler);
         m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height);
         if (!m_scaler) {
             m_muxer->fail(QStringLiteral("can't convert %1x%2 frames").arg(pixels.width()).arg(pixels.height()));
-            return;
+            return false;
         }
         m_scalerSourceWidth = pixels.width();
         m_scalerSourceHeight = pixels.height();
     }
-    if (av_frame_make_writable(m_frame) < 0) {
+    if (av_frame_make_writable(picture) < 0) {
         m_muxer->fail(QStringLiteral("out of memory for video frames"));
-        return;
+        return false;
     }
     AVFrame *source = av_frame_alloc();
     if (source) {
@@ -372,19 +483,18 @@ void FfmpegWriterInput::encodeVideo(const SampleBuffer &buffer)
         source->buf[0] = av_buffer_create(source->data[0], size_t(pixels.bytesPerRow()) * size_t(pixels.height()), keepPixels,
                                           nullptr, AV_BUFFER_FLAG_READONLY);
     }
-    const int converted = source && source->buf[0] ? sws_scale_frame(m_scaler, m_frame, source) : AVERROR(ENOMEM);
+    const int converted = source && source->buf[0] ? sws_scale_frame(m_scaler, picture, source) : AVERROR(ENOMEM);
     av_frame_free(&source);
     if (converted < 0) {
         m_muxer->fail(ffmpegError("converting a frame failed", converted));
-        return;
+        return false;
     }
     // The conversion copies the source's properties; the frame keeps the stream's colour tags.
-    m_frame->color_primaries = m_codec->color_primaries;
-    m_frame->color_trc = m_codec->color_trc;
-    m_frame->colorspace = m_codec->colorspace;
-    m_frame->color_range = m_codec->color_range;
-    m_frame->pts = pts;
-    sendFrame(m_frame);
+    picture->color_primaries = m_codec->color_primaries;
+    picture->color_trc = m_codec->color_trc;
+    picture->colorspace = m_codec->colorspace;
+    picture->color_range = m_codec->color_range;
+    return true;
 }
 
 void FfmpegWriterInput::encodeAudio(const SampleBuffer &buffer)

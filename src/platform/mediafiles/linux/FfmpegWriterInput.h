@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class FfmpegMuxer;
 struct AVAudioFifo;
@@ -18,9 +19,11 @@ struct AVStream;
 struct SwrContext;
 struct SwsContext;
 
-// One encoded track: H.264 through libx264 or AAC. Appended buffers go to a short queue that the
-// input's own encoding thread drains, so the caller never waits on the encoder; a full queue means
-// not ready. Frames are converted from BGRA straight into the encoder's picture (one conversion).
+// One encoded track: H.264 through libx264 or AAC. Appended buffers go to a queue that the input's
+// own encoding thread drains, so the caller never waits on the encoder; a full queue means not
+// ready. Frames are converted from BGRA straight into the encoder's picture (one conversion): a
+// real-time input converts as frames are appended and queues the pictures, others convert on the
+// encoding thread.
 class FfmpegWriterInput final : public AssetWriterInput
 {
 public:
@@ -42,6 +45,9 @@ public:
     bool openEncoder();
     // Returns once everything appended is encoded and the encoder flushed.
     void finishEncoding();
+    // The most entries the queue held, and how many it can hold.
+    size_t peakQueueDepth() const;
+    size_t queueCapacity() const;
 
 private:
     bool openVideoEncoder(const VideoSettings &settings);
@@ -50,6 +56,15 @@ private:
     bool addStream(const QString &kind);
     void run();
     void encode(const SampleBuffer &buffer);
+    // The frame's time in the encoder's time base; false for a frame that must be dropped.
+    bool videoPts(const SampleBuffer &buffer, int64_t &pts);
+    // False, with the writer failed, when the conversion fails.
+    bool convertPicture(const SampleBuffer &buffer, AVFrame *picture);
+    // Converts a real-time frame into `picture` (null: a new one) and queues it.
+    bool queuePicture(const SampleBuffer &buffer, AVFrame *picture);
+    AVFrame *newPicture() const;
+    // Back to the real-time pool (null: nothing).
+    void releasePicture(AVFrame *picture);
     void encodeVideo(const SampleBuffer &buffer);
     void encodeAudio(const SampleBuffer &buffer);
     void sendAudioFrames(bool flush);
@@ -75,7 +90,17 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<SampleBuffer> m_queue;
+    // A buffer for the encoding thread, or a real-time frame already converted.
+    struct Pending
+    {
+        SampleBuffer sample;
+        AVFrame *picture = nullptr;
+    };
+    std::deque<Pending> m_queue;
+    std::vector<AVFrame *> m_freePictures;
+    size_t m_realTimeQueueDepth = 2;
+    bool m_convertsOnAppend = false;
+    size_t m_peakQueueDepth = 0;
     bool m_finished = false;
     bool m_drained = false;
     std::thread m_thread;
