@@ -258,9 +258,10 @@ void RecordingEndToEndTest::killedRecordingKeepsItsTemporaryFile()
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10'000));
 
-    // The file is cut into fragments every half second: what is lost is the fragment under way and
-    // the frames still inside the encoder.
+    // The file is cut into fragments every quarter second: what is lost is the fragment under way
+    // and the frames still inside the encoder, about half a second.
     const double duration = probeDuration(temporaryFile);
+    qInfo("the killed recording kept %.2f s", duration);
     // The system audio and the microphone are tracks of their own in the same fragments: a
     // crashed recording keeps what was heard up to about where its picture ends.
     const QString audioTracks = probeStream(temporaryFile, QStringLiteral("a"), QStringLiteral("codec_name"));

@@ -97,13 +97,13 @@ bool FfmpegMuxer::open(Header header)
 {
     AVDictionary *&options = m_headerOptions;
     if (m_fragmented) {
-        // A fragment every half second, key frame or not: a crash loses at most that and the frames
-        // still inside the encoder, so a recording killed after 10 s keeps at least 9.
+        // A fragment every quarter second, key frame or not: a crash loses at most that and the
+        // frames still inside the encoder, so a recording killed after 10 s keeps about 9.5.
         // delay_moov writes the header with the first fragment, once the encoder's reordering
         // delay is known: it goes into an edit list, so the first frame is still presented at
         // zero instead of every frame being shifted by that delay.
         av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
-        av_dict_set(&options, "frag_duration", "500000", 0);
+        av_dict_set(&options, "frag_duration", "250000", 0);
         av_dict_set(&options, "flush_packets", "1", 0);
     } else {
         av_dict_set(&options, "movflags", "faststart", 0);

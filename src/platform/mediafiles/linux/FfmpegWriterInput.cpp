@@ -19,8 +19,10 @@ extern "C" {
 namespace {
 
 // Converting a 1080p BGRA frame to YUV takes about 9 ms on one core, more than the encoder needs
-// for it when the stop re-encodes: slice threads share the conversion.
-SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height)
+// for it when the stop re-encodes: slice threads share the conversion. A real-time input converts
+// one frame every 33 ms and takes two: every thread more is woken for every frame, and on a busy
+// machine those wake-ups cost more than they save.
+SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height, int threads)
 {
     SwsContext *scaler = sws_alloc_context();
     if (!scaler)
@@ -32,7 +34,7 @@ SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height)
     av_opt_set_int(scaler, "dsth", height, 0);
     av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
     av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(scaler, "threads", std::clamp(int(std::thread::hardware_concurrency()), 1, 8), 0);
+    av_opt_set_int(scaler, "threads", threads, 0);
     if (sws_init_context(scaler, nullptr, nullptr) < 0) {
         sws_freeContext(scaler);
         return nullptr;
@@ -63,10 +65,18 @@ constexpr size_t offlineQueueDepth = 4;
 // "veryfast" keeps a real-time encode at about one core while its files are a quarter smaller than
 // superfast's and 43% smaller than ultrafast's; "faster" costs half as much again. CRF 23 spends little
 // on still screens, and the VBV cap (the settings' average bit rate, 2 s buffer) bounds bursts such as
-// scrolling. Threads are left to x264: an encoder that falls behind shows as not ready and the capture
-// drops frames rather than queueing them. A real-time input cuts each frame into slices across the
-// threads instead of holding a frame per thread: with one frame per thread the encoder held about
-// 0.4 s of a recording on 15 cores, all lost when the process dies.
+// scrolling.
+//
+// A real-time input encodes on four frame threads. x264's automatic count (one and a half a core)
+// held about 0.4 s of a recording on 15 cores, all lost when the process dies; cutting each frame
+// into slices across that many threads instead kept the delay short but spent most of the CPU on
+// waking threads (measured: 20 s of 1080p30 took 18.5 CPU s sliced across 22 threads with 8-thread
+// conversion, 11.6 s on four frame threads). Each frame thread holds one frame more, and the
+// lookahead holds five instead of the preset's ten: with the file's quarter-second fragments a
+// killed recording loses about half a second.
+constexpr int realTimeEncoderThreads = 4;
+constexpr const char *realTimeLookahead = "5";
+constexpr int realTimeConversionThreads = 2;
 constexpr const char *x264Preset = "veryfast";
 // An offline encode (the stop's) holds a frame, with x264's own planes, per thread, and the automatic
 // count is one and a half threads a core: eight keep the stop's memory bounded on many cores.
@@ -299,10 +309,9 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "preset", x264Preset, 0);
     av_dict_set(&options, "crf", x264Crf, 0);
+    m_codec->thread_count = m_realTime ? realTimeEncoderThreads : offlineEncoderThreads();
     if (m_realTime)
-        av_dict_set(&options, "x264-params", "sliced-threads=1", 0);
-    else
-        m_codec->thread_count = offlineEncoderThreads();
+        av_dict_set(&options, "rc-lookahead", realTimeLookahead, 0);
     const int result = avcodec_open2(m_codec, encoder, &options);
     av_dict_free(&options);
     if (result < 0) {
@@ -412,9 +421,13 @@ void FfmpegWriterInput::run()
     if (mediaType() == FormatDescription::MediaType::audio)
         sendAudioFrames(true);
     sendFrame(nullptr);
-    // Drained: the encoder's frame buffers go now rather than with the writer, so that a stop
-    // holds one video encoder at a time.
+    // Drained: the encoder's frame buffers and the pictures that waited for it go now rather than
+    // with the writer, so that a stop holds one video encoder at a time.
     avcodec_free_context(&m_codec);
+    lock.lock();
+    for (AVFrame *&picture : m_freePictures)
+        av_frame_free(&picture);
+    m_freePictures.clear();
 }
 
 void FfmpegWriterInput::finishEncoding()
@@ -461,7 +474,8 @@ bool FfmpegWriterInput::convertPicture(const SampleBuffer &buffer, AVFrame *pict
     const PixelBuffer &pixels = *buffer.imageBuffer();
     if (!m_scaler || pixels.width() != m_scalerSourceWidth || pixels.height() != m_scalerSourceHeight) {
         sws_freeContext(m_scaler);
-        m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height);
+        m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height,
+                              m_realTime ? realTimeConversionThreads : std::clamp(int(std::thread::hardware_concurrency()), 1, 8));
         if (!m_scaler) {
             m_muxer->fail(QStringLiteral("can't convert %1x%2 frames").arg(pixels.width()).arg(pixels.height()));
             return false;
