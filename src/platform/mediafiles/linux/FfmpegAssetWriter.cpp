@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace {
 
 // Per channel; the sources are speech and system sounds kept for a crash, not the final mix.
@@ -147,6 +149,9 @@ void FfmpegAssetWriter::finishWriting(std::function<void()> completion)
         for (const auto &track : tracks)
             track->finishEncoding();
         muxer->finish();
+        // The encoders' frames were freed in pieces the allocator keeps for itself: hand the free
+        // pages back before whatever follows (the stop's own encoder) asks for its own.
+        malloc_trim(0);
         if (completion)
             completion();
     });

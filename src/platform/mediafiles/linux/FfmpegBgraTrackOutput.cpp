@@ -15,7 +15,7 @@ namespace {
 
 // BGRA frames decoded ahead of the caller (8 MB each at 1080p), so that decoding and converting
 // overlap with what the caller does between frames: mixing and handing frames to the encoder.
-constexpr size_t decodedAhead = 3;
+constexpr size_t decodedAhead = 2;
 
 int swsColorspace(AVColorSpace space)
 {
@@ -69,8 +69,9 @@ bool FfmpegBgraTrackOutput::open(QString &error)
         return false;
     }
     m_codec->pkt_timebase = stream->time_base;
-    // Frame threads each hold decoded pictures; a few decode faster than the encoder takes them.
-    m_codec->thread_count = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    // Frame threads each hold decoded pictures (automatic: one a core); three decode faster than the
+    // stop's encoder takes them.
+    m_codec->thread_count = std::clamp(int(std::thread::hardware_concurrency()), 1, 3);
     result = avcodec_open2(m_codec, decoder, nullptr);
     if (result < 0) {
         error = ffmpegError("can't open the video decoder", result);

@@ -57,8 +57,9 @@ constexpr AVRational videoTimeBase{1, 90'000};
 // that a hiccup of the encoder costs no frames, while what waits here is what a crash loses.
 constexpr size_t realTimeQueueBytes = 48u << 20;
 constexpr size_t realTimeQueueMinimumDepth = 2;
-// Offline inputs queue a little, so that decoding and encoding overlap.
-constexpr size_t offlineQueueDepth = 4;
+// Offline inputs queue a little, so that decoding and encoding overlap (the reader decodes ahead
+// too); each is a BGRA frame, 8 MB at 1080p.
+constexpr size_t offlineQueueDepth = 2;
 
 // libx264 for screen content, chosen by measuring 60 s of 1080p30 screen-like frames (bench_encoder):
 // ultrafast 39 CPU s / 29 MB, superfast 51 CPU s / 22 MB, veryfast 60 CPU s / 17 MB, faster 93 CPU s.
@@ -79,10 +80,12 @@ constexpr const char *realTimeLookahead = "5";
 constexpr int realTimeConversionThreads = 2;
 constexpr const char *x264Preset = "veryfast";
 // An offline encode (the stop's) holds a frame, with x264's own planes, per thread, and the automatic
-// count is one and a half threads a core: eight keep the stop's memory bounded on many cores.
+// count is one and a half threads a core: on 15 cores the stop then peaked at 900 MB. Measured on
+// the stop of 30 s of 1080p: four threads add about 100 MB and keep pace with ffmpeg's automatic
+// count, six add 135 MB for a tenth less time.
 int offlineEncoderThreads()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
 }
 constexpr const char *x264Crf = "23";
 
