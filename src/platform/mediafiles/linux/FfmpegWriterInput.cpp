@@ -57,9 +57,11 @@ constexpr AVRational videoTimeBase{1, 90'000};
 // that a hiccup of the encoder costs no frames, while what waits here is what a crash loses.
 constexpr size_t realTimeQueueBytes = 48u << 20;
 constexpr size_t realTimeQueueMinimumDepth = 2;
-// Offline inputs queue a little, so that decoding and encoding overlap (the reader decodes ahead
-// too); each is a BGRA frame, 8 MB at 1080p.
-constexpr size_t offlineQueueDepth = 2;
+// An offline input (the stop's) converts on its caller's thread too, so that converting overlaps
+// with encoding, and queues a few pictures (3 MB each at 1080p): the reader decodes ahead as well.
+constexpr size_t offlinePictureQueueDepth = 4;
+// Audio buffers waiting for the encoder.
+constexpr size_t audioQueueDepth = 8;
 
 // libx264 for screen content, chosen by measuring 60 s of 1080p30 screen-like frames (bench_encoder):
 // ultrafast 39 CPU s / 29 MB, superfast 51 CPU s / 22 MB, veryfast 60 CPU s / 17 MB, faster 93 CPU s.
@@ -142,7 +144,7 @@ void FfmpegWriterInput::attach(std::shared_ptr<FfmpegMuxer> muxer)
 bool FfmpegWriterInput::readyLocked() const
 {
     return !m_finished && m_thread.joinable() && m_muxer->status() == AssetWriter::Status::writing
-        && m_queue.size() < (m_realTime ? m_realTimeQueueDepth : offlineQueueDepth);
+        && m_queue.size() < (m_convertsOnAppend ? m_pictureQueueDepth : audioQueueDepth);
 }
 
 bool FfmpegWriterInput::isReadyForMoreMediaData() const
@@ -165,7 +167,7 @@ bool FfmpegWriterInput::append(const SampleBuffer &buffer)
             m_queue.push_back({buffer, nullptr});
             m_peakQueueDepth = std::max(m_peakQueueDepth, m_queue.size());
         } else {
-            if (m_queue.size() >= m_realTimeQueueDepth)
+            if (m_queue.size() >= m_pictureQueueDepth)
                 return false;
             if (!m_freePictures.empty()) {
                 picture = m_freePictures.back();
@@ -219,7 +221,7 @@ size_t FfmpegWriterInput::peakQueueDepth() const
 size_t FfmpegWriterInput::queueCapacity() const
 {
     std::lock_guard lock(m_mutex);
-    return m_realTime ? m_realTimeQueueDepth : offlineQueueDepth;
+    return m_convertsOnAppend ? m_pictureQueueDepth : audioQueueDepth;
 }
 
 AVFrame *FfmpegWriterInput::newPicture() const
@@ -323,18 +325,11 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     }
     if (!addStream(QStringLiteral("video")))
         return false;
-    if (m_realTime) {
-        const int pictureBytes = av_image_get_buffer_size(m_codec->pix_fmt, m_codec->width, m_codec->height, 1);
-        std::lock_guard lock(m_mutex);
-        m_realTimeQueueDepth = std::max(realTimeQueueMinimumDepth, realTimeQueueBytes / size_t(std::max(pictureBytes, 1)));
-        m_convertsOnAppend = true;
-        return true;
-    }
-    m_frame = newPicture();
-    if (!m_frame) {
-        m_muxer->fail(QStringLiteral("out of memory for video frames"));
-        return false;
-    }
+    const int pictureBytes = av_image_get_buffer_size(m_codec->pix_fmt, m_codec->width, m_codec->height, 1);
+    std::lock_guard lock(m_mutex);
+    m_pictureQueueDepth = m_realTime ? std::max(realTimeQueueMinimumDepth, realTimeQueueBytes / size_t(std::max(pictureBytes, 1)))
+                                     : offlinePictureQueueDepth;
+    m_convertsOnAppend = true;
     return true;
 }
 
@@ -415,8 +410,8 @@ void FfmpegWriterInput::run()
             if (av_frame_make_writable(next.picture) < 0)
                 av_frame_free(&next.picture);
             releasePicture(next.picture);
-        } else {
-            encode(next.sample);
+        } else if (m_muxer->status() == AssetWriter::Status::writing) {
+            encodeAudio(next.sample);
         }
         lock.lock();
     }
@@ -440,16 +435,6 @@ void FfmpegWriterInput::finishEncoding()
         m_thread.join();
 }
 
-void FfmpegWriterInput::encode(const SampleBuffer &buffer)
-{
-    if (m_muxer->status() != AssetWriter::Status::writing)
-        return;
-    if (mediaType() == FormatDescription::MediaType::video)
-        encodeVideo(buffer);
-    else
-        encodeAudio(buffer);
-}
-
 bool FfmpegWriterInput::videoPts(const SampleBuffer &buffer, int64_t &pts)
 {
     const MediaTime sinceStart = buffer.presentationTimeStamp() - m_muxer->sessionStart();
@@ -461,15 +446,6 @@ bool FfmpegWriterInput::videoPts(const SampleBuffer &buffer, int64_t &pts)
         return false;
     m_lastVideoPts = pts;
     return true;
-}
-
-void FfmpegWriterInput::encodeVideo(const SampleBuffer &buffer)
-{
-    int64_t pts = 0;
-    if (!videoPts(buffer, pts) || !convertPicture(buffer, m_frame))
-        return;
-    m_frame->pts = pts;
-    sendFrame(m_frame);
 }
 
 bool FfmpegWriterInput::convertPicture(const SampleBuffer &buffer, AVFrame *picture)

@@ -21,9 +21,8 @@ struct SwsContext;
 
 // One encoded track: H.264 through libx264 or AAC. Appended buffers go to a queue that the input's
 // own encoding thread drains, so the caller never waits on the encoder; a full queue means not
-// ready. Frames are converted from BGRA straight into the encoder's picture (one conversion): a
-// real-time input converts as frames are appended and queues the pictures, others convert on the
-// encoding thread.
+// ready. Frames are converted from BGRA straight into the encoder's picture (one conversion) as
+// they are appended, on the caller's thread, and the pictures queued.
 class FfmpegWriterInput final : public AssetWriterInput
 {
 public:
@@ -55,17 +54,15 @@ private:
     // The encoder's track in the file; false, with the writer failed, when it cannot be added.
     bool addStream(const QString &kind);
     void run();
-    void encode(const SampleBuffer &buffer);
     // The frame's time in the encoder's time base; false for a frame that must be dropped.
     bool videoPts(const SampleBuffer &buffer, int64_t &pts);
     // False, with the writer failed, when the conversion fails.
     bool convertPicture(const SampleBuffer &buffer, AVFrame *picture);
-    // Converts a real-time frame into `picture` (null: a new one) and queues it.
+    // Converts a frame into `picture` (null: a new one) and queues it.
     bool queuePicture(const SampleBuffer &buffer, AVFrame *picture);
     AVFrame *newPicture() const;
-    // Back to the real-time pool (null: nothing).
+    // Back to the pool of pictures (null: nothing).
     void releasePicture(AVFrame *picture);
-    void encodeVideo(const SampleBuffer &buffer);
     void encodeAudio(const SampleBuffer &buffer);
     void sendAudioFrames(bool flush);
     bool sendFrame(AVFrame *frame);
@@ -98,7 +95,7 @@ private:
     };
     std::deque<Pending> m_queue;
     std::vector<AVFrame *> m_freePictures;
-    size_t m_realTimeQueueDepth = 2;
+    size_t m_pictureQueueDepth = 2;
     bool m_convertsOnAppend = false;
     size_t m_peakQueueDepth = 0;
     bool m_finished = false;
