@@ -265,7 +265,7 @@ private slots:
 
     void realTimeFramesWaitAsPicturesOfTheirOwn()
     {
-        // An encoder that falls behind for a moment must not cost frames: half a second of 1080p
+        // An encoder that falls behind for a moment must not cost frames: a quarter second of 1080p
         // waits for it, converted, while the capture's frames go back to it at once.
         QTemporaryDir directory;
         LinuxMediaFactory factory;
@@ -277,20 +277,21 @@ private slots:
         writer->startSession(MediaTime::zero());
         const SampleBuffer first = frame(1920, 1080, 0, fps);
         const std::shared_ptr<const PixelBuffer> pixels = first.imageBuffer();
-        for (int i = 0; i < fps / 2; ++i) {
+        constexpr int burst = fps / 4;
+        for (int i = 0; i < burst; ++i) {
             QVERIFY2(input->isReadyForMoreMediaData(), qPrintable(QString::number(i)));
             QVERIFY(input->append(i == 0 ? first : frame(1920, 1080, i, fps)));
         }
         QCOMPARE(pixels.use_count(), 2); // ours and `first`'s: the input keeps none
         input->markAsFinished();
-        writer->endSession(MediaTime(fps / 2 - 1, fps));
+        writer->endSession(MediaTime(burst - 1, fps));
         QVERIFY(finishWriting(*writer));
         QCOMPARE(writer->status(), AssetWriter::Status::completed);
         const QString counted = QString::fromUtf8(run(QStringLiteral("ffprobe"),
             {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
              QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"),
              writer->outputPath()}));
-        QVERIFY2(counted.contains(QStringLiteral("nb_read_frames=%1").arg(fps / 2)), qPrintable(counted));
+        QVERIFY2(counted.contains(QStringLiteral("nb_read_frames=%1").arg(burst)), qPrintable(counted));
     }
 
     void audioThatCannotBeReadBackFailsTheFile()

@@ -53,9 +53,10 @@ void keepPixels(void *, uint8_t *)
 constexpr AVRational videoTimeBase{1, 90'000};
 // Frames waiting for the encoder. A real-time input converts each frame into the encoder's own
 // 4:2:0 picture as it comes (3 MB at 1080p against 8 MB of BGRA, and the capture's frame goes back
-// to its pool at once), and queues up to this many bytes of pictures: half a second at 1080p30, so
-// that a hiccup of the encoder costs no frames, while what waits here is what a crash loses.
-constexpr size_t realTimeQueueBytes = 48u << 20;
+// to its pool at once), and queues up to this many bytes of pictures: a quarter second at 1080p30,
+// so that a hiccup of the encoder costs no frames, while what waits here is what a crash loses and
+// an hour's recording stays under 300 MB with the queue full.
+constexpr size_t realTimeQueueBytes = 24u << 20;
 constexpr size_t realTimeQueueMinimumDepth = 2;
 // An offline input (the stop's) converts on its caller's thread too, so that converting overlaps
 // with encoding, and queues a few pictures (3 MB each at 1080p): the reader decodes ahead as well.
@@ -70,14 +71,15 @@ constexpr size_t audioQueueDepth = 8;
 // on still screens, and the VBV cap (the settings' average bit rate, 2 s buffer) bounds bursts such as
 // scrolling.
 //
-// A real-time input encodes on four frame threads. x264's automatic count (one and a half a core)
+// A real-time input encodes on three frame threads. x264's automatic count (one and a half a core)
 // held about 0.4 s of a recording on 15 cores, all lost when the process dies; cutting each frame
 // into slices across that many threads instead kept the delay short but spent most of the CPU on
 // waking threads (measured: 20 s of 1080p30 took 18.5 CPU s sliced across 22 threads with 8-thread
-// conversion, 11.6 s on four frame threads). Each frame thread holds one frame more, and the
+// conversion, 11.6 s on four frame threads, and three keep up with 1080p30 holding a frame less
+// each). Each frame thread holds one frame more, and the
 // lookahead holds five instead of the preset's ten: with the file's quarter-second fragments a
 // killed recording loses about half a second.
-constexpr int realTimeEncoderThreads = 4;
+constexpr int realTimeEncoderThreads = 3;
 constexpr const char *realTimeLookahead = "5";
 constexpr int realTimeConversionThreads = 2;
 constexpr const char *x264Preset = "veryfast";
