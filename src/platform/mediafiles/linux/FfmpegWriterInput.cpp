@@ -20,7 +20,7 @@ namespace {
 
 // Converting a 1080p BGRA frame to YUV takes about 9 ms on one core, more than the encoder needs
 // for it when the stop re-encodes: slice threads share the conversion. A real-time input converts
-// one frame every 33 ms and takes two: every thread more is woken for every frame, and on a busy
+// one frame every 33 ms on one thread: every thread more is woken for every frame, and on a busy
 // machine those wake-ups cost more than they save.
 SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height, int threads)
 {
@@ -81,7 +81,7 @@ constexpr size_t audioQueueDepth = 8;
 // killed recording loses about half a second.
 constexpr int realTimeEncoderThreads = 3;
 constexpr const char *realTimeLookahead = "5";
-constexpr int realTimeConversionThreads = 2;
+constexpr int realTimeConversionThreads = 1;
 constexpr const char *x264Preset = "veryfast";
 // An offline encode (the stop's) holds a frame, with x264's own planes, per thread, and the automatic
 // count is one and a half threads a core: on 15 cores the stop then peaked at 900 MB. Measured on
