@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -16,6 +17,34 @@ namespace {
 // BGRA frames decoded ahead of the caller (8 MB each at 1080p), so that decoding and converting
 // overlap with what the caller does between frames: mixing and handing frames to the encoder.
 constexpr size_t decodedAhead = 2;
+// Converting a 1080p picture to BGRA takes some 5 ms on one core, as long as decoding it: two
+// slice threads keep the conversion from capping how fast the stop reads.
+constexpr int conversionThreads = 2;
+
+SwsContext *makeScaler(int width, int height, AVPixelFormat format)
+{
+    SwsContext *scaler = sws_alloc_context();
+    if (!scaler)
+        return nullptr;
+    av_opt_set_int(scaler, "srcw", width, 0);
+    av_opt_set_int(scaler, "srch", height, 0);
+    av_opt_set_pixel_fmt(scaler, "src_format", format, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(scaler, "threads", conversionThreads, 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
+void keepPixels(void *, uint8_t *)
+{
+    // The pixel buffer owns the pixels; the frame only borrows them for one conversion.
+}
 
 int swsColorspace(AVColorSpace space)
 {
@@ -181,8 +210,13 @@ void FfmpegBgraTrackOutput::fail(const QString &error)
 
 std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame, QString &error)
 {
-    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
-                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!m_scaler || frame->width != m_scalerWidth || frame->height != m_scalerHeight || frame->format != m_scalerFormat) {
+        sws_freeContext(m_scaler);
+        m_scaler = makeScaler(frame->width, frame->height, AVPixelFormat(frame->format));
+        m_scalerWidth = frame->width;
+        m_scalerHeight = frame->height;
+        m_scalerFormat = frame->format;
+    }
     if (!m_scaler) {
         error = QStringLiteral("can't convert %1x%2 decoded frames to BGRA").arg(frame->width).arg(frame->height);
         return std::nullopt;
@@ -190,12 +224,19 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame, QStri
     sws_setColorspaceDetails(m_scaler, sws_getCoefficients(swsColorspace(frame->colorspace)), frame->color_range == AVCOL_RANGE_JPEG,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     auto pixels = std::make_shared<PixelBuffer>(frame->width, frame->height);
-    uint8_t *targetPlanes[1] = {pixels->data()};
-    const int targetStrides[1] = {pixels->bytesPerRow()};
-    const int converted = sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, targetPlanes, targetStrides);
-    if (converted != frame->height) {
-        error = converted < 0 ? ffmpegError("converting a decoded frame to BGRA failed", converted)
-                              : QStringLiteral("converting a decoded frame to BGRA gave %1 of its %2 rows").arg(converted).arg(frame->height);
+    AVFrame *target = av_frame_alloc();
+    if (target) {
+        target->format = AV_PIX_FMT_BGRA;
+        target->width = frame->width;
+        target->height = frame->height;
+        target->data[0] = pixels->data();
+        target->linesize[0] = pixels->bytesPerRow();
+        target->buf[0] = av_buffer_create(target->data[0], size_t(pixels->bytesPerRow()) * size_t(pixels->height()), keepPixels, nullptr, 0);
+    }
+    const int converted = target && target->buf[0] ? sws_scale_frame(m_scaler, target, frame) : AVERROR(ENOMEM);
+    av_frame_free(&target);
+    if (converted < 0) {
+        error = ffmpegError("converting a decoded frame to BGRA failed", converted);
         return std::nullopt;
     }
 
