@@ -1,12 +1,16 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
+#include <cstdio>
 #include <future>
+#include <thread>
 #include <stdexcept>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace BenchSupport {
 
@@ -75,6 +79,30 @@ double peakResidentMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    statm.open(QIODevice::ReadOnly);
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void resetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+void printLoad()
+{
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    loadAverage.open(QIODevice::ReadOnly);
+    const QList<QByteArray> fields = loadAverage.readAll().split(' ');
+    std::printf("load average %s %s %s on %d cores\n", fields.value(0).constData(), fields.value(1).constData(), fields.value(2).constData(),
+                int(std::thread::hardware_concurrency()));
 }
 
 QStringList x264Arguments(const VideoSettings &settings)

@@ -27,6 +27,12 @@ VideoSettings videoSettings();
 double processCpuSeconds();
 double childrenCpuSeconds();
 double peakResidentMegabytes();
+// The resident size now.
+double residentMegabytes();
+// Starts the peak over from the resident size now (Linux's clear_refs), to measure one phase.
+void resetPeakResident();
+// Prints the machine's load averages and core count (the machine is shared; figures depend on it).
+void printLoad();
 // ffmpeg's libx264 options equal to the writer's.
 QStringList x264Arguments(const VideoSettings &settings);
 // Runs ffmpeg with `arguments`, writing `input` to its standard input; the CPU seconds it used.

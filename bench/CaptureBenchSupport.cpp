@@ -2,6 +2,7 @@
 
 #include "platform/media/FormatDescription.h"
 #include "platform/mediafiles/OutputSettingsAssistant.h"
+#include "platform/mediafiles/linux/FfmpegWriterInput.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -120,6 +121,35 @@ std::unique_ptr<CaptureStream> RememberingStreamFactory::createStream(const Cont
     std::unique_ptr<CaptureStream> stream = m_inner.createStream(filter, configuration, delegate);
     m_last = stream.get();
     return stream;
+}
+
+std::shared_ptr<AssetWriterInput> RememberingMediaFactory::makeWriterInput(const AssetWriterInput::Settings &settings)
+{
+    std::shared_ptr<AssetWriterInput> input = m_inner.makeWriterInput(settings);
+    if (std::holds_alternative<VideoSettings>(settings))
+        m_videoInputs.push_back(input);
+    return input;
+}
+
+// The engine makes the recording's video input first and marks it real time before it writes.
+size_t RememberingMediaFactory::recordingQueuePeak() const
+{
+    for (const auto &weak : m_videoInputs) {
+        const auto input = std::dynamic_pointer_cast<FfmpegWriterInput>(weak.lock());
+        if (input && input->expectsMediaDataInRealTime())
+            return input->peakQueueDepth();
+    }
+    return 0;
+}
+
+size_t RememberingMediaFactory::recordingQueueCapacity() const
+{
+    for (const auto &weak : m_videoInputs) {
+        const auto input = std::dynamic_pointer_cast<FfmpegWriterInput>(weak.lock());
+        if (input && input->expectsMediaDataInRealTime())
+            return input->queueCapacity();
+    }
+    return 0;
 }
 
 } // namespace CaptureBenchSupport

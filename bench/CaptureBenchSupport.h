@@ -97,6 +97,25 @@ private:
     CaptureStream *m_last = nullptr;
 };
 
+// The Linux media factory, remembering the first real-time video input it made: the recording's.
+class RememberingMediaFactory : public MediaFactory
+{
+public:
+    std::shared_ptr<AssetWriter> makeAssetWriter(const QString &path) override { return m_inner.makeAssetWriter(path); }
+    std::shared_ptr<AssetWriterInput> makeWriterInput(const AssetWriterInput::Settings &settings) override;
+    std::shared_ptr<AssetReader> makeAssetReader(const QString &path) override { return m_inner.makeAssetReader(path); }
+    std::shared_ptr<AudioInput> makeAudioInput() override { return m_inner.makeAudioInput(); }
+    std::shared_ptr<OfflineMixer> makeOfflineMixer() override { return m_inner.makeOfflineMixer(); }
+    std::shared_ptr<SystemAudioSource> makeSystemAudioSource() override { return m_inner.makeSystemAudioSource(); }
+    // The most frames the recording's encoder queue held, and how many it can hold; 0 before one.
+    size_t recordingQueuePeak() const;
+    size_t recordingQueueCapacity() const;
+
+private:
+    LinuxMediaFactory m_inner;
+    std::vector<std::weak_ptr<AssetWriterInput>> m_videoInputs;
+};
+
 // The real platform layer of the test desktop installed for the engine, the first display, moving
 // content on it, a 440 Hz sine in the speaker sink and a 1,250 Hz sine in the microphone.
 struct RecordingDesktop
@@ -104,7 +123,7 @@ struct RecordingDesktop
     X11ShareableContent content;
     X11CaptureStreamFactory x11Streams{[] { return std::make_unique<PulseSystemAudioSource>(); }};
     RememberingStreamFactory streams{x11Streams};
-    LinuxMediaFactory media;
+    RememberingMediaFactory media;
     PulseCaptureDeviceAuthorization authorization;
     PlatformService<CaptureStreamFactory>::Installation streamsInstalled{&streams};
     PlatformService<MediaFactory>::Installation mediaInstalled{&media};

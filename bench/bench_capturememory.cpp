@@ -42,14 +42,6 @@ constexpr uint32_t microphoneTapFrames = 1'024;
 // first frame at zero would read as no frame.
 constexpr int64_t originNanoseconds = 1'000'000'000;
 
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    statm.open(QIODevice::ReadOnly);
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
 // The Linux media objects, with a microphone of the benchmark's and the recording's video input kept.
 class SyntheticMediaFactory : public MediaFactory
 {

@@ -59,6 +59,7 @@ void recordDisplay(benchmark::State &state)
         const int dropped = engine->streamOutput().droppedFrameCount();
         const int64_t droppedByStream = static_cast<X11CaptureStream &>(*desktop.streams.lastStream()).droppedFrameCount();
         const double recorded = engine->streamOutput().lastSampleCMTime().seconds();
+        const size_t queuePeak = desktop.media.recordingQueuePeak(), queueCapacity = desktop.media.recordingQueueCapacity();
         QCoro::waitFor(engine->stop());
         if (!observer.completed())
             state.SkipWithError("the recording's stop did not complete");
@@ -74,9 +75,13 @@ void recordDisplay(benchmark::State &state)
         state.counters["droppedFrameCount"] = dropped;
         state.counters["dropped_by_stream"] = double(droppedByStream);
         state.counters["recorded_s"] = recorded;
+        state.counters["queue_peak_frames"] = double(queuePeak);
         std::printf("display 1080p30 recording for %d s: droppedFrameCount %d (target 0), %lld more dropped by the stream; "
-                    "%.1f CPU s against ffmpeg x11grab + libx264 %.1f CPU s, ratio %.2f (target <= 1.1)\n",
-                    seconds, dropped, static_cast<long long>(droppedByStream), ourCpu, ffmpegCpu, ourCpu / ffmpegCpu);
+                    "encoder queue peak %zu of %zu 4:2:0 frames; %.1f CPU s against ffmpeg x11grab + libx264 %.1f CPU s, "
+                    "ratio %.2f (target < 1.0)\n",
+                    seconds, dropped, static_cast<long long>(droppedByStream), queuePeak, queueCapacity, ourCpu, ffmpegCpu,
+                    ourCpu / ffmpegCpu);
+        printLoad();
     }
     QFile::remove(ours);
     QFile::remove(theirs);

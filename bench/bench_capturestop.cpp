@@ -80,8 +80,11 @@ void stopRecording(benchmark::State &state)
         loop.exec();
 
         const double cpuBefore = processCpuSeconds(), drawingBefore = desktop.moving.cpuSeconds();
+        resetPeakResident();
+        const double residentBefore = residentMegabytes();
         const auto started = std::chrono::steady_clock::now();
         QCoro::waitFor(engine->stop());
+        const double peakMegabytes = peakResidentMegabytes();
         const double ourWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const double ourCpu = processCpuSeconds() - cpuBefore - (desktop.moving.cpuSeconds() - drawingBefore);
         if (!observer.completed()) {
@@ -106,10 +109,13 @@ void stopRecording(benchmark::State &state)
         state.counters["wall_s"] = ourWall;
         state.counters["ffmpeg_wall_s"] = ffmpegWall;
         state.counters["wall_ratio"] = ourWall / ffmpegWall;
-        std::printf("stop of a %d s 1080p recording: %.1f s wall (target < 15 s on 8 cores; %d cores here), ffmpeg %.1f s, "
-                    "ratio %.2f (target <= 1.2); %.1f CPU s against %.1f; %.1fx real time (ffmpeg %.1fx)\n",
+        state.counters["peak_MB"] = peakMegabytes;
+        std::printf("stop of a %d s 1080p recording: %.1f s wall (target < 15 s; %d cores here), ffmpeg %.1f s, "
+                    "ratio %.2f (target < 1); %.1f CPU s against %.1f; %.1fx real time (ffmpeg %.1fx); peak %.0f MB during the stop "
+                    "(target < 400 MB; %.0f MB resident when it began)\n",
                     seconds, ourWall, int(std::thread::hardware_concurrency()), ffmpegWall, ourWall / ffmpegWall, ourCpu, ffmpegCpu,
-                    seconds / ourWall, seconds / ffmpegWall);
+                    seconds / ourWall, seconds / ffmpegWall, peakMegabytes, residentBefore);
+        printLoad();
     }
     for (const QString &path : {ours, temporary, theirs, tracks[0].path, tracks[1].path})
         QFile::remove(path);

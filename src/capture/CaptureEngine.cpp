@@ -207,6 +207,7 @@ void CaptureEngine::initialize(const QUrl &url, const ContentFilter &filter)
     m_inputAudioEngine = media.makeAudioInput();
     m_outputAudioEngine = media.makeOfflineMixer();
     m_outputAudioEngine->enableManualRenderingMode(PcmFormat::standard(mixerSampleRate, mixerChannelCount), mixerMaximumFrameCount);
+    m_assetWriter->addSourceTracks(*m_outputAudioEngine);
 
     std::shared_ptr<PlayerNode> captureNode =
         m_outputAudioEngine->attachPlayerNode(PcmFormat::standard(configuration.sampleRate, configuration.channelCount));

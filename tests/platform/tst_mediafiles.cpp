@@ -13,6 +13,8 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/resource.h>
+
 using namespace MediaTestSupport;
 
 namespace {
@@ -47,6 +49,17 @@ VideoSettings videoSettings(int width, int height)
             std::fputs("writing\n", stdout), std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(1000 / fps));
     }
+}
+
+SampleBuffer audioSample(const PcmBuffer &pcm, int64_t sampleTime)
+{
+    std::optional<FormatDescription> format;
+    FormatDescription::createAudio(pcm.format(), format);
+    SampleBuffer buffer;
+    const int32_t rate = int32_t(pcm.format().sampleRate);
+    SampleBuffer::create(*format, pcm.frameLength(), {MediaTime(1, rate), MediaTime(sampleTime, rate), MediaTime::invalid()}, buffer);
+    buffer.setDataBufferFromAudioBufferList(pcm);
+    return buffer;
 }
 
 // The names of the top-level boxes of an MP4 file, in order.
@@ -248,6 +261,70 @@ private slots:
         while (output->copyNextSampleBuffer())
             ++decoded;
         QCOMPARE(decoded, frames);
+    }
+
+    void realTimeFramesWaitAsPicturesOfTheirOwn()
+    {
+        // An encoder that falls behind for a moment must not cost frames: a quarter second of 1080p
+        // waits for it, converted, while the capture's frames go back to it at once.
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        auto writer = factory.makeAssetWriter(directory.filePath(QStringLiteral("recording.mp4")));
+        auto input = factory.makeWriterInput(videoSettings(1920, 1080));
+        input->setExpectsMediaDataInRealTime(true);
+        writer->add(input);
+        QVERIFY(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        const SampleBuffer first = frame(1920, 1080, 0, fps);
+        const std::shared_ptr<const PixelBuffer> pixels = first.imageBuffer();
+        constexpr int burst = fps / 4;
+        for (int i = 0; i < burst; ++i) {
+            QVERIFY2(input->isReadyForMoreMediaData(), qPrintable(QString::number(i)));
+            QVERIFY(input->append(i == 0 ? first : frame(1920, 1080, i, fps)));
+        }
+        QCOMPARE(pixels.use_count(), 2); // ours and `first`'s: the input keeps none
+        input->markAsFinished();
+        writer->endSession(MediaTime(burst - 1, fps));
+        QVERIFY(finishWriting(*writer));
+        QCOMPARE(writer->status(), AssetWriter::Status::completed);
+        const QString counted = QString::fromUtf8(run(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+             QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"),
+             writer->outputPath()}));
+        QVERIFY2(counted.contains(QStringLiteral("nb_read_frames=%1").arg(burst)), qPrintable(counted));
+    }
+
+    void audioThatCannotBeReadBackFailsTheFile()
+    {
+        // The spool keeps its last few kilobytes in memory: a disk that refuses them does so only
+        // when the audio is read back at the end. A file-size limit between the video's few bytes
+        // and the spool's plays that disk.
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        auto writer = factory.makeAssetWriter(directory.filePath(QStringLiteral("final.mp4")));
+        auto video = factory.makeWriterInput(videoSettings(16, 16));
+        auto audio = factory.makeWriterInput(AudioSettings());
+        writer->add(video);
+        writer->add(audio);
+        QVERIFY(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        QVERIFY(video->append(frame(16, 16, 0, fps)));
+        for (int64_t s = 0; s < 26'000; s += 1024)
+            QVERIFY(audio->append(audioSample(tone(44'100, 2, 1000, 1024, s), s)));
+        writer->endSession(MediaTime(1, 1));
+
+        rlimit unlimited{};
+        getrlimit(RLIMIT_FSIZE, &unlimited);
+        rlimit limited = unlimited;
+        limited.rlim_cur = 6000;
+        std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const bool finished = finishWriting(*writer);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+
+        QVERIFY(finished);
+        QCOMPARE(writer->status(), AssetWriter::Status::failed);
+        QVERIFY2(writer->error().value_or(QString()).contains(QStringLiteral("spooled audio")), qPrintable(writer->error().value_or(QString())));
     }
 
     void writerFailuresAreReported()

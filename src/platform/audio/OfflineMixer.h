@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/media/AudioTime.h"
 #include "platform/media/PcmBuffer.h"
 #include "platform/audio/PlayerNode.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // An audio engine that renders on request (manual rendering): player nodes attached to its main
@@ -12,6 +14,8 @@ class OfflineMixer
 {
 public:
     enum class RenderStatus { success, insufficientDataFromInputNode, cannotDoInCurrentContext, error };
+    // Sees what one player node is given, as it is given.
+    using ScheduledAudioObserver = std::function<void(const PcmBuffer &buffer, const AudioTime &when)>;
 
     virtual ~OfflineMixer() = default;
 
@@ -24,6 +28,10 @@ public:
 
     // A new player node attached to the main mixer and connected in `format`.
     virtual std::shared_ptr<PlayerNode> attachPlayerNode(const PcmFormat &format) = 0;
+    // `makeObserver` is asked once for each player node, those attached and those to come, with the
+    // node's format; the node then hands every buffer scheduled on it to that observer too (an
+    // empty one sees nothing).
+    virtual void observeScheduledAudio(std::function<ScheduledAudioObserver(const PcmFormat &nodeFormat)> makeObserver) = 0;
 
     virtual void prepare() = 0;
     // Throws TextError when manual rendering is not enabled.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/OfflineMixer.h"
 #include "platform/mediafiles/AssetWriterInput.h"
 #include "platform/media/MediaTime.h"
 
@@ -26,6 +27,10 @@ public:
 
     virtual bool canAdd(const std::shared_ptr<AssetWriterInput> &input) const = 0;
     virtual void add(std::shared_ptr<AssetWriterInput> input) = 0;
+    // Also keeps each source of `mixer` in this file, as an audio track of its own written as the
+    // source's buffers are scheduled, so that a file cut short keeps what was heard with what was
+    // seen. Call before the first sample; nodes attached later get their tracks as well.
+    virtual void addSourceTracks(OfflineMixer &mixer) = 0;
 
     // Opens the file and the encoders; false (status failed, error set) when that fails.
     virtual bool startWriting() = 0;

@@ -287,11 +287,24 @@ void RecordingEndToEndTest::killedRecordingKeepsItsTemporaryFile()
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10'000));
 
-    // The file is cut into fragments every half second: what is lost is the fragment under way and
-    // the frames still inside the encoder.
+    // The file is cut into fragments every quarter second: what is lost is the fragment under way
+    // and the frames still inside the encoder, about half a second.
     const double duration = probeDuration(temporaryFile);
+    qInfo("the killed recording kept %.2f s", duration);
+    // The system audio and the microphone are tracks of their own in the same fragments: a
+    // crashed recording keeps what was heard up to about where its picture ends.
+    const QString audioTracks = probeStream(temporaryFile, QStringLiteral("a"), QStringLiteral("codec_name"));
+    QStringList heardUntil;
+    for (const QString &track : {QStringLiteral("a:0"), QStringLiteral("a:1")}) {
+        const QString times = probeStream(temporaryFile, track, QStringLiteral("start_time,duration"));
+        const auto value = [&](const QString &key) { return times.section(key + u'=', 1).section(u'\n', 0, 0).toDouble(); };
+        heardUntil << QString::number(value(QStringLiteral("start_time")) + value(QStringLiteral("duration")));
+    }
     QFile::remove(temporaryFile);
     QVERIFY2(duration >= 9, qPrintable(QString::number(duration)));
+    QCOMPARE(audioTracks.count(QStringLiteral("codec_name=aac")), 2);
+    for (const QString &end : heardUntil)
+        QVERIFY2(end.toDouble() >= 9 && end.toDouble() <= duration + 1, qPrintable(heardUntil.join(u' ') + u' ' + QString::number(duration)));
 }
 
 int RecordingEndToEndTest::recordUntilKilled()

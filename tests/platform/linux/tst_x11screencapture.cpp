@@ -18,6 +18,10 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <unistd.h>
 
 namespace {
@@ -521,6 +525,28 @@ private slots:
                             [](const RunningApplication &application) { return application.processID == getpid(); }));
         const QImage image = X11ScreenshotManager::grabImage(filter, StreamConfiguration());
         QCOMPARE(image.pixel(600, 575) & 0xffffff, 0u);
+    }
+
+    void accessCheckDoesNotWaitForASlowQuery()
+    {
+        X11ShareableContent content;
+        QVERIFY(content.hasScreenCaptureAccess());
+        // While another client holds the server grabbed, it answers nobody else: a query of ours
+        // stalls as it would on a slow server.
+        xcb_connection_t *grabber = xcb_connect(nullptr, nullptr);
+        xcb_grab_server(grabber);
+        std::free(xcb_get_input_focus_reply(grabber, xcb_get_input_focus(grabber), nullptr));
+        auto query = std::async(std::launch::async, [&] { return content.current().displays.size(); });
+        // Give the query time to take the connection (away from the event loop, which may talk to the
+        // server too); had it not yet, the check below passes anyway.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto check = std::async(std::launch::async, [&] { return content.hasScreenCaptureAccess(); });
+        const bool answeredAtOnce = check.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+        xcb_ungrab_server(grabber);
+        xcb_disconnect(grabber);
+        QVERIFY(answeredAtOnce);
+        QVERIFY(check.get());
+        QVERIFY(query.get() > 0);
     }
 
     void noCaptureAccessWithoutAnX11Session()

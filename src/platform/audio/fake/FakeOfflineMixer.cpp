@@ -21,8 +21,17 @@ int64_t FakeOfflineMixer::manualRenderingSampleTime() const
 std::shared_ptr<PlayerNode> FakeOfflineMixer::attachPlayerNode(const PcmFormat &format)
 {
     auto node = std::make_shared<FakePlayerNode>(format);
+    if (m_makeObserver)
+        node->setObserver(m_makeObserver(format));
     m_nodes.push_back(node);
     return node;
+}
+
+void FakeOfflineMixer::observeScheduledAudio(std::function<ScheduledAudioObserver(const PcmFormat &nodeFormat)> makeObserver)
+{
+    m_makeObserver = std::move(makeObserver);
+    for (const auto &node : m_nodes)
+        node->setObserver(m_makeObserver ? m_makeObserver(node->connectionFormat()) : ScheduledAudioObserver());
 }
 
 void FakeOfflineMixer::start()

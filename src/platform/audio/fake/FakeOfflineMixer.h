@@ -19,6 +19,7 @@ public:
     uint32_t manualRenderingMaximumFrameCount() const override { return m_maximumFrameCount; }
     int64_t manualRenderingSampleTime() const override;
     std::shared_ptr<PlayerNode> attachPlayerNode(const PcmFormat &format) override;
+    void observeScheduledAudio(std::function<ScheduledAudioObserver(const PcmFormat &nodeFormat)> makeObserver) override;
     void prepare() override { m_prepared = true; }
     void start() override;
     void stop() override { m_running = false; }
@@ -47,6 +48,7 @@ private:
     std::vector<uint32_t> m_requests;
     int64_t m_sampleTime = 0;
     std::vector<std::shared_ptr<FakePlayerNode>> m_nodes;
+    std::function<ScheduledAudioObserver(const PcmFormat &)> m_makeObserver;
     bool m_prepared = false;
     bool m_running = false;
 };

@@ -14,6 +14,14 @@ void FakePlayerNode::scheduleBuffer(const PcmBuffer &buffer, const AudioTime &wh
     if (m_schedulingError)
         throw TextError(*m_schedulingError);
     m_scheduled.push_back({buffer.frameLength(), when, buffer.format()});
+    if (m_observer)
+        m_observer(buffer, when);
+}
+
+void FakePlayerNode::setObserver(OfflineMixer::ScheduledAudioObserver observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
 }
 
 void FakePlayerNode::play()

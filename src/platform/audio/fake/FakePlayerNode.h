@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/OfflineMixer.h"
 #include "platform/audio/PlayerNode.h"
 
 #include <QString>
@@ -30,6 +31,7 @@ public:
     void failScheduling(QString error);
 
     PcmFormat connectionFormat() const { return m_format; }
+    void setObserver(OfflineMixer::ScheduledAudioObserver observer);
     std::vector<Scheduled> scheduled() const;
 
 private:
@@ -37,5 +39,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Scheduled> m_scheduled;
     std::optional<QString> m_schedulingError;
+    OfflineMixer::ScheduledAudioObserver m_observer;
     bool m_playing = false;
 };

@@ -35,6 +35,12 @@ void SpooledPlayerNode::scheduleBuffer(const PcmBuffer &buffer, const AudioTime 
     const uint32_t frames = buffer.frameLength();
     if (frames == 0)
         return;
+    {
+        // Before the spool, which may refuse it: what the observer keeps is then kept anyway.
+        std::lock_guard lock(*m_mutex);
+        if (m_observer)
+            m_observer(buffer, when);
+    }
     // Interleave once so that reading back is one contiguous read.
     const int channels = m_format.channelCount;
     std::vector<float> interleaved(size_t(frames) * size_t(channels));
@@ -55,6 +61,12 @@ void SpooledPlayerNode::scheduleBuffer(const PcmBuffer &buffer, const AudioTime 
     const int64_t offset = m_spool->append(interleaved.data(), interleaved.size() * sizeof(float));
     m_scheduled.push_back({start, frames, 0, offset});
     m_nextStart = std::max(start, m_nextStart) + frames;
+}
+
+void SpooledPlayerNode::setObserver(OfflineMixer::ScheduledAudioObserver observer)
+{
+    std::lock_guard lock(*m_mutex);
+    m_observer = std::move(observer);
 }
 
 void SpooledPlayerNode::play()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/audio/OfflineMixer.h"
 #include "platform/audio/PlayerNode.h"
 #include "platform/audio/linux/AudioSpool.h"
 
@@ -25,6 +26,10 @@ public:
     void stop() override;
     bool isPlaying() const override;
 
+    const PcmFormat &format() const { return m_format; }
+    // Also gets every buffer scheduled from now on.
+    void setObserver(OfflineMixer::ScheduledAudioObserver observer);
+
     // Adds this node's next `frameCount` frames at `outputFormat` into `mix`, which starts at the
     // mixer's frame `outputFrame`.
     void mixInto(PcmBuffer &mix, int64_t outputFrame, uint32_t frameCount);
@@ -45,6 +50,7 @@ private:
     std::shared_ptr<AudioSpool> m_spool;
     std::shared_ptr<std::mutex> m_mutex;
     std::shared_ptr<const std::atomic<int64_t>> m_renderedFrames;
+    OfflineMixer::ScheduledAudioObserver m_observer;
     std::deque<Scheduled> m_scheduled;
     std::vector<float> m_interleaved; // one chunk of source frames, reused
     bool m_playing = false;

@@ -38,8 +38,17 @@ std::shared_ptr<PlayerNode> SpoolingOfflineMixer::attachPlayerNode(const PcmForm
     if (!format.isValid() || format.sampleType != PcmFormat::SampleType::float32)
         throw TextError(QStringLiteral("player nodes take 32-bit float audio"));
     auto node = std::make_shared<SpooledPlayerNode>(format, m_spool, m_mutex, m_renderedFrames);
+    if (m_makeObserver)
+        node->setObserver(m_makeObserver(format));
     m_nodes.push_back(node);
     return node;
+}
+
+void SpoolingOfflineMixer::observeScheduledAudio(std::function<ScheduledAudioObserver(const PcmFormat &nodeFormat)> makeObserver)
+{
+    m_makeObserver = std::move(makeObserver);
+    for (const auto &node : m_nodes)
+        node->setObserver(m_makeObserver ? m_makeObserver(node->format()) : ScheduledAudioObserver());
 }
 
 void SpoolingOfflineMixer::prepare()

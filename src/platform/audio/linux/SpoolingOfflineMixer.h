@@ -21,6 +21,7 @@ public:
     uint32_t manualRenderingMaximumFrameCount() const override;
     int64_t manualRenderingSampleTime() const override;
     std::shared_ptr<PlayerNode> attachPlayerNode(const PcmFormat &format) override;
+    void observeScheduledAudio(std::function<ScheduledAudioObserver(const PcmFormat &nodeFormat)> makeObserver) override;
     void prepare() override;
     void start() override;
     void stop() override;
@@ -34,4 +35,5 @@ private:
     uint32_t m_maximumFrameCount = 0;
     bool m_running = false;
     std::vector<std::shared_ptr<SpooledPlayerNode>> m_nodes;
+    std::function<ScheduledAudioObserver(const PcmFormat &)> m_makeObserver;
 };

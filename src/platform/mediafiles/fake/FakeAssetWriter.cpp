@@ -41,6 +41,25 @@ void FakeAssetWriter::add(std::shared_ptr<AssetWriterInput> input)
     m_inputs.push_back(std::move(fakeInput));
 }
 
+void FakeAssetWriter::addSourceTracks(OfflineMixer &mixer)
+{
+    mixer.observeScheduledAudio([tracks = m_sourceTracks](const PcmFormat &) -> OfflineMixer::ScheduledAudioObserver {
+        std::lock_guard lock(tracks->mutex);
+        const size_t track = tracks->frames.size();
+        tracks->frames.push_back(0);
+        return [tracks, track](const PcmBuffer &buffer, const AudioTime &) {
+            std::lock_guard frameLock(tracks->mutex);
+            tracks->frames[track] += buffer.frameLength();
+        };
+    });
+}
+
+std::vector<int64_t> FakeAssetWriter::sourceTrackFrames() const
+{
+    std::lock_guard lock(m_sourceTracks->mutex);
+    return m_sourceTracks->frames;
+}
+
 bool FakeAssetWriter::startWriting()
 {
     std::lock_guard lock(m_mutex);

@@ -20,6 +20,7 @@ public:
     std::optional<QString> error() const override;
     bool canAdd(const std::shared_ptr<AssetWriterInput> &input) const override;
     void add(std::shared_ptr<AssetWriterInput> input) override;
+    void addSourceTracks(OfflineMixer &mixer) override;
     bool startWriting() override;
     void startSession(const MediaTime &sourceTime) override;
     void endSession(const MediaTime &sourceTime) override;
@@ -36,6 +37,8 @@ public:
     std::optional<MediaTime> sessionStart() const { return m_sessionStart; }
     std::optional<MediaTime> sessionEnd() const { return m_sessionEnd; }
     bool finishWritingCalled() const { return bool(m_finishCalled); }
+    // Frames kept in each source track, in the order the mixer's nodes were attached.
+    std::vector<int64_t> sourceTrackFrames() const;
 
     // Used by the inputs.
     // False (and failed, for a scripted append failure) when an append cannot be taken.
@@ -52,6 +55,13 @@ private:
     std::optional<Step> m_failingStep;
     std::optional<QString> m_failingError;
     std::vector<std::shared_ptr<FakeAssetWriterInput>> m_inputs;
+    // Shared with the mixer's observers, which may outlive the writer.
+    struct SourceTracks
+    {
+        std::mutex mutex;
+        std::vector<int64_t> frames;
+    };
+    std::shared_ptr<SourceTracks> m_sourceTracks = std::make_shared<SourceTracks>();
     std::optional<MediaTime> m_sessionStart;
     std::optional<MediaTime> m_sessionEnd;
     bool m_defersFinishing = false;

@@ -5,6 +5,22 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
+namespace {
+
+// Per channel; the sources are speech and system sounds kept for a crash, not the final mix.
+constexpr int sourceTrackBitRatePerChannel = 64'000;
+
+SampleBuffer scheduledAudio(const PcmBuffer &pcm, const AudioTime &when)
+{
+    const auto rate = int32_t(when.sampleRate());
+    return SampleBuffer::audio(std::make_shared<const PcmBuffer>(pcm),
+                               {MediaTime(1, rate), MediaTime(when.sampleTime(), rate), MediaTime::invalid()});
+}
+
+} // namespace
+
 FfmpegAssetWriter::FfmpegAssetWriter(const QString &path) : m_path(path)
 {
 }
@@ -15,6 +31,8 @@ FfmpegAssetWriter::~FfmpegAssetWriter()
         m_finisher.join();
     for (const auto &input : m_inputs)
         input->finishEncoding();
+    for (const auto &track : m_sourceTracks)
+        track->finishEncoding();
 }
 
 QString FfmpegAssetWriter::outputPath() const
@@ -45,6 +63,39 @@ void FfmpegAssetWriter::add(std::shared_ptr<AssetWriterInput> input)
         m_inputs.push_back(std::dynamic_pointer_cast<FfmpegWriterInput>(input));
 }
 
+void FfmpegAssetWriter::addSourceTracks(OfflineMixer &mixer)
+{
+    m_keepsSourceTracks = true;
+    mixer.observeScheduledAudio([writer = weak_from_this()](const PcmFormat &format) -> OfflineMixer::ScheduledAudioObserver {
+        const std::shared_ptr<FfmpegAssetWriter> self = writer.lock();
+        const std::shared_ptr<FfmpegWriterInput> track = self ? self->addSourceTrack(format) : nullptr;
+        if (!track)
+            return {};
+        return [track](const PcmBuffer &buffer, const AudioTime &when) {
+            if (when.isSampleTimeValid() && when.sampleRate() >= 1)
+                track->append(scheduledAudio(buffer, when));
+        };
+    });
+}
+
+std::shared_ptr<FfmpegWriterInput> FfmpegAssetWriter::addSourceTrack(const PcmFormat &format)
+{
+    if (!format.isValid() || (m_muxer && m_muxer->status() != Status::writing))
+        return nullptr;
+    AudioSettings settings;
+    settings.sampleRate = format.sampleRate;
+    settings.channelCount = std::clamp(format.channelCount, 1, 2);
+    settings.bitRate = sourceTrackBitRatePerChannel * settings.channelCount;
+    auto track = std::make_shared<FfmpegWriterInput>(settings);
+    if (m_muxer) {
+        track->attach(m_muxer);
+        if (!track->openEncoder())
+            return nullptr;
+    }
+    m_sourceTracks.push_back(track);
+    return track;
+}
+
 bool FfmpegAssetWriter::startWriting()
 {
     if (m_muxer)
@@ -56,6 +107,8 @@ bool FfmpegAssetWriter::startWriting()
         return false;
     for (const auto &input : m_inputs)
         input->attach(m_muxer);
+    for (const auto &track : m_sourceTracks)
+        track->attach(m_muxer);
     if (m_inputs.empty()) {
         m_muxer->fail(QStringLiteral("a writer needs at least one input"));
         return false;
@@ -64,7 +117,11 @@ bool FfmpegAssetWriter::startWriting()
         if (!input->openEncoder())
             return false;
     }
-    return m_muxer->writeHeader();
+    for (const auto &track : m_sourceTracks) {
+        if (!track->openEncoder())
+            return false;
+    }
+    return m_muxer->open(m_keepsSourceTracks ? FfmpegMuxer::Header::withFirstPacket : FfmpegMuxer::Header::now);
 }
 
 void FfmpegAssetWriter::startSession(const MediaTime &sourceTime)
@@ -86,10 +143,15 @@ void FfmpegAssetWriter::finishWriting(std::function<void()> completion)
             completion();
         return;
     }
-    m_finisher = std::thread([muxer = m_muxer, inputs = m_inputs, completion = std::move(completion)] {
+    m_finisher = std::thread([muxer = m_muxer, inputs = m_inputs, tracks = m_sourceTracks, completion = std::move(completion)] {
         for (const auto &input : inputs)
             input->finishEncoding();
+        for (const auto &track : tracks)
+            track->finishEncoding();
         muxer->finish();
+        // The encoders' frames were freed in pieces the allocator keeps for itself: hand the free
+        // pages back before whatever follows (the stop's own encoder) asks for its own.
+        malloc_trim(0);
         if (completion)
             completion();
     });

@@ -2,13 +2,49 @@
 
 #include "platform/mediafiles/linux/FfmpegError.h"
 
+#include <algorithm>
+#include <thread>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 namespace {
+
+// BGRA frames decoded ahead of the caller (8 MB each at 1080p), so that decoding and converting
+// overlap with what the caller does between frames: mixing and handing frames to the encoder.
+constexpr size_t decodedAhead = 2;
+// Converting a 1080p picture to BGRA takes some 5 ms on one core, as long as decoding it: two
+// slice threads keep the conversion from capping how fast the stop reads.
+constexpr int conversionThreads = 2;
+
+SwsContext *makeScaler(int width, int height, AVPixelFormat format)
+{
+    SwsContext *scaler = sws_alloc_context();
+    if (!scaler)
+        return nullptr;
+    av_opt_set_int(scaler, "srcw", width, 0);
+    av_opt_set_int(scaler, "srch", height, 0);
+    av_opt_set_pixel_fmt(scaler, "src_format", format, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(scaler, "threads", conversionThreads, 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    return scaler;
+}
+
+void keepPixels(void *, uint8_t *)
+{
+    // The pixel buffer owns the pixels; the frame only borrows them for one conversion.
+}
 
 int swsColorspace(AVColorSpace space)
 {
@@ -28,6 +64,13 @@ FfmpegBgraTrackOutput::FfmpegBgraTrackOutput(std::shared_ptr<AVFormatContext> fo
 
 FfmpegBgraTrackOutput::~FfmpegBgraTrackOutput()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopDecoding = true;
+    }
+    m_changed.notify_all();
+    if (m_decoder.joinable())
+        m_decoder.join();
     avcodec_free_context(&m_codec);
     av_packet_free(&m_packet);
     av_frame_free(&m_frame);
@@ -43,18 +86,28 @@ bool FfmpegBgraTrackOutput::open(QString &error)
         return false;
     }
     m_codec = avcodec_alloc_context3(decoder);
-    avcodec_parameters_to_context(m_codec, stream->codecpar);
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    if (!m_codec || !m_packet || !m_frame) {
+        error = QStringLiteral("out of memory for the video decoder");
+        return false;
+    }
+    int result = avcodec_parameters_to_context(m_codec, stream->codecpar);
+    if (result < 0) {
+        error = ffmpegError("can't set up the video decoder", result);
+        return false;
+    }
     m_codec->pkt_timebase = stream->time_base;
-    m_codec->thread_count = 0;
-    const int result = avcodec_open2(m_codec, decoder, nullptr);
+    // Frame threads each hold decoded pictures (automatic: one a core); three decode faster than the
+    // stop's encoder takes them.
+    m_codec->thread_count = std::clamp(int(std::thread::hardware_concurrency()), 1, 3);
+    result = avcodec_open2(m_codec, decoder, nullptr);
     if (result < 0) {
         error = ffmpegError("can't open the video decoder", result);
         return false;
     }
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         m_format->streams[i]->discard = int(i) == m_streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    m_packet = av_packet_alloc();
-    m_frame = av_frame_alloc();
     m_opened = true;
     return true;
 }
@@ -69,27 +122,65 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
 {
     if (!m_opened || m_ended)
         return std::nullopt;
+    if (!m_decoder.joinable())
+        m_decoder = std::thread([this] { decodeAhead(); });
+    Decoded next;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_decoded.empty(); });
+        next = std::move(m_decoded.front());
+        m_decoded.pop_front();
+    }
+    m_changed.notify_all();
+    if (next.frame)
+        return next.frame;
+    if (next.error) {
+        fail(*next.error);
+        return std::nullopt;
+    }
+    m_ended = true;
+    if (m_onEnd)
+        m_onEnd();
+    return std::nullopt;
+}
+
+void FfmpegBgraTrackOutput::decodeAhead()
+{
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stopDecoding || m_decoded.size() < decodedAhead; });
+            if (m_stopDecoding)
+                return;
+        }
+        Decoded next = decodeNext();
+        const bool last = !next.frame;
+        {
+            std::lock_guard lock(m_mutex);
+            m_decoded.push_back(std::move(next));
+        }
+        m_changed.notify_all();
+        if (last)
+            return;
+    }
+}
+
+FfmpegBgraTrackOutput::Decoded FfmpegBgraTrackOutput::decodeNext()
+{
     for (;;) {
         int result = avcodec_receive_frame(m_codec, m_frame);
         if (result >= 0) {
-            auto buffer = convert(m_frame);
+            QString error;
+            auto buffer = convert(m_frame, error);
             av_frame_unref(m_frame);
             if (buffer)
-                return buffer;
-            continue;
+                return {std::move(buffer), std::nullopt};
+            return {std::nullopt, error};
         }
-        if (result == AVERROR_EOF) {
-            m_ended = true;
-            if (m_onEnd)
-                m_onEnd();
-            return std::nullopt;
-        }
-        if (result != AVERROR(EAGAIN)) {
-            m_ended = true;
-            if (m_onFailure)
-                m_onFailure(ffmpegError("decoding failed", result));
-            return std::nullopt;
-        }
+        if (result == AVERROR_EOF)
+            return {};
+        if (result != AVERROR(EAGAIN))
+            return {std::nullopt, ffmpegError("decoding failed", result)};
         if (m_draining)
             continue;
         result = av_read_frame(m_format.get(), m_packet);
@@ -110,18 +201,44 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
     }
 }
 
-std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame)
+void FfmpegBgraTrackOutput::fail(const QString &error)
 {
-    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
-                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_scaler)
+    m_ended = true;
+    if (m_onFailure)
+        m_onFailure(error);
+}
+
+std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame, QString &error)
+{
+    if (!m_scaler || frame->width != m_scalerWidth || frame->height != m_scalerHeight || frame->format != m_scalerFormat) {
+        sws_freeContext(m_scaler);
+        m_scaler = makeScaler(frame->width, frame->height, AVPixelFormat(frame->format));
+        m_scalerWidth = frame->width;
+        m_scalerHeight = frame->height;
+        m_scalerFormat = frame->format;
+    }
+    if (!m_scaler) {
+        error = QStringLiteral("can't convert %1x%2 decoded frames to BGRA").arg(frame->width).arg(frame->height);
         return std::nullopt;
+    }
     sws_setColorspaceDetails(m_scaler, sws_getCoefficients(swsColorspace(frame->colorspace)), frame->color_range == AVCOL_RANGE_JPEG,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     auto pixels = std::make_shared<PixelBuffer>(frame->width, frame->height);
-    uint8_t *targetPlanes[1] = {pixels->data()};
-    const int targetStrides[1] = {pixels->bytesPerRow()};
-    sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, targetPlanes, targetStrides);
+    AVFrame *target = av_frame_alloc();
+    if (target) {
+        target->format = AV_PIX_FMT_BGRA;
+        target->width = frame->width;
+        target->height = frame->height;
+        target->data[0] = pixels->data();
+        target->linesize[0] = pixels->bytesPerRow();
+        target->buf[0] = av_buffer_create(target->data[0], size_t(pixels->bytesPerRow()) * size_t(pixels->height()), keepPixels, nullptr, 0);
+    }
+    const int converted = target && target->buf[0] ? sws_scale_frame(m_scaler, target, frame) : AVERROR(ENOMEM);
+    av_frame_free(&target);
+    if (converted < 0) {
+        error = ffmpegError("converting a decoded frame to BGRA failed", converted);
+        return std::nullopt;
+    }
 
     const AVRational timeBase = m_format->streams[m_streamIndex]->time_base;
     const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;

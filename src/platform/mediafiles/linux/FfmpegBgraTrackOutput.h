@@ -4,9 +4,13 @@
 
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -14,7 +18,8 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-// Decodes one video stream of an open file to BGRA sample buffers, in presentation order.
+// Decodes one video stream of an open file to BGRA sample buffers, in presentation order, on a
+// thread of its own a few frames ahead of the caller.
 class FfmpegBgraTrackOutput final : public AssetReaderTrackOutput
 {
 public:
@@ -31,7 +36,19 @@ public:
     std::optional<SampleBuffer> copyNextSampleBuffer() override;
 
 private:
-    std::optional<SampleBuffer> convert(AVFrame *frame);
+    // A decoded frame; or the end, with an error when the decoding failed.
+    struct Decoded
+    {
+        std::optional<SampleBuffer> frame;
+        std::optional<QString> error;
+    };
+
+    void decodeAhead();
+    Decoded decodeNext();
+    // Ends the output with `error`.
+    void fail(const QString &error);
+    // Null with `error` set when the frame cannot be converted.
+    std::optional<SampleBuffer> convert(AVFrame *frame, QString &error);
 
     std::shared_ptr<AVFormatContext> m_format;
     int m_streamIndex;
@@ -39,9 +56,18 @@ private:
     AVPacket *m_packet = nullptr;
     AVFrame *m_frame = nullptr;
     SwsContext *m_scaler = nullptr;
+    int m_scalerWidth = 0;
+    int m_scalerHeight = 0;
+    int m_scalerFormat = -1;
     bool m_opened = false;
     bool m_draining = false;
     bool m_ended = false;
     FailureHandler m_onFailure;
     EndHandler m_onEnd;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Decoded> m_decoded;
+    bool m_stopDecoding = false;
+    std::thread m_decoder;
 };

@@ -29,6 +29,7 @@ FfmpegMuxer::FfmpegMuxer(QString path, bool fragmented) : m_path(std::move(path)
 
 FfmpegMuxer::~FfmpegMuxer()
 {
+    av_dict_free(&m_headerOptions);
     if (m_context) {
         if (m_context->pb)
             avio_closep(&m_context->pb);
@@ -86,17 +87,23 @@ bool FfmpegMuxer::allocate()
     return true;
 }
 
-bool FfmpegMuxer::writeHeader()
+AVStream *FfmpegMuxer::addStream()
 {
-    AVDictionary *options = nullptr;
+    std::lock_guard lock(m_mutex);
+    return m_context && !m_headerWritten ? avformat_new_stream(m_context, nullptr) : nullptr;
+}
+
+bool FfmpegMuxer::open(Header header)
+{
+    AVDictionary *&options = m_headerOptions;
     if (m_fragmented) {
-        // A fragment every half second, key frame or not: a crash loses at most that and the frames
-        // still inside the encoder, so a recording killed after 10 s keeps at least 9.
+        // A fragment every quarter second, key frame or not: a crash loses at most that and the
+        // frames still inside the encoder, so a recording killed after 10 s keeps about 9.5.
         // delay_moov writes the header with the first fragment, once the encoder's reordering
         // delay is known: it goes into an edit list, so the first frame is still presented at
         // zero instead of every frame being shifted by that delay.
         av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
-        av_dict_set(&options, "frag_duration", "500000", 0);
+        av_dict_set(&options, "frag_duration", "250000", 0);
         av_dict_set(&options, "flush_packets", "1", 0);
     } else {
         av_dict_set(&options, "movflags", "faststart", 0);
@@ -107,24 +114,38 @@ bool FfmpegMuxer::writeHeader()
         }
     }
     const QByteArray path = QFile::encodeName(m_path);
-    int result = avio_open(&m_context->pb, path.constData(), AVIO_FLAG_WRITE);
-    if (result >= 0)
-        result = avformat_write_header(m_context, &options);
-    av_dict_free(&options);
+    const int result = avio_open(&m_context->pb, path.constData(), AVIO_FLAG_WRITE);
     if (result < 0) {
-        fail(ffmpegError("can't write MP4 header", result));
+        fail(ffmpegError("can't open the MP4 file", result));
         return false;
     }
     std::lock_guard lock(m_mutex);
     if (m_status == AssetWriter::Status::unknown)
         m_status = AssetWriter::Status::writing;
+    if (header == Header::now && m_status == AssetWriter::Status::writing)
+        writeHeaderLocked();
     return m_status == AssetWriter::Status::writing;
+}
+
+bool FfmpegMuxer::writeHeaderLocked()
+{
+    if (m_headerWritten)
+        return true;
+    m_headerWritten = true;
+    const int result = avformat_write_header(m_context, &m_headerOptions);
+    av_dict_free(&m_headerOptions);
+    if (result < 0) {
+        m_status = AssetWriter::Status::failed;
+        m_error = ffmpegError("can't write MP4 header", result);
+        return false;
+    }
+    return true;
 }
 
 bool FfmpegMuxer::write(AVPacket *packet, bool isAudio)
 {
     std::lock_guard lock(m_mutex);
-    if (m_status != AssetWriter::Status::writing)
+    if (m_status != AssetWriter::Status::writing || !writeHeaderLocked())
         return false;
     if (isAudio && !m_fragmented) {
         const SpooledPacketHeader header{packet->pts, packet->dts, packet->duration, packet->size, packet->flags, packet->stream_index};
@@ -150,18 +171,34 @@ bool FfmpegMuxer::writeLocked(AVPacket *packet)
     return true;
 }
 
-void FfmpegMuxer::writeSpooledAudio()
+bool FfmpegMuxer::writeSpooledAudio()
 {
-    if (!m_audioSpool.isOpen() || !m_audioSpool.seek(0))
-        return;
+    if (m_fragmented)
+        return true;
+    // Seeking first writes out what the spool still buffers: a disk that refuses it shows here, and
+    // a file without its audio must not pass for complete.
+    if (!m_audioSpool.isOpen() || !m_audioSpool.seek(0)) {
+        m_status = AssetWriter::Status::failed;
+        m_error = QStringLiteral("can't read back spooled audio: %1").arg(m_audioSpool.errorString());
+        return false;
+    }
     const MediaTime sessionLength = m_sessionEnd - m_sessionStart;
     AVPacket *packet = av_packet_alloc();
+    if (!packet) {
+        m_status = AssetWriter::Status::failed;
+        m_error = QStringLiteral("out of memory for spooled audio");
+        return false;
+    }
     SpooledPacketHeader header{};
-    while (m_status == AssetWriter::Status::writing
-           && m_audioSpool.read(reinterpret_cast<char *>(&header), sizeof header) == qint64(sizeof header)) {
-        if (av_new_packet(packet, header.size) < 0 || m_audioSpool.read(reinterpret_cast<char *>(packet->data), header.size) != header.size) {
+    while (m_status == AssetWriter::Status::writing) {
+        const qint64 headerRead = m_audioSpool.read(reinterpret_cast<char *>(&header), sizeof header);
+        if (headerRead == 0)
+            break;
+        if (headerRead != qint64(sizeof header) || header.size < 0 || header.streamIndex < 0
+            || unsigned(header.streamIndex) >= m_context->nb_streams || av_new_packet(packet, header.size) < 0
+            || m_audioSpool.read(reinterpret_cast<char *>(packet->data), header.size) != header.size) {
             m_status = AssetWriter::Status::failed;
-            m_error = QStringLiteral("can't read back spooled audio");
+            m_error = QStringLiteral("can't read back spooled audio: %1").arg(m_audioSpool.errorString());
             break;
         }
         packet->pts = header.pts;
@@ -178,15 +215,15 @@ void FfmpegMuxer::writeSpooledAudio()
     }
     av_packet_free(&packet);
     m_audioSpool.close();
+    return m_status == AssetWriter::Status::writing;
 }
 
 void FfmpegMuxer::finish()
 {
     std::lock_guard lock(m_mutex);
-    if (m_status != AssetWriter::Status::writing)
+    if (m_status != AssetWriter::Status::writing || !writeHeaderLocked())
         return;
-    writeSpooledAudio();
-    if (m_status != AssetWriter::Status::writing)
+    if (!writeSpooledAudio())
         return;
     const int result = av_write_trailer(m_context);
     avio_closep(&m_context->pb);

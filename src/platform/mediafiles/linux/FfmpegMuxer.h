@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+struct AVDictionary;
 struct AVFormatContext;
 struct AVPacket;
 struct AVStream;
@@ -23,6 +24,10 @@ struct AVStream;
 class FfmpegMuxer
 {
 public:
+    // When the file's header is written: at once, or with the first packet, so that tracks can
+    // still be added until then.
+    enum class Header { now, withFirstPacket };
+
     FfmpegMuxer(QString path, bool fragmented);
     ~FfmpegMuxer();
 
@@ -41,20 +46,27 @@ public:
 
     // Allocates the container; the inputs then add their streams.
     bool allocate();
-    bool writeHeader();
+    // A new track; null when the container cannot take one (out of memory, or its header written).
+    AVStream *addStream();
+    // Opens the file; false, with the status failed, when it cannot be opened or the header written.
+    bool open(Header header);
     // `packet` is in its stream's time base. False after a failure.
     bool write(AVPacket *packet, bool isAudio);
     // Writes the spooled audio and the index, closes the file.
     void finish();
 
 private:
+    bool writeHeaderLocked();
     bool writeLocked(AVPacket *packet);
-    void writeSpooledAudio();
+    // False, with the status failed, when the spool cannot be read back whole.
+    bool writeSpooledAudio();
 
     QString m_path;
     bool m_fragmented;
     mutable std::mutex m_mutex;
     AVFormatContext *m_context = nullptr;
+    AVDictionary *m_headerOptions = nullptr;
+    bool m_headerWritten = false;
     AssetWriter::Status m_status = AssetWriter::Status::unknown;
     std::optional<QString> m_error;
     MediaTime m_sessionStart;

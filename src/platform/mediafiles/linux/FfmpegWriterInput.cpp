@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -18,8 +19,10 @@ extern "C" {
 namespace {
 
 // Converting a 1080p BGRA frame to YUV takes about 9 ms on one core, more than the encoder needs
-// for it when the stop re-encodes: slice threads share the conversion.
-SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height)
+// for it when the stop re-encodes: slice threads share the conversion. A real-time input converts
+// one frame every 33 ms on one thread: every thread more is woken for every frame, and on a busy
+// machine those wake-ups cost more than they save.
+SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height, int threads)
 {
     SwsContext *scaler = sws_alloc_context();
     if (!scaler)
@@ -31,7 +34,7 @@ SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height)
     av_opt_set_int(scaler, "dsth", height, 0);
     av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
     av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(scaler, "threads", std::clamp(int(std::thread::hardware_concurrency()), 1, 8), 0);
+    av_opt_set_int(scaler, "threads", threads, 0);
     if (sws_init_context(scaler, nullptr, nullptr) < 0) {
         sws_freeContext(scaler);
         return nullptr;
@@ -48,22 +51,46 @@ void keepPixels(void *, uint8_t *)
 }
 
 constexpr AVRational videoTimeBase{1, 90'000};
-// Frames waiting for the encoder. A real-time input keeps this short: when the encoder falls behind,
-// the capture drops frames instead of piling them up. Offline inputs queue a little more so that
-// decoding and encoding overlap.
-constexpr size_t realTimeQueueDepth = 2;
-constexpr size_t offlineQueueDepth = 8;
+// Frames waiting for the encoder. A real-time input converts each frame into the encoder's own
+// 4:2:0 picture as it comes (3 MB at 1080p against 8 MB of BGRA, and the capture's frame goes back
+// to its pool at once), and queues up to this many bytes of pictures: a quarter second at 1080p30,
+// so that a hiccup of the encoder costs no frames, while what waits here is what a crash loses and
+// an hour's recording stays under 300 MB with the queue full.
+constexpr size_t realTimeQueueBytes = 24u << 20;
+constexpr size_t realTimeQueueMinimumDepth = 2;
+// An offline input (the stop's) converts on its caller's thread too, so that converting overlaps
+// with encoding, and queues a few pictures (3 MB each at 1080p): the reader decodes ahead as well.
+constexpr size_t offlinePictureQueueDepth = 4;
+// Audio buffers waiting for the encoder.
+constexpr size_t audioQueueDepth = 8;
 
 // libx264 for screen content, chosen by measuring 60 s of 1080p30 screen-like frames (bench_encoder):
 // ultrafast 39 CPU s / 29 MB, superfast 51 CPU s / 22 MB, veryfast 60 CPU s / 17 MB, faster 93 CPU s.
 // "veryfast" keeps a real-time encode at about one core while its files are a quarter smaller than
 // superfast's and 43% smaller than ultrafast's; "faster" costs half as much again. CRF 23 spends little
 // on still screens, and the VBV cap (the settings' average bit rate, 2 s buffer) bounds bursts such as
-// scrolling. Threads are left to x264: an encoder that falls behind shows as not ready and the capture
-// drops frames rather than queueing them. A real-time input cuts each frame into slices across the
-// threads instead of holding a frame per thread: with one frame per thread the encoder held about
-// 0.4 s of a recording on 15 cores, all lost when the process dies.
+// scrolling.
+//
+// A real-time input encodes on three frame threads. x264's automatic count (one and a half a core)
+// held about 0.4 s of a recording on 15 cores, all lost when the process dies; cutting each frame
+// into slices across that many threads instead kept the delay short but spent most of the CPU on
+// waking threads (measured: 20 s of 1080p30 took 18.5 CPU s sliced across 22 threads with 8-thread
+// conversion, 11.6 s on four frame threads, and three keep up with 1080p30 holding a frame less
+// each). Each frame thread holds one frame more, and the
+// lookahead holds five instead of the preset's ten: with the file's quarter-second fragments a
+// killed recording loses about half a second.
+constexpr int realTimeEncoderThreads = 3;
+constexpr const char *realTimeLookahead = "5";
+constexpr int realTimeConversionThreads = 1;
 constexpr const char *x264Preset = "veryfast";
+// An offline encode (the stop's) holds a frame, with x264's own planes, per thread, and the automatic
+// count is one and a half threads a core: on 15 cores the stop then peaked at 900 MB. Measured on
+// the stop of 30 s of 1080p: four threads add about 100 MB and keep pace with ffmpeg's automatic
+// count, six add 135 MB for a tenth less time.
+int offlineEncoderThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+}
 constexpr const char *x264Crf = "23";
 
 AVColorPrimaries primariesFor(const QString &name) { return name == VideoColor::itur709 ? AVCOL_PRI_BT709 : AVCOL_PRI_UNSPECIFIED; }
@@ -88,11 +115,15 @@ FfmpegWriterInput::~FfmpegWriterInput()
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;
+        for (Pending &pending : m_queue)
+            av_frame_free(&pending.picture);
         m_queue.clear();
     }
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    for (AVFrame *&picture : m_freePictures)
+        av_frame_free(&picture);
     avcodec_free_context(&m_codec);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
@@ -115,7 +146,7 @@ void FfmpegWriterInput::attach(std::shared_ptr<FfmpegMuxer> muxer)
 bool FfmpegWriterInput::readyLocked() const
 {
     return !m_finished && m_thread.joinable() && m_muxer->status() == AssetWriter::Status::writing
-        && m_queue.size() < (m_realTime ? realTimeQueueDepth : offlineQueueDepth);
+        && m_queue.size() < (m_convertsOnAppend ? m_pictureQueueDepth : audioQueueDepth);
 }
 
 bool FfmpegWriterInput::isReadyForMoreMediaData() const
@@ -129,14 +160,91 @@ bool FfmpegWriterInput::append(const SampleBuffer &buffer)
     const bool rightKind = mediaType() == FormatDescription::MediaType::video ? bool(buffer.imageBuffer()) : bool(buffer.audioData());
     if (!buffer.isValid() || !rightKind)
         return false;
+    AVFrame *picture = nullptr;
     {
         std::lock_guard lock(m_mutex);
         if (m_finished || !m_thread.joinable() || m_muxer->status() != AssetWriter::Status::writing)
             return false;
-        m_queue.push_back(buffer);
+        if (!m_convertsOnAppend) {
+            m_queue.push_back({buffer, nullptr});
+            m_peakQueueDepth = std::max(m_peakQueueDepth, m_queue.size());
+        } else {
+            if (m_queue.size() >= m_pictureQueueDepth)
+                return false;
+            if (!m_freePictures.empty()) {
+                picture = m_freePictures.back();
+                m_freePictures.pop_back();
+            }
+        }
+    }
+    if (picture || m_convertsOnAppend) {
+        if (!queuePicture(buffer, picture))
+            return false;
     }
     m_changed.notify_all();
     return true;
+}
+
+bool FfmpegWriterInput::queuePicture(const SampleBuffer &buffer, AVFrame *picture)
+{
+    // Converted here, on the caller's thread: only this input's one caller appends.
+    int64_t pts = 0;
+    if (!videoPts(buffer, pts)) {
+        releasePicture(picture);
+        return true; // a frame that doesn't advance is dropped, as the encoder would drop it
+    }
+    if (!picture)
+        picture = newPicture();
+    if (!picture) {
+        m_muxer->fail(QStringLiteral("out of memory for video frames"));
+        return false;
+    }
+    if (!convertPicture(buffer, picture)) {
+        releasePicture(picture);
+        return false;
+    }
+    picture->pts = pts;
+    std::lock_guard lock(m_mutex);
+    if (m_finished) {
+        av_frame_free(&picture);
+        return false;
+    }
+    m_queue.push_back({SampleBuffer(), picture});
+    m_peakQueueDepth = std::max(m_peakQueueDepth, m_queue.size());
+    return true;
+}
+
+size_t FfmpegWriterInput::peakQueueDepth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_peakQueueDepth;
+}
+
+size_t FfmpegWriterInput::queueCapacity() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_convertsOnAppend ? m_pictureQueueDepth : audioQueueDepth;
+}
+
+AVFrame *FfmpegWriterInput::newPicture() const
+{
+    AVFrame *picture = av_frame_alloc();
+    if (!picture)
+        return nullptr;
+    picture->format = m_codec->pix_fmt;
+    picture->width = m_codec->width;
+    picture->height = m_codec->height;
+    if (av_frame_get_buffer(picture, 0) < 0)
+        av_frame_free(&picture);
+    return picture;
+}
+
+void FfmpegWriterInput::releasePicture(AVFrame *picture)
+{
+    if (!picture)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_freePictures.push_back(picture);
 }
 
 void FfmpegWriterInput::markAsFinished()
@@ -167,6 +275,10 @@ bool FfmpegWriterInput::openEncoder()
     if (!opened)
         return false;
     m_packet = av_packet_alloc();
+    if (!m_packet) {
+        m_muxer->fail(QStringLiteral("out of memory for packets"));
+        return false;
+    }
     std::lock_guard lock(m_mutex);
     m_thread = std::thread([this] { run(); });
     return true;
@@ -180,6 +292,10 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
         return false;
     }
     m_codec = avcodec_alloc_context3(encoder);
+    if (!m_codec) {
+        m_muxer->fail(QStringLiteral("out of memory for the H.264 encoder"));
+        return false;
+    }
     // 4:2:0 needs even dimensions.
     m_codec->width = std::max(2, settings.width & ~1);
     m_codec->height = std::max(2, settings.height & ~1);
@@ -200,29 +316,22 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "preset", x264Preset, 0);
     av_dict_set(&options, "crf", x264Crf, 0);
+    m_codec->thread_count = m_realTime ? realTimeEncoderThreads : offlineEncoderThreads();
     if (m_realTime)
-        av_dict_set(&options, "x264-params", "sliced-threads=1", 0);
+        av_dict_set(&options, "rc-lookahead", realTimeLookahead, 0);
     const int result = avcodec_open2(m_codec, encoder, &options);
     av_dict_free(&options);
     if (result < 0) {
         m_muxer->fail(ffmpegError("can't open H.264 encoder", result));
         return false;
     }
-    m_stream = avformat_new_stream(m_muxer->context(), nullptr);
-    avcodec_parameters_from_context(m_stream->codecpar, m_codec);
-    m_stream->time_base = m_codec->time_base;
-    m_frame = av_frame_alloc();
-    m_frame->format = m_codec->pix_fmt;
-    m_frame->width = m_codec->width;
-    m_frame->height = m_codec->height;
-    m_frame->color_primaries = m_codec->color_primaries;
-    m_frame->color_trc = m_codec->color_trc;
-    m_frame->colorspace = m_codec->colorspace;
-    m_frame->color_range = m_codec->color_range;
-    if (av_frame_get_buffer(m_frame, 0) < 0) {
-        m_muxer->fail(QStringLiteral("out of memory for video frames"));
+    if (!addStream(QStringLiteral("video")))
         return false;
-    }
+    const int pictureBytes = av_image_get_buffer_size(m_codec->pix_fmt, m_codec->width, m_codec->height, 1);
+    std::lock_guard lock(m_mutex);
+    m_pictureQueueDepth = m_realTime ? std::max(realTimeQueueMinimumDepth, realTimeQueueBytes / size_t(std::max(pictureBytes, 1)))
+                                     : offlinePictureQueueDepth;
+    m_convertsOnAppend = true;
     return true;
 }
 
@@ -234,6 +343,10 @@ bool FfmpegWriterInput::openAudioEncoder(const AudioSettings &settings)
         return false;
     }
     m_codec = avcodec_alloc_context3(encoder);
+    if (!m_codec) {
+        m_muxer->fail(QStringLiteral("out of memory for the AAC encoder"));
+        return false;
+    }
     m_codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     m_codec->sample_rate = int(settings.sampleRate);
     av_channel_layout_default(&m_codec->ch_layout, settings.channelCount);
@@ -246,19 +359,38 @@ bool FfmpegWriterInput::openAudioEncoder(const AudioSettings &settings)
         m_muxer->fail(ffmpegError("can't open AAC encoder", result));
         return false;
     }
-    m_stream = avformat_new_stream(m_muxer->context(), nullptr);
-    avcodec_parameters_from_context(m_stream->codecpar, m_codec);
-    m_stream->time_base = m_codec->time_base;
+    if (!addStream(QStringLiteral("audio")))
+        return false;
     m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channelCount, 8192);
     m_frame = av_frame_alloc();
+    if (!m_fifo || !m_frame) {
+        m_muxer->fail(QStringLiteral("out of memory for audio frames"));
+        return false;
+    }
     m_frame->format = AV_SAMPLE_FMT_FLTP;
     m_frame->nb_samples = m_codec->frame_size;
     m_frame->sample_rate = m_codec->sample_rate;
     av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
-    if (!m_fifo || av_frame_get_buffer(m_frame, 0) < 0) {
+    if (av_frame_get_buffer(m_frame, 0) < 0) {
         m_muxer->fail(QStringLiteral("out of memory for audio frames"));
         return false;
     }
+    return true;
+}
+
+bool FfmpegWriterInput::addStream(const QString &kind)
+{
+    m_stream = m_muxer->addStream();
+    if (!m_stream) {
+        m_muxer->fail(QStringLiteral("can't add the %1 track to the MP4 file").arg(kind));
+        return false;
+    }
+    const int result = avcodec_parameters_from_context(m_stream->codecpar, m_codec);
+    if (result < 0) {
+        m_muxer->fail(ffmpegError(kind == QLatin1String("video") ? "can't describe the video track" : "can't describe the audio track", result));
+        return false;
+    }
+    m_stream->time_base = m_codec->time_base;
     return true;
 }
 
@@ -269,20 +401,33 @@ void FfmpegWriterInput::run()
         m_changed.wait(lock, [this] { return !m_queue.empty() || m_finished; });
         if (m_queue.empty())
             break;
-        SampleBuffer next = std::move(m_queue.front());
+        Pending next = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
         m_request.wake(); // room in the queue: the caller may prepare the next buffer meanwhile
-        encode(next);
+        if (next.picture) {
+            if (m_muxer->status() == AssetWriter::Status::writing)
+                sendFrame(next.picture);
+            // The encoder took its own reference if it keeps the picture; ours is used again.
+            if (av_frame_make_writable(next.picture) < 0)
+                av_frame_free(&next.picture);
+            releasePicture(next.picture);
+        } else if (m_muxer->status() == AssetWriter::Status::writing) {
+            encodeAudio(next.sample);
+        }
         lock.lock();
     }
     lock.unlock();
     if (mediaType() == FormatDescription::MediaType::audio)
         sendAudioFrames(true);
     sendFrame(nullptr);
-    // Drained: the encoder's frame buffers go now rather than with the writer, so that a stop
-    // holds one video encoder at a time.
+    // Drained: the encoder's frame buffers and the pictures that waited for it go now rather than
+    // with the writer, so that a stop holds one video encoder at a time.
     avcodec_free_context(&m_codec);
+    lock.lock();
+    for (AVFrame *&picture : m_freePictures)
+        av_frame_free(&picture);
+    m_freePictures.clear();
 }
 
 void FfmpegWriterInput::finishEncoding()
@@ -292,41 +437,36 @@ void FfmpegWriterInput::finishEncoding()
         m_thread.join();
 }
 
-void FfmpegWriterInput::encode(const SampleBuffer &buffer)
-{
-    if (m_muxer->status() != AssetWriter::Status::writing)
-        return;
-    if (mediaType() == FormatDescription::MediaType::video)
-        encodeVideo(buffer);
-    else
-        encodeAudio(buffer);
-}
-
-void FfmpegWriterInput::encodeVideo(const SampleBuffer &buffer)
+bool FfmpegWriterInput::videoPts(const SampleBuffer &buffer, int64_t &pts)
 {
     const MediaTime sinceStart = buffer.presentationTimeStamp() - m_muxer->sessionStart();
     if (!sinceStart.isValid())
-        return;
-    const int64_t pts = av_rescale_q(sinceStart.value(), AVRational{1, sinceStart.timescale()}, m_codec->time_base);
+        return false;
+    pts = av_rescale_q(sinceStart.value(), AVRational{1, sinceStart.timescale()}, m_codec->time_base);
     // The encoder needs strictly increasing times; a frame that doesn't advance is dropped.
     if (pts < 0 || pts <= m_lastVideoPts)
-        return;
+        return false;
     m_lastVideoPts = pts;
+    return true;
+}
 
+bool FfmpegWriterInput::convertPicture(const SampleBuffer &buffer, AVFrame *picture)
+{
     const PixelBuffer &pixels = *buffer.imageBuffer();
     if (!m_scaler || pixels.width() != m_scalerSourceWidth || pixels.height() != m_scalerSourceHeight) {
         sws_freeContext(m_scaler);
-        m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height);
+        m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height,
+                              m_realTime ? realTimeConversionThreads : std::clamp(int(std::thread::hardware_concurrency()), 1, 8));
         if (!m_scaler) {
             m_muxer->fail(QStringLiteral("can't convert %1x%2 frames").arg(pixels.width()).arg(pixels.height()));
-            return;
+            return false;
         }
         m_scalerSourceWidth = pixels.width();
         m_scalerSourceHeight = pixels.height();
     }
-    if (av_frame_make_writable(m_frame) < 0) {
+    if (av_frame_make_writable(picture) < 0) {
         m_muxer->fail(QStringLiteral("out of memory for video frames"));
-        return;
+        return false;
     }
     AVFrame *source = av_frame_alloc();
     if (source) {
@@ -338,19 +478,18 @@ void FfmpegWriterInput::encodeVideo(const SampleBuffer &buffer)
         source->buf[0] = av_buffer_create(source->data[0], size_t(pixels.bytesPerRow()) * size_t(pixels.height()), keepPixels,
                                           nullptr, AV_BUFFER_FLAG_READONLY);
     }
-    const int converted = source && source->buf[0] ? sws_scale_frame(m_scaler, m_frame, source) : AVERROR(ENOMEM);
+    const int converted = source && source->buf[0] ? sws_scale_frame(m_scaler, picture, source) : AVERROR(ENOMEM);
     av_frame_free(&source);
     if (converted < 0) {
         m_muxer->fail(ffmpegError("converting a frame failed", converted));
-        return;
+        return false;
     }
     // The conversion copies the source's properties; the frame keeps the stream's colour tags.
-    m_frame->color_primaries = m_codec->color_primaries;
-    m_frame->color_trc = m_codec->color_trc;
-    m_frame->colorspace = m_codec->colorspace;
-    m_frame->color_range = m_codec->color_range;
-    m_frame->pts = pts;
-    sendFrame(m_frame);
+    picture->color_primaries = m_codec->color_primaries;
+    picture->color_trc = m_codec->color_trc;
+    picture->colorspace = m_codec->colorspace;
+    picture->color_range = m_codec->color_range;
+    return true;
 }
 
 void FfmpegWriterInput::encodeAudio(const SampleBuffer &buffer)
@@ -372,7 +511,10 @@ void FfmpegWriterInput::encodeAudio(const SampleBuffer &buffer)
         std::vector<void *> writable;
         for (const uint8_t *plane : planes)
             writable.push_back(const_cast<uint8_t *>(plane));
-        av_audio_fifo_write(m_fifo, writable.data(), int(pcm.frameLength()));
+        if (av_audio_fifo_write(m_fifo, writable.data(), int(pcm.frameLength())) < int(pcm.frameLength())) {
+            m_muxer->fail(QStringLiteral("out of memory for audio waiting for the encoder"));
+            return;
+        }
     } else {
         if (!m_resampler || !(format == m_resamplerInput)) {
             swr_free(&m_resampler);
@@ -388,12 +530,24 @@ void FfmpegWriterInput::encodeAudio(const SampleBuffer &buffer)
         }
         const int room = swr_get_out_samples(m_resampler, int(pcm.frameLength()));
         uint8_t **converted = nullptr;
-        av_samples_alloc_array_and_samples(&converted, nullptr, m_codec->ch_layout.nb_channels, room, AV_SAMPLE_FMT_FLTP, 0);
+        if (room < 0
+            || av_samples_alloc_array_and_samples(&converted, nullptr, m_codec->ch_layout.nb_channels, std::max(room, 1), AV_SAMPLE_FMT_FLTP, 0)
+                < 0) {
+            m_muxer->fail(QStringLiteral("out of memory for converting audio"));
+            return;
+        }
         const int produced = swr_convert(m_resampler, converted, room, planes.data(), int(pcm.frameLength()));
-        if (produced > 0)
-            av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), produced);
+        const bool queued = produced >= 0 && (produced == 0 || av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), produced) >= produced);
         av_freep(&converted[0]);
         av_freep(&converted);
+        if (produced < 0) {
+            m_muxer->fail(ffmpegError("converting audio to the encoder's format failed", produced));
+            return;
+        }
+        if (!queued) {
+            m_muxer->fail(QStringLiteral("out of memory for audio waiting for the encoder"));
+            return;
+        }
     }
     sendAudioFrames(false);
 }

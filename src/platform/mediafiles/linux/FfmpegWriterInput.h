@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class FfmpegMuxer;
 struct AVAudioFifo;
@@ -18,9 +19,10 @@ struct AVStream;
 struct SwrContext;
 struct SwsContext;
 
-// One encoded track: H.264 through libx264 or AAC. Appended buffers go to a short queue that the
-// input's own encoding thread drains, so the caller never waits on the encoder; a full queue means
-// not ready. Frames are converted from BGRA straight into the encoder's picture (one conversion).
+// One encoded track: H.264 through libx264 or AAC. Appended buffers go to a queue that the input's
+// own encoding thread drains, so the caller never waits on the encoder; a full queue means not
+// ready. Frames are converted from BGRA straight into the encoder's picture (one conversion) as
+// they are appended, on the caller's thread, and the pictures queued.
 class FfmpegWriterInput final : public AssetWriterInput
 {
 public:
@@ -42,13 +44,25 @@ public:
     bool openEncoder();
     // Returns once everything appended is encoded and the encoder flushed.
     void finishEncoding();
+    // The most entries the queue held, and how many it can hold.
+    size_t peakQueueDepth() const;
+    size_t queueCapacity() const;
 
 private:
     bool openVideoEncoder(const VideoSettings &settings);
     bool openAudioEncoder(const AudioSettings &settings);
+    // The encoder's track in the file; false, with the writer failed, when it cannot be added.
+    bool addStream(const QString &kind);
     void run();
-    void encode(const SampleBuffer &buffer);
-    void encodeVideo(const SampleBuffer &buffer);
+    // The frame's time in the encoder's time base; false for a frame that must be dropped.
+    bool videoPts(const SampleBuffer &buffer, int64_t &pts);
+    // False, with the writer failed, when the conversion fails.
+    bool convertPicture(const SampleBuffer &buffer, AVFrame *picture);
+    // Converts a frame into `picture` (null: a new one) and queues it.
+    bool queuePicture(const SampleBuffer &buffer, AVFrame *picture);
+    AVFrame *newPicture() const;
+    // Back to the pool of pictures (null: nothing).
+    void releasePicture(AVFrame *picture);
     void encodeAudio(const SampleBuffer &buffer);
     void sendAudioFrames(bool flush);
     bool sendFrame(AVFrame *frame);
@@ -73,7 +87,17 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<SampleBuffer> m_queue;
+    // A buffer for the encoding thread, or a real-time frame already converted.
+    struct Pending
+    {
+        SampleBuffer sample;
+        AVFrame *picture = nullptr;
+    };
+    std::deque<Pending> m_queue;
+    std::vector<AVFrame *> m_freePictures;
+    size_t m_pictureQueueDepth = 2;
+    bool m_convertsOnAppend = false;
+    size_t m_peakQueueDepth = 0;
     bool m_finished = false;
     bool m_drained = false;
     std::thread m_thread;

@@ -12,13 +12,16 @@ bool X11ShareableContent::hasScreenCaptureAccess()
     // Under Wayland an X display is XWayland, whose root window shows none of the native windows.
     if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
         return false;
-    std::lock_guard lock(m_mutex);
+    // A query holds the lock for as long as the server takes to answer it, and the check runs on
+    // the GUI thread: while one runs, its connection is the answer.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return m_connected.load();
     try {
         connect();
-        return true;
     } catch (const TextError &) {
-        return false;
     }
+    return m_connected.load();
 }
 
 ShareableContentSnapshot X11ShareableContent::current(const ShareableContentQuery &query)
@@ -41,6 +44,7 @@ ShareableContentSnapshot X11ShareableContent::current(const ShareableContentQuer
         }
     }
     snapshot.displays = readDisplays(x, monitors);
+    m_connected.store(!x.hasError());
     if (x.hasError())
         throw TextError(QStringLiteral("The connection to the X server was lost"));
     return snapshot;
@@ -50,9 +54,12 @@ void X11ShareableContent::connect()
 {
     if (m_connection && !m_connection->hasError())
         return;
+    m_connected.store(false);
     m_windows.reset();
+    m_connection.reset();
     m_connection = std::make_unique<XcbConnection>();
     m_windows = std::make_unique<X11WindowReader>(*m_connection);
+    m_connected.store(true);
 }
 
 QList<ShareableDisplay> X11ShareableContent::readDisplays(const XcbConnection &x, xcb_randr_get_monitors_cookie_t cookie)

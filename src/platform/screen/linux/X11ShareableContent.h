@@ -6,6 +6,7 @@
 
 #include <xcb/randr.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,8 @@ private:
     void connect();
 
     std::mutex m_mutex;
+    // Whether the last connection made, or the last query, reached the server; read without the lock.
+    std::atomic<bool> m_connected = false;
     std::unique_ptr<XcbConnection> m_connection;
     std::unique_ptr<X11WindowReader> m_windows;
 };

@@ -30,7 +30,9 @@ X11Workspace::~X11Workspace() = default;
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication()
 {
-    return activeApplication();
+    std::optional<RunningApplication> frontmost = activeApplication();
+    readEventsLater();
+    return frontmost;
 }
 
 QList<RunningApplication> X11Workspace::runningApplications(const QString &applicationIdentifier)
@@ -41,26 +43,37 @@ QList<RunningApplication> X11Workspace::runningApplications(const QString &appli
         if (owner && owner->applicationIdentifier == applicationIdentifier && !matching.contains(*owner))
             matching.append(*owner);
     }
+    readEventsLater();
     return matching;
 }
 
 void X11Workspace::readEvents()
 {
-    bool activeWindowMoved = false;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection->get())) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
-            activeWindowMoved = activeWindowMoved || (notify->window == m_connection->root() && notify->atom == m_netActiveWindow);
+    // Every round trip reads whatever else the server sent meanwhile into xcb's queue, out of the
+    // socket notifier's sight: look again after each until a pass finds nothing to act on.
+    for (;;) {
+        bool activeWindowMoved = false;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection->get())) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+                activeWindowMoved = activeWindowMoved || (notify->window == m_connection->root() && notify->atom == m_netActiveWindow);
+            }
+            std::free(event);
         }
-        std::free(event);
-    }
-    if (m_connection->hasError()) {
-        // The display went away: nothing more will come.
-        m_notifier->setEnabled(false);
-        return;
-    }
-    if (activeWindowMoved)
+        if (m_connection->hasError()) {
+            // The display went away: nothing more will come.
+            m_notifier->setEnabled(false);
+            return;
+        }
+        if (!activeWindowMoved)
+            return;
         activeWindowChanged();
+    }
+}
+
+void X11Workspace::readEventsLater()
+{
+    QMetaObject::invokeMethod(this, &X11Workspace::readEvents, Qt::QueuedConnection);
 }
 
 // Focus moving between windows of one application is no activation.

@@ -24,6 +24,9 @@ public:
 
 private:
     void readEvents();
+    // For the events that a caller's round trip left in xcb's queue; not at once, so that no
+    // signal comes from inside the caller's query.
+    void readEventsLater();
     void activeWindowChanged();
     std::optional<RunningApplication> activeApplication();
 
