@@ -8,11 +8,11 @@ seconds=${1:-30}
 scripts/install-deps.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCORVANE_BUILD_FUZZERS=ON -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_WERROR=ON
-cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_jsonvalue fuzz_integrationspecs fuzz_rawupload fuzz_toolsresponse fuzz_captureresponse
+cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_jsonvalue fuzz_integrationspecs fuzz_rawupload fuzz_toolsresponse fuzz_captureresponse fuzz_markdown
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in jsonvalue integrationspecs rawupload toolsresponse captureresponse; do
+for target in jsonvalue integrationspecs rawupload toolsresponse captureresponse markdown; do
   corpus=fuzz-corpus/$target
   mkdir -p "$corpus"
   echo "== fuzz_$target for ${seconds}s"
