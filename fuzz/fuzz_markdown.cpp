@@ -6,17 +6,16 @@
 #include <QTextDocument>
 
 #include <cstdlib>
-#include <memory>
 
-namespace {
-std::unique_ptr<QGuiApplication> application;
-}
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+// The application lives until the process ends; destroying it after the fuzzer's exit would race
+// Qt's own teardown.
+extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    application = std::make_unique<QGuiApplication>(*argc, *argv);
-    return 0;
+    static int argumentCount = 1;
+    static char *arguments[] = {(*argv)[0], nullptr};
+    static QGuiApplication *application = new QGuiApplication(argumentCount, arguments);
+    return application ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

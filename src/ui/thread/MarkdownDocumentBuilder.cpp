@@ -397,6 +397,17 @@ QString sourceOf(const QList<QStringView> &lines, int firstLine, int nextFirstLi
     return source;
 }
 
+// Whether the blocks' first lines split the text into consecutive pieces. A table made from a
+// paragraph's last lines can report the paragraph's first line, and such texts are rendered whole.
+bool startsAreOrdered(const QList<int> &startLines)
+{
+    for (qsizetype index = 0; index < startLines.size(); ++index) {
+        if (startLines[index] < 1 || (index > 0 && startLines[index] <= startLines[index - 1]))
+            return false;
+    }
+    return true;
+}
+
 // A link reference definition anywhere changes links before it: such texts are rendered whole.
 bool hasLinkReferenceDefinition(const QString &markdown)
 {
@@ -422,8 +433,11 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
         document.setDefaultFont(font);
     }
     QList<cmark_node *> nodes;
-    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
+    QList<int> startLines;
+    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
         nodes.append(node);
+        startLines.append(cmark_node_get_start_line(node));
+    }
     const QList<QStringView> lines = QStringView(markdown).split(u'\n');
     QList<RenderedBlock> blocks;
     for (qsizetype index = 0; index < nodes.size(); ++index) {
@@ -433,7 +447,8 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 
     // Blocks whose source is unchanged keep their rendering, up to the first that changed.
     qsizetype kept = 0;
-    const bool sameDocument = m_document == &document && m_revision == document.revision() && !hasLinkReferenceDefinition(markdown);
+    const bool sameDocument = m_document == &document && m_revision == document.revision()
+                              && !hasLinkReferenceDefinition(markdown) && startsAreOrdered(startLines);
     if (sameDocument) {
         while (kept < blocks.size() && kept < m_rendered.size() && blocks[kept].source == m_rendered[kept].source)
             ++kept;
@@ -488,6 +503,8 @@ QStringList MarkdownDocumentBuilder::topLevelSources(const QString &markdown)
     QList<int> startLines;
     for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
         startLines.append(cmark_node_get_start_line(node));
+    if (!startsAreOrdered(startLines))
+        return {markdown};
     const QList<QStringView> lines = QStringView(markdown).split(u'\n');
     QStringList sources;
     for (qsizetype index = 0; index < startLines.size(); ++index)

@@ -234,6 +234,8 @@ void MarkdownDocumentTest::streamedRenderEqualsOneShot_data()
     QTest::newRow("lazy quote") << "> a\nb\n\nc";
     QTest::newRow("table after text") << "x\n| h |\n|---|\n| v |\n";
     QTest::newRow("reference definition") << "[a][r] here\n\n[r]: https://example.org\n";
+    QTest::newRow("table made of a paragraph's last lines")
+        << QString::fromUtf8("# Title\n\n\xd3" "ext*, `c *t*\n| a b |\n|---|--:|\n| 1 uote\n\v---\n<b>h\n\n```c\n\n");
     QTest::newRow("tasks and code in items") << "- [ ] a\n- [x] b\n\n  ```\n  x\n  ```\n1. n";
 }
 
@@ -249,6 +251,12 @@ void MarkdownDocumentTest::streamedRenderEqualsOneShot()
         MarkdownDocumentBuilder::build(oneShot, text, lightHighlighter);
         QVERIFY2(streamed.toHtml() == oneShot.toHtml(), qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
     }
+    // In two steps, as a reply that arrives in larger pieces.
+    QTextDocument twoSteps;
+    MarkdownDocumentBuilder steps;
+    steps.render(twoSteps, markdown.left(markdown.size() / 2), lightHighlighter);
+    steps.render(twoSteps, markdown, lightHighlighter);
+    QCOMPARE(twoSteps.toHtml(), streamed.toHtml());
 }
 
 void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
