@@ -11,6 +11,7 @@
 #include "ui/thread/InputBarController.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QQuickTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,7 +79,7 @@ private slots:
     void repliesRenderAsMarkdown();
     void streamingReplyShowsTheSpinner();
     void actionCardRunsWithItsArguments();
-    void thumbnailsShowTheirRemoveButtonUnderThePointer();
+    void thumbnailsPreviewAndRemove();
 
 private:
     QQuickItem *createThread(ViewHarness &harness, FakeCore &core)
@@ -390,7 +391,7 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
     QVERIFY(core.actionResults().isEmpty());
 }
 
-void ThreadViewTest::thumbnailsShowTheirRemoveButtonUnderThePointer()
+void ThreadViewTest::thumbnailsPreviewAndRemove()
 {
     ViewHarness harness;
     FakeCore core;
@@ -399,6 +400,20 @@ void ThreadViewTest::thumbnailsShowTheirRemoveButtonUnderThePointer()
     core.setScreenshotUrls(urls);
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
+    // A click opens the preview in a window of its own; a click anywhere in it closes it.
+    QQuickItem *first = findItem(view, "attachedThumbnail0");
+    click(harness.window(), first);
+    QVERIFY(first->property("showModal").toBool());
+    QWindow *preview = nullptr;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == u"imagePreviewView" && window->isVisible())
+            preview = window;
+    }
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(320, 240));
+    QTRY_VERIFY(!first->property("showModal").toBool());
+
     QQuickItem *second = findItem(view, "attachedThumbnail1");
     QVERIFY(second);
     QQuickItem *remove = findItem(second, "removeScreenshotButton");
