@@ -145,6 +145,15 @@ private slots:
 
     void accessibilityIsEnabledOnTheBus() { QVERIFY(m_accessibility->isProcessTrusted()); }
 
+    // Qt answers this process's accessibility requests on its GUI thread, where a synchronous
+    // request of its own would wait for the messaging time-out: this process is never asked.
+    void thisProcessIsNotAskedOverTheBus()
+    {
+        const RunningApplication self{QStringLiteral("app.corvane.Corvane"), QStringLiteral("Activity tests"),
+                                      QCoreApplication::applicationPid()};
+        QVERIFY(!m_accessibility->applicationElement(self));
+    }
+
     void meetingWindowsArePublishedByThePoll()
     {
         QWidget zoom;

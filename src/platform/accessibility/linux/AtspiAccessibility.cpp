@@ -4,6 +4,7 @@
 
 #include <atspi/atspi.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -38,6 +39,10 @@ bool AtspiAccessibility::isProcessTrusted()
 AccessibilityElement::Pointer AtspiAccessibility::applicationElement(const RunningApplication &application)
 {
     if (!m_initialized || application.processID <= 0)
+        return nullptr;
+    // Qt serves this process's tree on the GUI thread, which a request from that thread would
+    // block until the messaging time-out: this process is not read over the bus.
+    if (application.processID == QCoreApplication::applicationPid())
         return nullptr;
     AtspiAccessible *desktop = atspi_get_desktop(0);
     if (!desktop)
