@@ -49,7 +49,8 @@ const std::vector<BrowserFamily> &browserFamilies()
          512, QStringLiteral("activity(forApplication:) failed to locate browser URL for Safari")},
         {{QStringLiteral("org.mozilla.nightly"), QStringLiteral("org.mozilla.firefox")},
          [](AccessibilityElement &element) {
-             static const QRegularExpression addressBar(QStringLiteral("^Search with .+ or enter address$"),
+             // A profile's first session labels the field before it knows its search engine.
+            static const QRegularExpression addressBar(QStringLiteral("^Search( with .+)? or enter address$"),
                                                         QRegularExpression::UseUnicodePropertiesOption);
              return descriptionPasses(element, [](const QString &text) { return addressBar.match(text).hasMatch(); });
          },

@@ -1,5 +1,6 @@
 #include "capture/CaptureEngine.h"
 
+#include "capture/PlainLog.h"
 #include "capture/RecordingError.h"
 #include "capture/SampleBufferConversions.h"
 #include "capture/SampleBufferError.h"
@@ -15,12 +16,16 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFuture>
 #include <QPromise>
+#include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <mutex>
 #include <semaphore>
 
 namespace {
@@ -55,25 +60,101 @@ QCoro::Task<void> awaitCompletion(const std::function<void(std::function<void()>
     co_await done;
 }
 
+// Runs blocking work on the shared pool; what it throws is thrown to the awaiting coroutine. Callers
+// pass a named function: GCC 12 destroys temporaries of a co_await expression twice.
+QCoro::Task<void> offGuiThread(std::function<void()> work)
+{
+    QFuture<std::exception_ptr> done = QtConcurrent::run([work = std::move(work)]() -> std::exception_ptr {
+        try {
+            work();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    });
+    const std::exception_ptr error = co_await done;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Runs a task to its end on this (pool) thread. The tasks given here complete on the thread that
+// runs them, so this thread's own events are the only ones that can finish them.
+void finishHere(QCoro::Task<void> task)
+{
+    std::exception_ptr error;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    QCoro::Task<void> running = run();
+    QEventLoop events;
+    while (!done)
+        events.processEvents(QEventLoop::WaitForMoreEvents);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Both copies of the composition report here; whichever way the copy ends first finishes it.
+class CompositionCopy
+{
+public:
+    CompositionCopy() { m_ended.start(); }
+
+    QFuture<void> ended() { return m_ended.future(); }
+    void copyEnded()
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_running == 0)
+            endLocked();
+    }
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        endLocked();
+    }
+
+private:
+    void endLocked()
+    {
+        if (m_isEnded)
+            return;
+        m_isEnded = true;
+        m_ended.finish();
+    }
+
+    std::mutex m_mutex;
+    int m_running = 2;
+    bool m_isEnded = false;
+    QPromise<void> m_ended;
+};
+
 } // namespace
 
 QCoro::Task<std::shared_ptr<CaptureEngine>> CaptureEngine::create(const QUrl &url, const ContentFilter &filter)
 {
     std::shared_ptr<CaptureEngine> engine(new CaptureEngine());
-    engine->initialize(url, filter);
+    // Probing the sound server and opening the encoder can take seconds.
+    const std::function<void()> setUp = [engine, url, filter] { engine->initialize(url, filter); };
+    co_await offGuiThread(setUp);
     co_return engine;
 }
 
 CaptureEngine::~CaptureEngine()
 {
-    // The tap, the stream's outputs and the queued closures all reach into this object: silence
-    // them before the members go.
+    // The tap, the stream's outputs and the queued closures all reach into this object and the
+    // stream: silence the producers, drop what they queued, and only then let the stream go. The
+    // executor itself goes last, so what still submits to it meanwhile is dropped.
     if (m_inputAudioEngine) {
         m_inputAudioEngine->stop();
         m_inputAudioEngine->removeTap();
     }
+    m_assetWriterQueue->cancel();
     m_stream.reset();
-    m_assetWriterQueue.reset();
 }
 
 void CaptureEngine::initialize(const QUrl &url, const ContentFilter &filter)
@@ -130,6 +211,7 @@ void CaptureEngine::initialize(const QUrl &url, const ContentFilter &filter)
     std::shared_ptr<PlayerNode> captureNode =
         m_outputAudioEngine->attachPlayerNode(PcmFormat::standard(configuration.sampleRate, configuration.channelCount));
     m_streamOutput = std::make_unique<CaptureStreamOutput>(m_videoInput, std::move(captureNode), m_shouldIgnoreStream);
+    m_streamOutput->setAudioQueueFailureHandler([this](const QString &message) { endRecordingAfterFailure(message); });
 
     if (!m_assetWriter->canAdd(m_videoInput))
         throw RecordingError(QStringLiteral("Can't add video input to asset writer"));
@@ -150,6 +232,13 @@ void CaptureEngine::initialize(const QUrl &url, const ContentFilter &filter)
     m_micNode = m_outputAudioEngine->attachPlayerNode(m_micFormat);
     m_inputAudioEngine->installTap(microphoneTapFrames, m_micFormat,
                                    [this](const PcmBuffer &buffer, const AudioTime &when) { scheduleMicrophoneBuffer(buffer, when); });
+    // The picture and the system audio go on without the microphone; the user learns why it is
+    // missing from the rest.
+    m_inputAudioEngine->setFailureHandler([this](const QString &error) {
+        const QString message = QStringLiteral("init(url:filter:) microphone stopped: ") + error;
+        plainLog(message);
+        Log::report(message, m_loggerCategory, true);
+    });
 
     m_inputAudioEngine->prepare();
     m_outputAudioEngine->prepare();
@@ -174,7 +263,10 @@ CallbackQueue CaptureEngine::serialQueue()
 QCoro::Task<bool> CaptureEngine::isAudioCaptureAuthorized()
 {
     CaptureDeviceAuthorization &authorization = requireService<CaptureDeviceAuthorization>("capture device authorization");
-    const CaptureDeviceAuthorization::Status status = authorization.audioAuthorizationStatus();
+    // The status is a probe of the sound server.
+    CaptureDeviceAuthorization::Status status = CaptureDeviceAuthorization::Status::notDetermined;
+    const std::function<void()> readStatus = [&authorization, &status] { status = authorization.audioAuthorizationStatus(); };
+    co_await offGuiThread(readStatus);
     if (status != CaptureDeviceAuthorization::Status::notDetermined)
         co_return status == CaptureDeviceAuthorization::Status::authorized;
 
@@ -196,13 +288,16 @@ QCoro::Task<void> CaptureEngine::start()
         Log::report(QStringLiteral("start() did not receive authorization for audio capture"), m_loggerCategory, false);
         co_return;
     }
-    m_assetWriter->startSession(MediaTime::zero());
-    m_inputAudioEngine->start();
-    co_await m_stream->startCapture();
-    m_streamCapturing.store(true);
-    m_outputAudioEngine->start();
-    m_micNode->play();
-    m_streamOutput->captureNode().play();
+    const std::function<void()> startCapturing = [this] {
+        m_assetWriter->startSession(MediaTime::zero());
+        m_inputAudioEngine->start();
+        finishHere(m_stream->startCapture());
+        m_streamCapturing.store(true);
+        m_outputAudioEngine->start();
+        m_micNode->play();
+        m_streamOutput->captureNode().play();
+    };
+    co_await offGuiThread(startCapturing);
     report(CaptureEngineState::Case::recording);
 }
 
@@ -227,9 +322,26 @@ void CaptureEngine::scheduleMicrophoneBuffer(const PcmBuffer &buffer, const Audi
         const int64_t sampleTime = int64_t((onStreamClock - origin).seconds() * rate);
         if (sampleTime < 0)
             return;
-        m_micNode->scheduleBuffer(pcm, AudioTime::atSampleTime(sampleTime, rate));
+        try {
+            m_micNode->scheduleBuffer(pcm, AudioTime::atSampleTime(sampleTime, rate));
+        } catch (const std::exception &error) {
+            endRecordingAfterFailure(QStringLiteral("scheduleMicrophoneBuffer(_:at:) failed to queue microphone audio: ") +
+                                     describeError(error));
+            return;
+        }
         m_lastMicSampleTime = sampleTime + pcm.frameLength();
     });
+}
+
+void CaptureEngine::endRecordingAfterFailure(const QString &message)
+{
+    if (m_recordingFailed.exchange(true))
+        return;
+    Log::report(message, m_loggerCategory, true);
+    const std::shared_ptr<CaptureEngine> self = weak_from_this().lock();
+    if (!self)
+        return;
+    startDetachedTaskOnMainThread([self]() { return self->stop(); }, m_loggerCategory);
 }
 
 void CaptureEngine::report(const CaptureEngineState &state)
@@ -246,6 +358,21 @@ QCoro::Task<void> CaptureEngine::stop()
     // The recorder may drop its reference while the stop runs.
     const std::shared_ptr<CaptureEngine> keepAlive = shared_from_this();
 
+    // Every way out of a stop that is not a finished recording says so, so that the owner, which
+    // may not have begun this stop, leaves its stopping state.
+    bool completed = false;
+    try {
+        completed = co_await runStop();
+    } catch (...) {
+        report(CaptureEngineState::Case::notRecording);
+        throw;
+    }
+    if (!completed)
+        report(CaptureEngineState::Case::notRecording);
+}
+
+QCoro::Task<bool> CaptureEngine::runStop()
+{
     report(CaptureEngineState::Case::stoppingAudioCapture);
     m_inputAudioEngine->stop();
 
@@ -264,31 +391,90 @@ QCoro::Task<void> CaptureEngine::stop()
 
     report(CaptureEngineState::Case::settingUpComposition);
     if (!setUpComposition())
-        co_return;
+        co_return false;
 
     report(CaptureEngineState::Case::writingToComposition);
     co_await writeComposition();
     if (m_renderFailed)
-        co_return;
+        co_return false;
 
     report(CaptureEngineState::Case::finishingWritingComposition);
     m_finalWriter->endSession(m_streamOutput->lastSampleCMTime());
     co_await awaitCompletion([this](std::function<void()> done) { m_finalWriter->finishWriting(std::move(done)); });
 
     report(CaptureEngineState::Case::waitingForCompositionToWrite);
-    const bool finalFileComplete = co_await waitForWriter(*m_finalWriter);
+    const bool finalWriterCompleted = co_await waitForWriter(*m_finalWriter);
+    const bool readToItsEnd = readTemporaryFileToItsEnd();
 
     const std::optional<QDateTime> &startedAt = m_streamOutput->firstSampleDate();
     if (!startedAt) {
         Log::report(QStringLiteral("stop() expected streamOutput to have firstSampleDate"), m_loggerCategory, true);
-        co_return;
+        co_return false;
     }
-    // The temporary file is a second full copy of the recording; it is kept only while the final
-    // file is not known to be whole, so nothing is lost when the stop fails.
-    if (finalFileComplete)
-        QFile::remove(m_temporaryFilePath);
+    // The temporary file is a second full copy of the recording; it goes only once the final file
+    // is known to be whole, so nothing is lost when any part of the stop fails.
+    if (!finalWriterCompleted || !readToItsEnd) {
+        keepTemporaryFile();
+        co_return false;
+    }
+    const bool finalFileWhole = co_await checkFinalFile();
+    if (!finalFileWhole) {
+        keepTemporaryFile();
+        co_return false;
+    }
+    QFile::remove(m_temporaryFilePath);
     if (m_delegateObject)
         report(CaptureEngineState::completed({m_url, QStringLiteral("video/mp4"), *startedAt}));
+    co_return true;
+}
+
+void CaptureEngine::keepTemporaryFile()
+{
+    Log::info(QStringLiteral("stop() the recording stays in ") + m_temporaryFilePath, m_loggerCategory);
+}
+
+bool CaptureEngine::readTemporaryFileToItsEnd()
+{
+    const AssetReader::Status status = m_assetReader->status();
+    if (status == AssetReader::Status::failed)
+        Log::report(QStringLiteral("stop() failed to read the temporary file: ") + optionalText(m_assetReader->error()), m_loggerCategory,
+                    true);
+    return status == AssetReader::Status::completed;
+}
+
+QCoro::Task<bool> CaptureEngine::checkFinalFile()
+{
+    MediaFactory &media = requireService<MediaFactory>("media factory");
+    const QString path = m_url.toLocalFile();
+    const MediaTime expected = m_copiedVideoEnd;
+    // What FFmpeg only notices at the trailer shows here: a file that does not open, or that ends
+    // early. Opening it reads its index, which is the pool's work.
+    std::optional<QString> failure;
+    const std::function<void()> check = [&media, &path, &expected, &failure] {
+        std::vector<AssetReader::Track> tracks;
+        try {
+            tracks = media.makeAssetReader(path)->loadVideoTracks();
+        } catch (const std::exception &error) {
+            failure = QStringLiteral("stop() failed to open the final file: ") + describeError(error);
+            return;
+        }
+        if (tracks.empty()) {
+            failure = QStringLiteral("stop() failed to open the final file: it has no video track");
+            return;
+        }
+        // A frame's worth of slack: encoders round the last frame's duration.
+        constexpr double slackSeconds = 0.1;
+        const double lasts = tracks.front().duration.isValid() ? tracks.front().duration.seconds() : 0;
+        if (lasts + slackSeconds < expected.seconds())
+            failure = QStringLiteral("stop() the final file lasts %1 s instead of %2 s")
+                          .arg(QString::number(lasts, 'f', 3), QString::number(expected.seconds(), 'f', 3));
+    };
+    co_await offGuiThread(check);
+    if (failure) {
+        Log::report(*failure, m_loggerCategory, true);
+        co_return false;
+    }
+    co_return true;
 }
 
 void CaptureEngine::stopStreamSynchronously()
@@ -372,24 +558,19 @@ QCoro::Task<void> CaptureEngine::writeComposition()
     m_finalWriter->startSession(MediaTime::zero());
 
     // Both request blocks run on the serial queue, so rendering and copying alternate; each
-    // finishes its promise once, the first time its input is done.
-    auto audioCopied = std::make_shared<QPromise<void>>();
-    audioCopied->start();
-    QFuture<void> audioDone = audioCopied->future();
-    m_audioInput->requestMediaDataWhenReady(serialQueue(), [this, audioCopied, finished = false]() mutable {
+    // reports once, the first time its input is done.
+    auto copy = std::make_shared<CompositionCopy>();
+    QFuture<void> ended = copy->ended();
+    m_audioInput->requestMediaDataWhenReady(serialQueue(), [this, copy, finished = false]() mutable {
         if (finished)
             return;
         if (renderAudio() || m_renderFailed) {
             m_audioInput->markAsFinished();
             finished = true;
-            audioCopied->finish();
+            copy->copyEnded();
         }
     });
-
-    auto videoCopied = std::make_shared<QPromise<void>>();
-    videoCopied->start();
-    QFuture<void> videoDone = videoCopied->future();
-    m_finalVideoInput->requestMediaDataWhenReady(serialQueue(), [this, videoCopied, finished = false]() mutable {
+    m_finalVideoInput->requestMediaDataWhenReady(serialQueue(), [this, copy, finished = false]() mutable {
         if (finished)
             return;
         while (m_finalVideoInput->isReadyForMoreMediaData()) {
@@ -398,15 +579,31 @@ QCoro::Task<void> CaptureEngine::writeComposition()
             if (!frame) {
                 m_finalVideoInput->markAsFinished();
                 finished = true;
-                videoCopied->finish();
+                copy->copyEnded();
                 return;
             }
-            m_finalVideoInput->append(*frame);
+            const MediaTime end = frame->duration().isValid() ? frame->presentationTimeStamp() + frame->duration() : frame->presentationTimeStamp();
+            if (m_finalVideoInput->append(*frame) && end > m_copiedVideoEnd)
+                m_copiedVideoEnd = end;
         }
     });
 
-    co_await audioDone;
-    co_await videoDone;
+    // A writer that failed never makes its inputs ready again: look at it as the stop looks at
+    // writers, every 100 ms, and give up the copy.
+    QTimer writerWatch;
+    QObject::connect(&writerWatch, &QTimer::timeout, [this, copy] {
+        const AssetWriter::Status status = m_finalWriter->status();
+        if (status == AssetWriter::Status::failed || status == AssetWriter::Status::cancelled)
+            copy->abandon();
+    });
+    writerWatch.start(std::chrono::milliseconds(100));
+    co_await ended;
+    writerWatch.stop();
+
+    // Ends both requests and waits for a block that may still be running.
+    m_audioInput->markAsFinished();
+    m_finalVideoInput->markAsFinished();
+    m_assetWriterQueue->sync([] {});
     m_outputAudioEngine->stop();
 }
 

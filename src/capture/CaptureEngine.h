@@ -42,9 +42,13 @@ public:
         m_delegate = delegate;
     }
 
+    // Opening the microphone, the stream's first grab and the audio engines run on the shared
+    // pool, so the GUI thread does not wait on them.
     QCoro::Task<void> start();
     QCoro::Task<bool> isAudioCaptureAuthorized();
-    // On the GUI thread; a second call returns at once.
+    // On the GUI thread; a second call returns at once. Ends with `completed` once the final file
+    // is known to be whole, otherwise with `notRecording`; the temporary file is removed only in
+    // the first case.
     QCoro::Task<void> stop();
 
     // The largest size within maxWidth × maxHeight pixels with the content's aspect ratio; content
@@ -67,17 +71,28 @@ private:
 
     void initialize(const QUrl &url, const ContentFilter &filter);
     void report(const CaptureEngineState &state);
+    // Steps of the stop; true once `completed` was reported.
+    QCoro::Task<bool> runStop();
+    // A part of the recording cannot be kept: report it once and stop, keeping what was recorded.
+    void endRecordingAfterFailure(const QString &report);
     void stopStreamSynchronously();
     // True once the mix is rendered up to its target; on the serial queue.
     bool renderAudio();
     // The composition's failure texts end the stop; false when one was reported.
     bool setUpComposition();
+    // Ends when both copies have, or early when the final writer fails.
     QCoro::Task<void> writeComposition();
     QCoro::Task<bool> waitForWriter(AssetWriter &writer);
+    // True when the reader decoded the temporary file to its end; reports a read error.
+    bool readTemporaryFileToItsEnd();
+    // True when the final file opens and lasts as long as the video copied into it; reports why not.
+    QCoro::Task<bool> checkFinalFile();
+    void keepTemporaryFile();
     CallbackQueue serialQueue();
 
     const QString m_loggerCategory = QStringLiteral("CaptureEngine");
-    // Declared first so that it outlives every member its closures reach.
+    // Declared first so that it outlives every member its closures reach, and everything that may
+    // still submit to it.
     std::unique_ptr<SerialExecutor> m_assetWriterQueue =
         std::make_unique<SerialExecutor>(QStringLiteral("CaptureEngine.AssetWriterQueue"));
     QPointer<QObject> m_delegateObject;
@@ -104,4 +119,7 @@ private:
     std::shared_ptr<AssetWriter> m_finalWriter;
     std::shared_ptr<AssetWriterInput> m_finalVideoInput;
     bool m_renderFailed = false;
+    // The end of the last frame copied into the final file; on the serial queue during the copy.
+    MediaTime m_copiedVideoEnd = MediaTime::zero();
+    std::atomic<bool> m_recordingFailed = false;
 };

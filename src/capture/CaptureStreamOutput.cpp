@@ -1,20 +1,14 @@
 #include "capture/CaptureStreamOutput.h"
 
+#include "capture/PlainLog.h"
 #include "capture/SampleBufferConversions.h"
+#include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
-
-#include <cstdio>
 
 namespace {
 
 const QString signature = QStringLiteral("stream(_:didOutputSampleBuffer:of:)");
 const QString engineCategory = QStringLiteral("CaptureEngine");
-
-// The plain log line, outside the categories.
-void plainLog(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-}
 
 } // namespace
 
@@ -95,7 +89,14 @@ void CaptureStreamOutput::queueSystemAudio(const SampleBuffer &sampleBuffer)
         return;
     const double rate = format->audioStreamDescription()->sampleRate;
     const int64_t sampleTime = int64_t(rate) * m_lastSampleCMTime.value() / m_lastSampleCMTime.timescale();
-    m_captureNode->scheduleBuffer(*pcm, AudioTime::atSampleTime(sampleTime, rate));
+    try {
+        m_captureNode->scheduleBuffer(*pcm, AudioTime::atSampleTime(sampleTime, rate));
+    } catch (const std::exception &error) {
+        // The queue's storage refused it (a full disk): what is queued so far stays.
+        if (m_audioQueueFailureHandler)
+            m_audioQueueFailureHandler(signature + QStringLiteral(" failed to queue system audio: ") + describeError(error));
+        return;
+    }
     m_lastAudioSampleTime = sampleTime + pcm->frameLength();
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,12 @@ public:
                         std::shared_ptr<std::atomic<bool>> shouldIgnoreStream);
 
     void stream(CaptureStream &stream, const SampleBuffer &sampleBuffer, StreamOutputType type);
+
+    // Told, with the report's text, when system audio cannot be queued; on the serial queue.
+    void setAudioQueueFailureHandler(std::function<void(const QString &report)> handler)
+    {
+        m_audioQueueFailureHandler = std::move(handler);
+    }
 
     const std::optional<QDateTime> &firstSampleDate() const { return m_firstSampleDate; }
     // Zero until the first complete frame.
@@ -45,4 +52,5 @@ private:
     MediaTime m_lastSampleCMTime = MediaTime::zero();
     int m_droppedFrameCount = 0;
     int m_consecutiveDroppedFrameCount = 0;
+    std::function<void(const QString &report)> m_audioQueueFailureHandler;
 };

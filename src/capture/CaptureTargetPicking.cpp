@@ -2,6 +2,9 @@
 
 #include "BuildConfig.h"
 
+#include <map>
+#include <mutex>
+
 namespace CaptureTargetPicking {
 
 std::optional<ContentFilter> contentFilter(const ScreenRecordingTarget &target)
@@ -14,6 +17,19 @@ std::optional<ContentFilter> contentFilter(const ScreenRecordingTarget &target)
 }
 
 namespace {
+
+struct PickRequests
+{
+    std::mutex mutex;
+    // Per picker, the observer whose presentation is the one shown or answered next.
+    std::map<const ContentSharingPicker *, const ContentSharingPickerObserver *> requesters;
+};
+
+PickRequests &pickRequests()
+{
+    static PickRequests requests;
+    return requests;
+}
 
 // One configuration row: read, change one field, write back; nothing without a configuration.
 template <typename Change>
@@ -28,8 +44,14 @@ void changeConfiguration(ContentSharingPicker &picker, Change change)
 
 } // namespace
 
-void presentPicker(ContentSharingPicker &picker, const ScreenRecordingTarget &target, DisallowedWindowModes modes)
+void presentPicker(ContentSharingPicker &picker, const ScreenRecordingTarget &target, DisallowedWindowModes modes,
+                   const ContentSharingPickerObserver *requester)
 {
+    {
+        PickRequests &requests = pickRequests();
+        std::lock_guard lock(requests.mutex);
+        requests.requesters[&picker] = requester;
+    }
     const auto *disallowed = std::get_if<ScreenRecordingTarget::ShowPickerAndDisallowWindow>(&target.value);
     picker.setActive(true);
     changeConfiguration(picker, [](auto &configuration) { configuration.allowsChangingSelectedContent = false; });
@@ -44,6 +66,24 @@ void presentPicker(ContentSharingPicker &picker, const ScreenRecordingTarget &ta
         configuration.excludedWindowIDs = disallowed ? QList<uint32_t>{disallowed->window.windowID} : QList<uint32_t>{};
     });
     picker.present(disallowed ? ShareableContentStyle::display : ShareableContentStyle::window);
+}
+
+bool takePick(const ContentSharingPicker &picker, const ContentSharingPickerObserver *observer)
+{
+    PickRequests &requests = pickRequests();
+    std::lock_guard lock(requests.mutex);
+    const auto requester = requests.requesters.find(&picker);
+    if (requester == requests.requesters.end() || requester->second != observer)
+        return false;
+    requests.requesters.erase(requester);
+    return true;
+}
+
+void forgetPicks(const ContentSharingPickerObserver *observer)
+{
+    PickRequests &requests = pickRequests();
+    std::lock_guard lock(requests.mutex);
+    std::erase_if(requests.requesters, [observer](const auto &entry) { return entry.second == observer; });
 }
 
 } // namespace CaptureTargetPicking

@@ -17,6 +17,7 @@ ScreenRecorder::ScreenRecorder(PermissionsWindowPresenter *permissionsWindow, QO
 
 ScreenRecorder::~ScreenRecorder()
 {
+    CaptureTargetPicking::forgetPicks(this);
     if (m_screenContentPicker)
         m_screenContentPicker->removeObserver(this);
 }
@@ -55,7 +56,7 @@ QCoro::Task<void> ScreenRecorder::startCapture(ScreenRecordingTarget target)
         co_return;
     }
     if (m_screenContentPicker)
-        CaptureTargetPicking::presentPicker(*m_screenContentPicker, target, CaptureTargetPicking::DisallowedWindowModes::untouched);
+        CaptureTargetPicking::presentPicker(*m_screenContentPicker, target, CaptureTargetPicking::DisallowedWindowModes::untouched, this);
 }
 
 QCoro::Task<void> ScreenRecorder::startCapture(ContentFilter filter)
@@ -113,8 +114,11 @@ QCoro::Task<void> ScreenRecorder::stop()
     setState(ScreenRecorderState::notRecording());
 }
 
-void ScreenRecorder::contentSharingPickerDidUpdate(ContentSharingPicker &, const ContentFilter &filter)
+void ScreenRecorder::contentSharingPickerDidUpdate(ContentSharingPicker &picker, const ContentFilter &filter)
 {
+    // A pick presented for a screenshot reaches this recorder too while it is registered.
+    if (!CaptureTargetPicking::takePick(picker, this))
+        return;
     startDetachedTaskOnMainThread(
         [self = QPointer(this), filter]() -> QCoro::Task<void> {
             if (self)
@@ -123,12 +127,20 @@ void ScreenRecorder::contentSharingPickerDidUpdate(ContentSharingPicker &, const
         m_loggerCategory);
 }
 
-void ScreenRecorder::contentSharingPickerDidCancel(ContentSharingPicker &)
+void ScreenRecorder::contentSharingPickerDidCancel(ContentSharingPicker &picker)
 {
+    if (!CaptureTargetPicking::takePick(picker, this))
+        return;
     startDetachedTaskOnMainThread(
         [self = QPointer(this)]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->stop();
+            if (!self)
+                co_return;
+            // The pick is over: as the screenshot capturer does, leave the picker until the next one.
+            if (self->m_screenContentPicker) {
+                self->m_screenContentPicker->setActive(false);
+                self->m_screenContentPicker->removeObserver(self);
+            }
+            co_await self->stop();
         },
         m_loggerCategory);
 }
@@ -138,12 +150,22 @@ void ScreenRecorder::contentSharingPickerStartDidFail(const QString &error)
     Log::report(QStringLiteral("contentSharingPickerStartDidFailWithError(_:)") + u' ' + error, m_loggerCategory, false);
 }
 
-void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &, const CaptureEngineState &state)
+void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &engine, const CaptureEngineState &state)
 {
     using Case = CaptureEngineState::Case;
     switch (state.value()) {
     case Case::recording:
+        return;
     case Case::notRecording:
+        // A stop that ended without a recording, also one the engine began by itself when its
+        // stream stopped: nothing else would bring the recorder back.
+        startDetachedTaskOnMainThread(
+            [self = QPointer(this), reporting = engine.weak_from_this()]() -> QCoro::Task<void> {
+                if (self && self->isCurrentEngine(reporting) && self->m_state.value() != ScreenRecorderState::Case::notRecording)
+                    self->setState(ScreenRecorderState::notRecording());
+                co_return;
+            },
+            m_loggerCategory);
         return;
     case Case::completed:
         startDetachedTaskOnMainThread(
@@ -163,15 +185,21 @@ void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &, const CaptureE
         return;
     default:
         startDetachedTaskOnMainThread(
-            [self = QPointer(this), state]() -> QCoro::Task<void> {
-                // A stage applied after the stop has already ended would leave the recorder in
-                // stopping for good when no completion follows, refusing every later start.
-                if (self && self->m_state.value() != ScreenRecorderState::Case::notRecording)
+            [self = QPointer(this), reporting = engine.weak_from_this(), state]() -> QCoro::Task<void> {
+                // A stage applied after the stop has already ended, or one of an engine that is no
+                // longer this recorder's, would leave the recorder in stopping.
+                if (self && self->isCurrentEngine(reporting) && self->m_state.value() != ScreenRecorderState::Case::notRecording)
                     self->setState(ScreenRecorderState::stopping(state));
                 co_return;
             },
             m_loggerCategory);
     }
+}
+
+bool ScreenRecorder::isCurrentEngine(const std::weak_ptr<CaptureEngine> &engine) const
+{
+    // By owner, not by address: a new engine may take the place of one that reported earlier.
+    return m_captureEngine && !engine.owner_before(m_captureEngine) && !m_captureEngine.owner_before(engine);
 }
 
 void ScreenRecorder::setState(ScreenRecorderState state)

@@ -50,6 +50,7 @@ signals:
     void completedRecordingChanged();
 
 private:
+    bool isCurrentEngine(const std::weak_ptr<CaptureEngine> &engine) const;
     void setState(ScreenRecorderState state);
     void setCompletedRecording(std::optional<CompletedRecordingInfo> info);
 

@@ -17,6 +17,7 @@ ScreenshotCapturer::ScreenshotCapturer(QObject *parent)
 
 ScreenshotCapturer::~ScreenshotCapturer()
 {
+    CaptureTargetPicking::forgetPicks(this);
     if (m_screenContentPicker)
         m_screenContentPicker->removeObserver(this);
 }
@@ -35,7 +36,8 @@ QCoro::Task<void> ScreenshotCapturer::startCapture(ScreenRecordingTarget target)
         co_return;
     }
     if (m_screenContentPicker)
-        CaptureTargetPicking::presentPicker(*m_screenContentPicker, target, CaptureTargetPicking::DisallowedWindowModes::singleDisplayOnly);
+        CaptureTargetPicking::presentPicker(*m_screenContentPicker, target, CaptureTargetPicking::DisallowedWindowModes::singleDisplayOnly,
+                                           this);
 }
 
 QCoro::Task<void> ScreenshotCapturer::finishCapture()
@@ -85,8 +87,10 @@ QCoro::Task<void> ScreenshotCapturer::startCapture(ContentFilter filter)
     co_await finishCapture();
 }
 
-void ScreenshotCapturer::contentSharingPickerDidUpdate(ContentSharingPicker &, const ContentFilter &filter)
+void ScreenshotCapturer::contentSharingPickerDidUpdate(ContentSharingPicker &picker, const ContentFilter &filter)
 {
+    if (!CaptureTargetPicking::takePick(picker, this))
+        return;
     startDetachedTaskOnMainThread(
         [self = QPointer(this), filter]() -> QCoro::Task<void> {
             if (self)
@@ -95,8 +99,10 @@ void ScreenshotCapturer::contentSharingPickerDidUpdate(ContentSharingPicker &, c
         m_loggerCategory);
 }
 
-void ScreenshotCapturer::contentSharingPickerDidCancel(ContentSharingPicker &)
+void ScreenshotCapturer::contentSharingPickerDidCancel(ContentSharingPicker &picker)
 {
+    if (!CaptureTargetPicking::takePick(picker, this))
+        return;
     startDetachedTaskOnMainThread(
         [self = QPointer(this)]() -> QCoro::Task<void> {
             if (self)

@@ -1,5 +1,8 @@
 #include "concurrency/SerialExecutor.h"
 
+#include "diagnostics/DescribedError.h"
+#include "diagnostics/Log.h"
+
 #include <pthread.h>
 
 SerialExecutor::SerialExecutor(const QString &name) : m_name(name), m_thread([this] { run(); }) {}
@@ -22,11 +25,31 @@ bool SerialExecutor::isCurrent() const
 
 void SerialExecutor::async(std::function<void()> work)
 {
+    enqueue(std::move(work));
+}
+
+bool SerialExecutor::enqueue(std::function<void()> work)
+{
     {
         std::lock_guard lock(m_mutex);
+        if (m_cancelled)
+            return false;
         m_queue.push_back(std::move(work));
     }
     m_wake.notify_one();
+    return true;
+}
+
+void SerialExecutor::cancel()
+{
+    std::deque<std::function<void()>> dropped;
+    std::unique_lock lock(m_mutex);
+    m_cancelled = true;
+    dropped.swap(m_queue);
+    if (!isCurrent())
+        m_idle.wait(lock, [this] { return !m_busy; });
+    lock.unlock();
+    // `dropped` goes here, outside the lock: what its closures hold may submit work as it goes.
 }
 
 void SerialExecutor::run()
@@ -42,7 +65,24 @@ void SerialExecutor::run()
                 return;
             work = std::move(m_queue.front());
             m_queue.pop_front();
+            m_busy = true;
         }
+        runLoggingEscapes(work);
+        work = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
+        m_idle.notify_all();
+    }
+}
+
+void SerialExecutor::runLoggingEscapes(const std::function<void()> &work)
+{
+    try {
         work();
+    } catch (...) {
+        Log::error(QStringLiteral("A closure on ") + m_name + QStringLiteral(" ended with ") + describeError(std::current_exception()),
+                   m_name);
     }
 }

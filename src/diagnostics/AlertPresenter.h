@@ -18,8 +18,11 @@ struct AlertContent
 class AlertPresenter
 {
 public:
+    // The answer when the alert is closed without choosing a button (its window closed, Escape).
+    static constexpr int noAnswer = -1;
+
     virtual ~AlertPresenter() = default;
 
-    // Shows the alert and returns the index of the chosen button once it closes.
+    // Shows the alert and returns the index of the chosen button once it closes, or noAnswer.
     virtual int runModal(const AlertContent &alert) = 0;
 };

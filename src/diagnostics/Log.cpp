@@ -10,9 +10,10 @@
 void Log::write(const QString &message, const QString &category, Level level)
 {
     // A category handle per call, as the categories are the callers' and not known up front;
-    // the registry applies the logging rules to it on construction.
+    // the registry applies the logging rules to it on construction. Debug entries carry request
+    // bodies, so they are written only when a rule (QT_LOGGING_RULES) asks for them.
     const QByteArray categoryName = QByteArray(BuildConfig::applicationId) + '.' + category.toUtf8();
-    const QLoggingCategory handle(categoryName.constData());
+    const QLoggingCategory handle(categoryName.constData(), QtInfoMsg);
     const QMessageLogger logger(nullptr, 0, nullptr, handle.categoryName());
 
     switch (level) {

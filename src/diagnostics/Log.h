@@ -3,7 +3,8 @@
 #include <QString>
 
 // The one logging facility. Entries go to the Qt logging category "<application id>.<category>";
-// the message is always an argument, never a format, so "%" signs are logged as they are.
+// the message is always an argument, never a format, so "%" signs are logged as they are. Debug
+// entries are off unless a logging rule turns them on.
 // Safe to call from any thread.
 class Log
 {

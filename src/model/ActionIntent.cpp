@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-ActionIntent ActionIntent::decode(JsonDecoder &decoder, const QJsonValue &json)
+ActionIntent ActionIntent::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     ActionIntent intent;
     intent.actionKey = decoder.required(object, QLatin1StringView("actionKey"), &JsonDecoder::string);
     intent.integrationKey = decoder.required(object, QLatin1StringView("integrationKey"), &JsonDecoder::string);

@@ -18,7 +18,7 @@ struct ActionIntent
     JSONValue::Object arguments;
     TextMap<QList<DynamicOption>> dynamicOptions;
 
-    static ActionIntent decode(JsonDecoder &decoder, const QJsonValue &json);
+    static ActionIntent decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 
     // Whether every required input of the action has a value: an empty text, a NaN or null count as none.

@@ -15,9 +15,9 @@ void encodeInputs(JsonWriter &writer, const QList<InputSpec> &inputs)
 
 } // namespace
 
-ActionSpec ActionSpec::decode(JsonDecoder &decoder, const QJsonValue &json)
+ActionSpec ActionSpec::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     ActionSpec spec;
     spec.name = decoder.required(object, QLatin1StringView("name"), &JsonDecoder::string);
     spec.description = decoder.optional(object, QLatin1StringView("description"), &JsonDecoder::string);

@@ -14,6 +14,6 @@ struct ActionSpec
     QList<InputSpec> inputSchemas;
     std::optional<QList<InputSpec>> outputSchemas;
 
-    static ActionSpec decode(JsonDecoder &decoder, const QJsonValue &json);
+    static ActionSpec decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 };

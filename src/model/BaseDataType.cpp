@@ -27,7 +27,7 @@ std::optional<BaseDataType> baseDataTypeFromRaw(QStringView raw)
     return std::nullopt;
 }
 
-BaseDataType decodeBaseDataType(JsonDecoder &decoder, const QJsonValue &json)
+BaseDataType decodeBaseDataType(JsonDecoder &decoder, const JsonNode &json)
 {
     const QString raw = decoder.string(json);
     const std::optional<BaseDataType> type = baseDataTypeFromRaw(raw);

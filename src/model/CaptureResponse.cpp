@@ -8,9 +8,9 @@ CaptureResponse CaptureResponse::fromJson(const QByteArray &json)
     return JsonDecoder::decodeDocument(json, &CaptureResponse::decode);
 }
 
-CaptureResponse CaptureResponse::decode(JsonDecoder &decoder, const QJsonValue &json)
+CaptureResponse CaptureResponse::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     CaptureResponse response;
     response.upload = decoder.required(object, QLatin1StringView("upload"), &Upload::decode);
     response.id = decoder.required(object, QLatin1StringView("id"), &JsonDecoder::string);

@@ -12,6 +12,6 @@ struct CaptureResponse
     QUrl url;
 
     static CaptureResponse fromJson(const QByteArray &json);
-    static CaptureResponse decode(JsonDecoder &decoder, const QJsonValue &json);
+    static CaptureResponse decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 };

@@ -5,9 +5,9 @@
 
 #include <QHashFunctions>
 
-DynamicOption DynamicOption::decode(JsonDecoder &decoder, const QJsonValue &json)
+DynamicOption DynamicOption::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     DynamicOption option;
     option.value = decoder.required(object, QLatin1StringView("value"), &JsonDecoder::string);
     option.label = decoder.required(object, QLatin1StringView("label"), &JsonDecoder::string);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QJsonValue>
 #include <QString>
 
 class JsonDecoder;
+class JsonNode;
 class JsonWriter;
 
 // One choice offered for an argument of an action intent.
@@ -12,7 +12,7 @@ struct DynamicOption
     QString value;
     QString label;
 
-    static DynamicOption decode(JsonDecoder &decoder, const QJsonValue &json);
+    static DynamicOption decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 
     friend bool operator==(const DynamicOption &a, const DynamicOption &b);

@@ -3,9 +3,9 @@
 #include "model/JsonDecoder.h"
 #include "model/JsonWriter.h"
 
-InputSpec InputSpec::decode(JsonDecoder &decoder, const QJsonValue &json)
+InputSpec InputSpec::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     InputSpec spec;
     spec.key = decoder.required(object, QLatin1StringView("key"), &JsonDecoder::string);
     spec.displayType = decoder.required(object, QLatin1StringView("displayType"), &decodeBaseDataType);

@@ -2,12 +2,12 @@
 
 #include "model/BaseDataType.h"
 
-#include <QJsonValue>
 #include <QString>
 
 #include <optional>
 
 class JsonDecoder;
+class JsonNode;
 class JsonWriter;
 
 // One typed input of an action (or one member of its result).
@@ -19,6 +19,6 @@ struct InputSpec
     std::optional<QString> description;
     std::optional<bool> required;
 
-    static InputSpec decode(JsonDecoder &decoder, const QJsonValue &json);
+    static InputSpec decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 };

@@ -3,9 +3,9 @@
 #include "model/JsonDecoder.h"
 #include "model/JsonWriter.h"
 
-IntegrationSpec IntegrationSpec::decode(JsonDecoder &decoder, const QJsonValue &json)
+IntegrationSpec IntegrationSpec::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     IntegrationSpec spec;
     spec.name = decoder.required(object, QLatin1StringView("name"), &JsonDecoder::string);
     spec.version = decoder.required(object, QLatin1StringView("version"), &JsonDecoder::string);

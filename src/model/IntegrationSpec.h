@@ -14,6 +14,6 @@ struct IntegrationSpec
     QStringList credentialTypes;
     TextMap<ActionSpec> actions;
 
-    static IntegrationSpec decode(JsonDecoder &decoder, const QJsonValue &json);
+    static IntegrationSpec decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 };

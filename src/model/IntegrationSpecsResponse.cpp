@@ -8,9 +8,9 @@ IntegrationSpecsResponse IntegrationSpecsResponse::fromJson(const QByteArray &js
     return JsonDecoder::decodeDocument(json, &IntegrationSpecsResponse::decode);
 }
 
-IntegrationSpecsResponse IntegrationSpecsResponse::decode(JsonDecoder &decoder, const QJsonValue &json)
+IntegrationSpecsResponse IntegrationSpecsResponse::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     return {decoder.required(object, QLatin1StringView("integrationSpecs"), &JsonDecoder::map<&IntegrationSpec::decode>)};
 }
 

@@ -10,6 +10,6 @@ struct IntegrationSpecsResponse
     TextMap<IntegrationSpec> integrationSpecs;
 
     static IntegrationSpecsResponse fromJson(const QByteArray &json);
-    static IntegrationSpecsResponse decode(JsonDecoder &decoder, const QJsonValue &json);
+    static IntegrationSpecsResponse decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 };

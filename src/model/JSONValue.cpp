@@ -7,30 +7,23 @@
 
 #include <bit>
 
-JSONValue JSONValue::decode(JsonDecoder &decoder, const QJsonValue &value)
+JSONValue JSONValue::decode(JsonDecoder &decoder, const JsonNode &value)
 {
     switch (value.type()) {
-    case QJsonValue::String:
-        return fromString(value.toString());
-    case QJsonValue::Bool:
-        return fromBool(value.toBool());
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        // toInteger falls back to 0 when the number is no exact 64-bit integer.
-        const qint64 integral = value.toInteger(0);
-        const bool readsAsInteger = integral != 0 || number == 0;
-        if (readsAsInteger && double(integral) == number)
-            return fromInteger(integral);
-        return fromDouble(number);
-    }
-    case QJsonValue::Array:
+    case JsonNode::Type::String:
+        return fromString(value.string());
+    case JsonNode::Type::Bool:
+        return fromBool(value.boolean());
+    case JsonNode::Type::Integer:
+        return fromInteger(value.integer());
+    case JsonNode::Type::Double:
+        return fromDouble(value.doubleValue());
+    case JsonNode::Type::Array:
         return fromArray(decoder.list<&JSONValue::decode, std::vector>(value));
-    case QJsonValue::Object:
+    case JsonNode::Type::Object:
         return fromObject(decoder.map<&JSONValue::decode>(value));
-    case QJsonValue::Null:
+    case JsonNode::Type::Null:
         return null();
-    case QJsonValue::Undefined:
-        break;
     }
     decoder.fail(DecodingError::Kind::TypeMismatch, QStringLiteral("Unsupported JSON type"));
 }

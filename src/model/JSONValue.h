@@ -2,13 +2,13 @@
 
 #include "model/UnicodeText.h"
 
-#include <QJsonValue>
 #include <QString>
 
 #include <variant>
 #include <vector>
 
 class JsonDecoder;
+class JsonNode;
 class JsonWriter;
 
 // Any JSON value whose shape is not known in advance: action arguments and results.
@@ -42,8 +42,8 @@ public:
     const Array &array() const { return std::get<4>(m_storage); }
     bool boolean() const { return std::get<5>(m_storage); }
 
-    // A number becomes an integer when it is also exactly a 64-bit integer, else a double.
-    static JSONValue decode(JsonDecoder &decoder, const QJsonValue &value);
+    // A number is an integer when its text is an integral value in the 64-bit range, else a double.
+    static JSONValue decode(JsonDecoder &decoder, const JsonNode &value);
     void encode(JsonWriter &writer) const;
 
     // Compact JSON text; NaN and infinities, which JSON cannot hold, print as null.

@@ -1,140 +1,67 @@
 #include "model/JsonDecoder.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
-const char *describeType(const QJsonValue &value)
+const char *describeType(const JsonNode &value)
 {
     switch (value.type()) {
-    case QJsonValue::Null:
+    case JsonNode::Type::Null:
         return "null";
-    case QJsonValue::Bool:
+    case JsonNode::Type::Bool:
         return "a Boolean";
-    case QJsonValue::Double:
+    case JsonNode::Type::Integer:
+    case JsonNode::Type::Double:
         return "a number";
-    case QJsonValue::String:
+    case JsonNode::Type::String:
         return "a string";
-    case QJsonValue::Array:
+    case JsonNode::Type::Array:
         return "an array";
-    case QJsonValue::Object:
-        return "a dictionary";
-    case QJsonValue::Undefined:
+    case JsonNode::Type::Object:
         break;
     }
-    return "nothing";
+    return "a dictionary";
 }
 
-bool isDigit(char character)
+// UTF-16 compared in code-point order: surrogates, which stand for code points above U+FFFF, sort
+// after U+E000 to U+FFFF.
+bool codePointLess(const QString &a, const QString &b)
 {
-    return character >= '0' && character <= '9';
-}
-
-// Qt's parser takes numbers that JSON does not allow (".5", "-.22", "01", "1.") and reads some of
-// them differently from one call to the next, so numbers are checked against the JSON grammar first:
-// -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
-bool numbersAreWellFormed(const QByteArray &json)
-{
-    const char *cursor = json.constData();
-    const char *const end = cursor + json.size();
-    while (cursor != end) {
-        const char character = *cursor;
-        if (character == '"') {
-            // Skip the string: find each quotation mark fast and keep the first one not escaped.
-            const char *quote = cursor;
-            do {
-                quote = static_cast<const char *>(std::memchr(quote + 1, '"', size_t(end - quote - 1)));
-                if (!quote)
-                    return true; // the parser has already accepted the text, so this cannot happen
-                const char *backslashes = quote;
-                while (*(backslashes - 1) == '\\')
-                    --backslashes;
-                if ((quote - backslashes) % 2 == 0)
-                    break;
-            } while (true);
-            cursor = quote + 1;
-            continue;
-        }
-        if (character != '-' && character != '.' && !isDigit(character)) {
-            ++cursor;
-            continue;
-        }
-        if (*cursor == '-')
-            ++cursor;
-        if (cursor == end || !isDigit(*cursor))
-            return false;
-        if (*cursor++ != '0') {
-            while (cursor != end && isDigit(*cursor))
-                ++cursor;
-        }
-        if (cursor != end && *cursor == '.') {
-            ++cursor;
-            if (cursor == end || !isDigit(*cursor))
-                return false;
-            while (cursor != end && isDigit(*cursor))
-                ++cursor;
-        }
-        if (cursor != end && (*cursor == 'e' || *cursor == 'E')) {
-            ++cursor;
-            if (cursor != end && (*cursor == '+' || *cursor == '-'))
-                ++cursor;
-            if (cursor == end || !isDigit(*cursor))
-                return false;
-            while (cursor != end && isDigit(*cursor))
-                ++cursor;
-        }
-        if (cursor != end && (isDigit(*cursor) || *cursor == '.'))
-            return false;
-    }
-    return true;
-}
-
-bool startsWithContainer(const QByteArray &json)
-{
-    for (const char character : json) {
-        if (character == ' ' || character == '\t' || character == '\n' || character == '\r')
-            continue;
-        return character == '{' || character == '[';
-    }
-    return false;
+    const auto mismatch = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+    if (mismatch.second == b.cend())
+        return false;
+    if (mismatch.first == a.cend())
+        return true;
+    const auto rank = [](QChar unit) -> char32_t {
+        const char32_t value = unit.unicode();
+        if (value < 0xD800)
+            return value;
+        return value < 0xE000 ? value + 0x2000 : value - 0x800;
+    };
+    return rank(*mismatch.first) < rank(*mismatch.second);
 }
 
 } // namespace
 
-QJsonValue JsonDecoder::parse(const QByteArray &json)
+std::vector<std::pair<QString, const JsonNode *>> JsonDecoder::uniqueMembers(const JsonNode &object)
 {
-    // Qt's parser takes only an object or an array at the top level; any other value is read as
-    // the single element of an array around it.
-    const bool container = startsWithContainer(json);
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(container ? json : '[' + json + ']', &error);
-    const auto corrupted = [&error] {
-        const JsonDecoder decoder;
-        decoder.fail(DecodingError::Kind::DataCorrupted,
-                     QStringLiteral("The given data was not valid JSON (%1)").arg(error.errorString()));
-    };
-    if (error.error != QJsonParseError::NoError)
-        corrupted();
-    if (!numbersAreWellFormed(json)) {
-        error.error = QJsonParseError::IllegalNumber;
-        corrupted();
+    std::vector<std::pair<QString, const JsonNode *>> members;
+    members.reserve(size_t(object.size()));
+    const JsonNode *name = object.firstChild();
+    for (qsizetype index = 0; index < object.size(); ++index) {
+        const JsonNode *value = name + 1;
+        members.emplace_back(name->string(), value);
+        name = value->next();
     }
-    if (document.isObject())
-        return document.object();
-    const QJsonArray array = document.array();
-    if (container)
-        return array;
-    if (array.size() != 1) {
-        error.error = QJsonParseError::IllegalValue;
-        corrupted();
-    }
-    return array.first();
+    std::stable_sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return codePointLess(a.first, b.first); });
+    // Of equal names keep the last, which the stable sort left last.
+    const auto kept = std::unique(members.rbegin(), members.rend(), [](const auto &a, const auto &b) { return a.first == b.first; });
+    members.erase(members.begin(), kept.base());
+    return members;
 }
 
-const QJsonValue &JsonDecoder::checked(const QJsonValue &value, QJsonValue::Type type, const char *expected) const
+const JsonNode &JsonDecoder::checked(const JsonNode &value, JsonNode::Type type, const char *expected) const
 {
     if (value.type() != type) {
         if (value.isNull())
@@ -145,22 +72,22 @@ const QJsonValue &JsonDecoder::checked(const QJsonValue &value, QJsonValue::Type
     return value;
 }
 
-QJsonObject JsonDecoder::object(const QJsonValue &value)
+const JsonNode &JsonDecoder::object(const JsonNode &value)
 {
-    return checked(value, QJsonValue::Object, "a dictionary").toObject();
+    return checked(value, JsonNode::Type::Object, "a dictionary");
 }
 
-QString JsonDecoder::string(const QJsonValue &value)
+QString JsonDecoder::string(const JsonNode &value)
 {
-    return checked(value, QJsonValue::String, "a string").toString();
+    return checked(value, JsonNode::Type::String, "a string").string();
 }
 
-bool JsonDecoder::boolean(const QJsonValue &value)
+bool JsonDecoder::boolean(const JsonNode &value)
 {
-    return checked(value, QJsonValue::Bool, "a Boolean").toBool();
+    return checked(value, JsonNode::Type::Bool, "a Boolean").boolean();
 }
 
-QUrl JsonDecoder::url(const QJsonValue &value)
+QUrl JsonDecoder::url(const JsonNode &value)
 {
     const QString text = string(value);
     QUrl url(text, QUrl::StrictMode);
@@ -174,7 +101,7 @@ void JsonDecoder::fail(DecodingError::Kind kind, const QString &debugDescription
     throw DecodingError(kind, codingPath(), debugDescription);
 }
 
-void JsonDecoder::failTypeMismatch(const char *expected, const QJsonValue &found) const
+void JsonDecoder::failTypeMismatch(const char *expected, const JsonNode &found) const
 {
     fail(DecodingError::Kind::TypeMismatch, QStringLiteral("Expected to decode %1 but found %2 instead")
                                                  .arg(QLatin1StringView(expected), QLatin1StringView(describeType(found))));

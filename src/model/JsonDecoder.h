@@ -1,25 +1,25 @@
 #pragma once
 
 #include "model/DecodingError.h"
+#include "model/JsonNode.h"
+#include "model/JsonParser.h"
 #include "model/UnicodeText.h"
 
 #include <QByteArray>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QLatin1StringView>
 #include <QList>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
-// Reads records from JSON parsed by Qt, applying each record's rules: a required member that is
-// missing or null fails, an optional one reads as absent, a wrong type fails, unknown members are
-// ignored. Every failure is a DecodingError that carries the coding path; nothing partial escapes.
+// Reads records from parsed JSON, applying each record's rules: a required member that is missing
+// or null fails, an optional one reads as absent, a wrong type fails, unknown members are ignored.
+// Every failure is a DecodingError that carries the coding path; nothing partial escapes.
 //
-// Readers are callables (JsonDecoder &, const QJsonValue &) -> T: a record's static decode, or one
+// Readers are callables (JsonDecoder &, const JsonNode &) -> T: a record's static decode, or one
 // of the member functions below, which std::invoke calls the same way.
 class JsonDecoder
 {
@@ -28,72 +28,69 @@ public:
     template <typename Reader>
     static auto decodeDocument(const QByteArray &json, Reader &&read)
     {
+        const std::vector<JsonNode> nodes = JsonParser::parse(json);
         JsonDecoder decoder;
-        const QJsonValue root = parse(json);
-        return std::invoke(std::forward<Reader>(read), decoder, root);
+        return std::invoke(std::forward<Reader>(read), decoder, nodes.front());
     }
 
-    static QJsonValue parse(const QByteArray &json);
-
-    QJsonObject object(const QJsonValue &value);
-    QString string(const QJsonValue &value);
-    bool boolean(const QJsonValue &value);
+    const JsonNode &object(const JsonNode &value);
+    QString string(const JsonNode &value);
+    bool boolean(const JsonNode &value);
     // A string that must parse as a URL.
-    QUrl url(const QJsonValue &value);
+    QUrl url(const JsonNode &value);
 
     template <auto readElement, template <typename...> class Container = QList>
-    auto list(const QJsonValue &value)
+    auto list(const JsonNode &value)
     {
-        using Element = std::invoke_result_t<decltype(readElement), JsonDecoder &, const QJsonValue &>;
-        const QJsonArray array = checked(value, QJsonValue::Array, "an array").toArray();
+        using Element = std::invoke_result_t<decltype(readElement), JsonDecoder &, const JsonNode &>;
+        const JsonNode &array = checked(value, JsonNode::Type::Array, "an array");
         Container<Element> elements;
         elements.reserve(array.size());
-        for (qsizetype index = 0; index < array.size(); ++index) {
+        const JsonNode *element = array.firstChild();
+        for (qsizetype index = 0; index < array.size(); ++index, element = element->next()) {
             const PathGuard guard(*this, index);
-            elements.push_back(std::invoke(readElement, *this, array.at(index)));
+            elements.push_back(std::invoke(readElement, *this, *element));
         }
         return elements;
     }
 
     template <auto readValue>
-    auto map(const QJsonValue &value)
+    auto map(const JsonNode &value)
     {
-        using Value = std::invoke_result_t<decltype(readValue), JsonDecoder &, const QJsonValue &>;
-        const QJsonObject members = checked(value, QJsonValue::Object, "a dictionary").toObject();
+        using Value = std::invoke_result_t<decltype(readValue), JsonDecoder &, const JsonNode &>;
         TextMap<Value> result;
-        for (auto member = members.constBegin(); member != members.constEnd(); ++member) {
-            const QString key = member.key();
+        for (const auto &[key, member] : uniqueMembers(checked(value, JsonNode::Type::Object, "a dictionary"))) {
             const PathGuard guard(*this, key);
-            result.emplace_hint(result.end(), key, std::invoke(readValue, *this, member.value()));
+            result.emplace_hint(result.end(), key, std::invoke(readValue, *this, *member));
         }
         return result;
     }
 
     template <typename Reader>
-    auto required(const QJsonObject &object, QLatin1StringView key, Reader &&read)
+    auto required(const JsonNode &object, QLatin1StringView key, Reader &&read)
     {
-        const QJsonValue member = object.value(key);
+        const JsonNode *const member = object.member(key);
         const PathGuard guard(*this, key);
-        if (member.isUndefined())
+        if (!member)
             fail(DecodingError::Kind::KeyNotFound, QStringLiteral("No value associated with key \"%1\"").arg(key));
-        if (member.isNull())
+        if (member->isNull())
             fail(DecodingError::Kind::ValueNotFound, QStringLiteral("Expected a value but found null instead"));
-        return std::invoke(std::forward<Reader>(read), *this, member);
+        return std::invoke(std::forward<Reader>(read), *this, *member);
     }
 
     template <typename Reader>
-    auto optional(const QJsonObject &object, QLatin1StringView key, Reader &&read)
-        -> std::optional<std::invoke_result_t<Reader, JsonDecoder &, const QJsonValue &>>
+    auto optional(const JsonNode &object, QLatin1StringView key, Reader &&read)
+        -> std::optional<std::invoke_result_t<Reader, JsonDecoder &, const JsonNode &>>
     {
-        const QJsonValue member = object.value(key);
-        if (member.isUndefined() || member.isNull())
+        const JsonNode *const member = object.member(key);
+        if (!member || member->isNull())
             return std::nullopt;
         const PathGuard guard(*this, key);
-        return std::invoke(std::forward<Reader>(read), *this, member);
+        return std::invoke(std::forward<Reader>(read), *this, *member);
     }
 
     [[noreturn]] void fail(DecodingError::Kind kind, const QString &debugDescription) const;
-    [[noreturn]] void failTypeMismatch(const char *expected, const QJsonValue &found) const;
+    [[noreturn]] void failTypeMismatch(const char *expected, const JsonNode &found) const;
 
 private:
     struct PathComponent
@@ -119,7 +116,11 @@ private:
 
     JsonDecoder() = default;
 
-    const QJsonValue &checked(const QJsonValue &value, QJsonValue::Type type, const char *expected) const;
+    // An object's members sorted by name in code-point order, a name given more than once with its
+    // last value. Read in this order, the first of canonically equivalent names is the one kept.
+    static std::vector<std::pair<QString, const JsonNode *>> uniqueMembers(const JsonNode &object);
+
+    const JsonNode &checked(const JsonNode &value, JsonNode::Type type, const char *expected) const;
     QStringList codingPath() const;
 
     std::vector<PathComponent> m_path;

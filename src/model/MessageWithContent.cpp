@@ -3,9 +3,9 @@
 #include "model/JsonDecoder.h"
 #include "model/JsonWriter.h"
 
-MessageWithContent MessageWithContent::decode(JsonDecoder &decoder, const QJsonValue &json)
+MessageWithContent MessageWithContent::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     return {decoder.optional(object, QLatin1StringView("content"), &JsonDecoder::string)};
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QJsonValue>
 #include <QString>
 
 #include <optional>
 
 class JsonDecoder;
+class JsonNode;
 class JsonWriter;
 
 // The assistant's answer text in a tools response.
@@ -13,6 +13,6 @@ struct MessageWithContent
 {
     std::optional<QString> content;
 
-    static MessageWithContent decode(JsonDecoder &decoder, const QJsonValue &json);
+    static MessageWithContent decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 };

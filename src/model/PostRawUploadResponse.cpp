@@ -8,9 +8,9 @@ PostRawUploadResponse PostRawUploadResponse::fromJson(const QByteArray &json)
     return JsonDecoder::decodeDocument(json, &PostRawUploadResponse::decode);
 }
 
-PostRawUploadResponse PostRawUploadResponse::decode(JsonDecoder &decoder, const QJsonValue &json)
+PostRawUploadResponse PostRawUploadResponse::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     return {decoder.required(object, QLatin1StringView("url"), &JsonDecoder::url)};
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonValue>
+#include <QString>
 #include <QUrl>
 
 class JsonDecoder;
+class JsonNode;
 class JsonWriter;
 
 // Where the backend stored an uploaded file.
@@ -13,6 +14,6 @@ struct PostRawUploadResponse
     QUrl url;
 
     static PostRawUploadResponse fromJson(const QByteArray &json);
-    static PostRawUploadResponse decode(JsonDecoder &decoder, const QJsonValue &json);
+    static PostRawUploadResponse decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 };

@@ -7,8 +7,8 @@ PostThreadWithToolsResponse PostThreadWithToolsResponse::fromJson(const QByteArr
     return JsonDecoder::decodeDocument(json, &PostThreadWithToolsResponse::decode);
 }
 
-PostThreadWithToolsResponse PostThreadWithToolsResponse::decode(JsonDecoder &decoder, const QJsonValue &json)
+PostThreadWithToolsResponse PostThreadWithToolsResponse::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     return {decoder.required(object, QLatin1StringView("responseWithToolCalls"), &ResponseWithToolCalls::decode)};
 }

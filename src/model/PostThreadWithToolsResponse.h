@@ -9,5 +9,5 @@ struct PostThreadWithToolsResponse
     ResponseWithToolCalls responseWithToolCalls;
 
     static PostThreadWithToolsResponse fromJson(const QByteArray &json);
-    static PostThreadWithToolsResponse decode(JsonDecoder &decoder, const QJsonValue &json);
+    static PostThreadWithToolsResponse decode(JsonDecoder &decoder, const JsonNode &json);
 };

@@ -11,5 +11,5 @@ struct ResponseWithToolCalls
     std::optional<QList<ActionIntent>> actionIntents;
     MessageWithContent message;
 
-    static ResponseWithToolCalls decode(JsonDecoder &decoder, const QJsonValue &json);
+    static ResponseWithToolCalls decode(JsonDecoder &decoder, const JsonNode &json);
 };

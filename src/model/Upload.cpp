@@ -3,9 +3,9 @@
 #include "model/JsonDecoder.h"
 #include "model/JsonWriter.h"
 
-Upload Upload::decode(JsonDecoder &decoder, const QJsonValue &json)
+Upload Upload::decode(JsonDecoder &decoder, const JsonNode &json)
 {
-    const QJsonObject object = decoder.object(json);
+    const JsonNode &object = decoder.object(json);
     Upload upload;
     upload.id = decoder.optional(object, QLatin1StringView("id"), &JsonDecoder::string);
     upload.url = decoder.required(object, QLatin1StringView("url"), &JsonDecoder::url);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QJsonValue>
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
 class JsonDecoder;
+class JsonNode;
 class JsonWriter;
 
 // Where a new capture's recording is to be uploaded.
@@ -15,6 +15,6 @@ struct Upload
     std::optional<QString> id;
     QUrl url;
 
-    static Upload decode(JsonDecoder &decoder, const QJsonValue &json);
+    static Upload decode(JsonDecoder &decoder, const JsonNode &json);
     void encode(JsonWriter &writer) const;
 };

@@ -302,7 +302,7 @@ QCoro::Task<JSONValue::Object> ServerAPI::executeAction(ActionIntent intent)
     const QString endpoint = QStringLiteral("POST /api/execute-action");
     const auto [reply, data] = co_await postJson(endpoint, request, body);
     checkResponse(endpoint, data, *reply);
-    co_return JsonDecoder::decodeDocument(data, [](JsonDecoder &decoder, const QJsonValue &json) {
+    co_return JsonDecoder::decodeDocument(data, [](JsonDecoder &decoder, const JsonNode &json) {
         return decoder.map<&JSONValue::decode>(json);
     });
 }

@@ -351,6 +351,38 @@ private slots:
         }
     }
 
+    void firefoxAddressBarLabels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("found");
+
+        QTest::newRow("search engine named") << "Search with Google or enter address" << true;
+        // A profile's first session, before the engine's name is kept.
+        QTest::newRow("no search engine yet") << "Search or enter address" << true;
+        QTest::newRow("other field") << "Search the web" << false;
+        QTest::newRow("label inside a longer text") << "Tip: Search or enter address here" << false;
+    }
+
+    void firefoxAddressBarLabels()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, found);
+
+        ApplicationTree tree = makeTree();
+        const Element field = tree.window->addChild(QStringLiteral("field"));
+        field->descriptionText = label;
+        field->valueData = QStringLiteral("https://example.com/");
+        m_accessibility->setApplicationElement(10, tree.application);
+
+        const std::optional<Activity> result = m_recorder->activity(application(QStringLiteral("org.mozilla.firefox"), 10));
+
+        if (found)
+            QCOMPARE(result, std::optional<Activity>(WebsiteActivity{QStringLiteral("org.mozilla.firefox"), QStringLiteral("Window"),
+                                                                     QStringLiteral("https://example.com/")}));
+        else
+            QCOMPARE(result, std::optional<Activity>(UnknownActivity{QStringLiteral("org.mozilla.firefox"), QStringLiteral("Window")}));
+    }
+
     void browserFallbacks_data()
     {
         QTest::addColumn<QString>("bundleID");

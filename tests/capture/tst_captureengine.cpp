@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <thread>
+
 using Stage = CaptureEngineState::Case;
 
 namespace {
@@ -61,6 +63,39 @@ struct EngineFixture
     }
     void start() { awaitTask(engine->start()); }
     void stop() { awaitTask(engine->stop()); }
+    // The stop, given five seconds to end; false when it hangs.
+    bool stopEnds()
+    {
+        bool done = false;
+        auto run = [](std::shared_ptr<CaptureEngine> engine, bool &done) -> QCoro::Task<void> {
+            co_await engine->stop();
+            done = true;
+        };
+        QCoro::Task<void> stopping = run(engine, done);
+        return spinUntil([&] { return done; });
+    }
+    // Stands in for the temporary file, which the fake writer does not write.
+    void createTemporaryFile()
+    {
+        QFile file(engine->temporaryFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("recorded");
+    }
+    bool temporaryFileExists() const { return QFile::exists(engine->temporaryFilePath()); }
+    // Frames that the temporary file reads back with, a second apart from zero.
+    void readBackFrames(int count)
+    {
+        fakes.media.prepareReader = [count, this](FakeAssetReader &reader) {
+            if (reader.path() != temporaryWriter().outputPath())
+                return;
+            std::vector<SampleBuffer> frames;
+            for (int index = 0; index < count; ++index) {
+                auto pixels = std::make_shared<PixelBuffer>(4, 4);
+                frames.push_back(SampleBuffer::video(pixels, {seconds(1), seconds(index), MediaTime::invalid()}));
+            }
+            reader.setFrames(std::move(frames));
+        };
+    }
 
     FakeCaptureStream &stream() const { return *fakes.streams.lastStream(); }
     FakeAssetWriter &temporaryWriter() const { return *fakes.media.writers.at(0); }
@@ -123,6 +158,15 @@ private slots:
     void renderRetriesWhenItCannotRenderNow();
     void failedTemporaryFileStillComposes();
     void stopWithoutFramesHasNoCompletion();
+    void finalWriterFailingDuringTheCopyEndsTheStop();
+    void temporaryFileStaysUnlessReadToItsEnd();
+    void finalFileIsCheckedBeforeItIsReported_data();
+    void finalFileIsCheckedBeforeItIsReported();
+    void failingAudioQueueEndsTheRecordingAndKeepsIt_data();
+    void failingAudioQueueEndsTheRecordingAndKeepsIt();
+    void destroyingWithQueuedSamplesIsSafe();
+    void setUpAndStartRunOffTheGuiThread();
+    void microphoneDyingIsReportedAndRecordingGoesOn();
     void unconvertibleAudioIsReported();
 };
 
@@ -269,7 +313,7 @@ void CaptureEngineTest::startWaitsForAnUndecidedMicrophone()
     f.fakes.authorization.setStatus(CaptureDeviceAuthorization::Status::notDetermined);
     f.make();
     QCoro::Task<void> starting = f.engine->start();
-    QVERIFY(f.fakes.authorization.hasPendingRequest());
+    QVERIFY(spinUntil([&] { return f.fakes.authorization.hasPendingRequest(); }));
     QVERIFY(!f.microphone().isRunning());
     f.fakes.authorization.answer(true);
     awaitTask(std::move(starting));
@@ -402,7 +446,7 @@ void CaptureEngineTest::compositionFailuresEndTheStop()
     };
     f.stop();
 
-    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages.mid(0, 6));
+    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages.mid(0, 6) + QList<Stage>{Stage::notRecording});
     QCOMPARE(f.fakes.reports(), QStringList{report});
     QCOMPARE(f.fakes.alertPresenter.presentedAlerts().size() + 0, 0); // shown on a later turn
     QVERIFY(spinUntil([&] { return f.fakes.alertPresenter.presentedAlerts().size() == 1; }));
@@ -439,7 +483,7 @@ void CaptureEngineTest::renderFailuresEndTheStop()
         f.audioInput().setRefusesAppends(true);
     f.stop();
 
-    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages.mid(0, 7));
+    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages.mid(0, 7) + QList<Stage>{Stage::notRecording});
     QCOMPARE(f.fakes.reports(), QStringList{report});
     QVERIFY(f.audioInput().isFinished());
     QVERIFY(!f.mixer().isRunning());
@@ -482,8 +526,179 @@ void CaptureEngineTest::stopWithoutFramesHasNoCompletion()
     f.make();
     f.start();
     f.stop();
-    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages);
+    // The end of a stop without a recording is reported too, so the owner can leave its stop.
+    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::notRecording});
     QCOMPARE(f.fakes.reports(), QStringList{QStringLiteral("stop() expected streamOutput to have firstSampleDate")});
+}
+
+void CaptureEngineTest::finalWriterFailingDuringTheCopyEndsTheStop()
+{
+    EngineFixture f;
+    f.readBackFrames(5);
+    f.make();
+    f.start();
+    f.pushFrame(seconds(1));
+    f.createTemporaryFile();
+    // The disk fills up at the final file's first frame: its inputs are never ready again.
+    f.fakes.media.prepareWriter = [](FakeAssetWriter &writer) { writer.failAt(FakeAssetWriter::Step::append, QStringLiteral("disk full")); };
+    QVERIFY(f.stopEnds());
+
+    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::notRecording});
+    QCOMPARE(f.fakes.reports(), QStringList{QStringLiteral("stop() failed to finish writing status=failed error=disk full")});
+    QVERIFY(f.temporaryFileExists());
+    QVERIFY(!f.mixer().isRunning());
+}
+
+void CaptureEngineTest::temporaryFileStaysUnlessReadToItsEnd()
+{
+    EngineFixture f;
+    f.readBackFrames(4);
+    const auto readBack = f.fakes.media.prepareReader;
+    f.fakes.media.prepareReader = [&f, readBack](FakeAssetReader &reader) {
+        readBack(reader);
+        if (reader.path() == f.temporaryWriter().outputPath())
+            reader.failAfter(2, QStringLiteral("corrupt frame"));
+    };
+    f.make();
+    f.start();
+    f.pushFrame(seconds(1));
+    f.createTemporaryFile();
+    f.stop();
+
+    QCOMPARE(f.fakes.media.writers.at(1)->status(), AssetWriter::Status::completed);
+    QCOMPARE(f.fakes.reports(), QStringList{QStringLiteral("stop() failed to read the temporary file: corrupt frame")});
+    QCOMPARE(f.delegate.stages().last(), Stage::notRecording);
+    QVERIFY(!f.delegate.stages().contains(Stage::completed));
+    QVERIFY(f.temporaryFileExists());
+}
+
+void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("whole") << 0 << QString();
+    QTest::newRow("does not open") << 1 << QStringLiteral("stop() failed to open the final file: moov atom not found");
+    QTest::newRow("no video") << 2 << QStringLiteral("stop() failed to open the final file: it has no video track");
+    QTest::newRow("short") << 3 << QStringLiteral("stop() the final file lasts 1.000 s instead of 3.000 s");
+}
+
+void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, report);
+    EngineFixture f;
+    f.readBackFrames(3);
+    const auto readBack = f.fakes.media.prepareReader;
+    f.fakes.media.prepareReader = [&f, fault, readBack](FakeAssetReader &reader) {
+        readBack(reader);
+        if (reader.path() != f.url.toLocalFile())
+            return;
+        // What a trailer that could not be written leaves behind.
+        if (fault == 1)
+            reader.failLoadingTracks(QStringLiteral("moov atom not found"));
+        if (fault == 2)
+            reader.setTracks({});
+        if (fault == 3)
+            reader.setTracks({{1, 1280, 720, seconds(1)}});
+    };
+    f.make();
+    f.start();
+    f.pushFrame(seconds(1));
+    f.createTemporaryFile();
+    f.stop();
+
+    if (fault == 0) {
+        QCOMPARE(f.fakes.reports(), QStringList());
+        QCOMPARE(f.delegate.stages().last(), Stage::completed);
+        QVERIFY(!f.temporaryFileExists());
+        return;
+    }
+    QCOMPARE(f.fakes.reports(), QStringList{report});
+    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::notRecording});
+    QVERIFY(f.temporaryFileExists());
+    QVERIFY(spinUntil([&] { return f.fakes.alertPresenter.presentedAlerts().size() == 1; }));
+}
+
+void CaptureEngineTest::failingAudioQueueEndsTheRecordingAndKeepsIt_data()
+{
+    QTest::addColumn<bool>("microphone");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("system audio") << false << QStringLiteral("stream(_:didOutputSampleBuffer:of:) failed to queue system audio: disk full");
+    QTest::newRow("microphone") << true << QStringLiteral("scheduleMicrophoneBuffer(_:at:) failed to queue microphone audio: disk full");
+}
+
+void CaptureEngineTest::failingAudioQueueEndsTheRecordingAndKeepsIt()
+{
+    QFETCH(bool, microphone);
+    QFETCH(QString, report);
+    EngineFixture f;
+    f.make();
+    f.start();
+    f.pushFrame(seconds(1));
+    f.createTemporaryFile();
+    if (microphone) {
+        f.micNode().failScheduling(QStringLiteral("disk full"));
+        f.deliverMicrophone(seconds(1.5));
+        f.deliverMicrophone(seconds(1.6));
+    } else {
+        f.mixer().nodes()[0]->failScheduling(QStringLiteral("disk full"));
+        f.pushSystemAudio(seconds(1.5), 4'800);
+        f.pushSystemAudio(seconds(1.6), 4'800);
+    }
+
+    // The recording ends by itself, with what it had, and says why once.
+    QVERIFY(spinUntil([&] { return f.delegate.stages().contains(Stage::completed); }));
+    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::completed});
+    QCOMPARE(f.fakes.reports(), QStringList{report});
+    QVERIFY(!f.temporaryFileExists());
+    QVERIFY(spinUntil([&] { return f.fakes.alertPresenter.presentedAlerts().size() == 1; }));
+}
+
+void CaptureEngineTest::destroyingWithQueuedSamplesIsSafe()
+{
+    EngineFixture f;
+    f.make();
+    f.start();
+    // The queue is stuck on an incomplete frame while complete ones, the first of which would
+    // set the origin through the stream, wait behind it.
+    f.videoInput().holdReadinessChecks();
+    f.stream().pushFrame(seconds(1), SampleBuffer::FrameStatus::idle);
+    for (int index = 0; index < 200; ++index)
+        f.stream().pushFrame(seconds(1 + index / 30.0));
+    f.videoInput().releaseReadinessChecks();
+    f.engine.reset();
+    QVERIFY(!f.fakes.streams.lastStream());
+}
+
+void CaptureEngineTest::setUpAndStartRunOffTheGuiThread()
+{
+    EngineFixture f;
+    f.make();
+    f.start();
+    // Opening the writer and the microphone may block for seconds; the GUI keeps running meanwhile.
+    QCOMPARE(f.fakes.media.writerCreationThreads.size(), size_t(1));
+    QVERIFY(f.fakes.media.writerCreationThreads.front() != std::this_thread::get_id());
+    QVERIFY(f.microphone().startThread() != std::this_thread::get_id());
+    QVERIFY(f.stream().isCapturing());
+    QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording});
+}
+
+void CaptureEngineTest::microphoneDyingIsReportedAndRecordingGoesOn()
+{
+    EngineFixture f;
+    f.make();
+    f.start();
+    f.pushFrame(seconds(1));
+    QVERIFY(f.microphone().die(QStringLiteral("Connection terminated")));
+    f.pushSystemAudio(seconds(1.5), 4'800);
+    f.pushFrame(seconds(2));
+
+    QCOMPARE(f.fakes.reports(), QStringList{QStringLiteral("init(url:filter:) microphone stopped: Connection terminated")});
+    QVERIFY(spinUntil([&] { return f.fakes.alertPresenter.presentedAlerts().size() == 1; }));
+    QVERIFY(f.delegate.stages() == QList<Stage>{Stage::recording});
+    f.stop();
+    QCOMPARE(f.delegate.stages().last(), Stage::completed);
+    QCOMPARE(f.engine->streamOutput().lastSampleCMTime(), seconds(1));
 }
 
 void CaptureEngineTest::unconvertibleAudioIsReported()

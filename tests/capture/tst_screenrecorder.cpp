@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "capture/CaptureFiles.h"
 #include "capture/ScreenRecorder.h"
+#include "capture/ScreenshotCapturer.h"
 
 #include <QFile>
 #include <QTest>
@@ -77,6 +78,10 @@ private slots:
     void failingStartReturnsToNotRecording();
     void stopWhileIdleTouchesNothing();
     void streamEndingByItselfStillPublishes();
+    void streamEndingByItselfWithoutARecordingReturnsToNotRecording_data();
+    void streamEndingByItselfWithoutARecordingReturnsToNotRecording();
+    void onlyThePickerUserReactsToAPick_data();
+    void onlyThePickerUserReactsToAPick();
     void newRecordingReplacesAFileOfTheSameSecond();
     void pickerStartFailureIsReported();
 };
@@ -101,9 +106,10 @@ void ScreenRecorderTest::withoutPermissionShowsThePermissionsWindow()
     QVERIFY(f.fakes.picker.presentations().isEmpty());
     QVERIFY(f.fakes.reports().isEmpty());
 
-    // The recorder stays registered with the picker.
+    // Registered with the picker, it still ignores a pick it did not present.
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
-    QVERIFY(spinUntil([&] { return f.recorder.state() == ScreenRecorderState::recording(); }));
+    QTest::qWait(20);
+    QCOMPARE(f.fakes.streams.createdCount(), 0);
 }
 
 void ScreenRecorderTest::recordsADirectTargetAndPublishesAfterStopping_data()
@@ -185,10 +191,55 @@ void ScreenRecorderTest::cancellingThePickerChangesNothing()
     f.fakes.picker.cancel();
     QTest::qWait(20);
     QVERIFY(f.published.isEmpty());
-    QVERIFY(f.fakes.picker.isActive());
-    // Still registered: a later choice starts the recording.
+    QVERIFY(!f.fakes.picker.isActive());
+    // The pick is over: a later choice that the recorder did not ask for starts nothing.
+    f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
+    QTest::qWait(20);
+    QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
+    QCOMPARE(f.fakes.streams.createdCount(), 0);
+}
+
+void ScreenRecorderTest::onlyThePickerUserReactsToAPick_data()
+{
+    QTest::addColumn<bool>("cancelledFirst");
+    QTest::newRow("after a cancelled recording pick") << true;
+    QTest::newRow("after a start without permission") << false;
+}
+
+void ScreenRecorderTest::onlyThePickerUserReactsToAPick()
+{
+    QFETCH(bool, cancelledFirst);
+    RecorderFixture f;
+    if (cancelledFirst) {
+        f.start(ScreenRecordingTarget::showPicker());
+        f.fakes.picker.cancel();
+    } else {
+        f.fakes.content.setScreenCaptureAccess(false);
+        f.start(ScreenRecordingTarget::showPicker());
+        f.fakes.content.setScreenCaptureAccess(true);
+    }
+    QTest::qWait(20);
+
+    // A pick for a screenshot takes a screenshot and records nothing.
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    f.fakes.screenshots.setImage(image);
+    ScreenshotCapturer capturer;
+    awaitTask(capturer.startCapture(ScreenRecordingTarget::showPicker()));
+    f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
+    QVERIFY(spinUntil([&] { return capturer.completedRecording().has_value(); }));
+    QTest::qWait(20);
+    QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
+    QCOMPARE(f.fakes.streams.createdCount(), 0);
+
+    // A picker that the recorder presented over the capturer's records, without a screenshot.
+    const int screenshots = int(f.fakes.screenshots.requests().size());
+    awaitTask(capturer.startCapture(ScreenRecordingTarget::showPicker()));
+    f.start(ScreenRecordingTarget::showPicker());
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
     QVERIFY(spinUntil([&] { return f.recorder.state() == ScreenRecorderState::recording(); }));
+    QTest::qWait(20);
+    QCOMPARE(int(f.fakes.screenshots.requests().size()), screenshots);
 }
 
 void ScreenRecorderTest::startWhileRecordingOrStoppingChangesNothing()
@@ -275,6 +326,31 @@ void ScreenRecorderTest::streamEndingByItselfStillPublishes()
     QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
     QCOMPARE(f.published.last(), QStringLiteral("completed"));
     QVERIFY(f.published.contains(QStringLiteral("stopping(%1)").arg(int(Stage::stoppingAudioCapture))));
+}
+
+void ScreenRecorderTest::streamEndingByItselfWithoutARecordingReturnsToNotRecording_data()
+{
+    QTest::addColumn<bool>("withFrame");
+    QTest::newRow("no frame") << false;
+    QTest::newRow("composition failure") << true;
+}
+
+void ScreenRecorderTest::streamEndingByItselfWithoutARecordingReturnsToNotRecording()
+{
+    QFETCH(bool, withFrame);
+    RecorderFixture f;
+    f.start(ScreenRecordingTarget::window(f.window));
+    if (withFrame) {
+        f.pushFirstFrame();
+        f.fakes.media.failReaderCreation(QStringLiteral("unreadable"));
+    }
+    f.stream().failWithError(QStringLiteral("window closed"));
+    QVERIFY(spinUntil([&] { return f.recorder.state() == ScreenRecorderState::notRecording(); }));
+    QVERIFY(!f.recorder.completedRecording());
+
+    f.start(ScreenRecordingTarget::window(f.window));
+    QCOMPARE(f.recorder.state(), ScreenRecorderState::recording());
+    QCOMPARE(f.fakes.streams.createdCount(), 2);
 }
 
 void ScreenRecorderTest::newRecordingReplacesAFileOfTheSameSecond()

@@ -2,7 +2,10 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 class SerialExecutorTest : public QObject
@@ -40,6 +43,53 @@ private slots:
         SerialExecutor executor(QStringLiteral("Test.Nested"));
         const int result = executor.sync([&executor] { return executor.sync([] { return 7; }) * 2; });
         QCOMPARE(result, 14);
+    }
+
+    void anEscapingExceptionEndsOnlyItsClosure()
+    {
+        SerialExecutor executor(QStringLiteral("Test.Escape"));
+        bool ranAfter = false;
+        executor.async([] { throw std::runtime_error("spool write failed"); });
+        executor.async([&ranAfter] { ranAfter = true; });
+        executor.sync([] {});
+        QVERIFY(ranAfter);
+    }
+
+    void cancelDropsQueuedAndLaterClosures()
+    {
+        std::vector<int> ran;
+        {
+            SerialExecutor executor(QStringLiteral("Test.Cancel"));
+            std::binary_semaphore gate(0);
+            executor.async([&gate] { gate.acquire(); });
+            executor.async([&executor, &ran] {
+                ran.push_back(1);
+                executor.cancel(); // from its own closure: returns at once
+            });
+            executor.async([&ran] { ran.push_back(2); });
+            gate.release();
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, executor.sync([] { return 0; }));
+            executor.async([&ran] { ran.push_back(3); });
+        }
+        QCOMPARE(ran, std::vector<int>{1});
+    }
+
+    void cancelWaitsForTheRunningClosure()
+    {
+        SerialExecutor executor(QStringLiteral("Test.CancelWait"));
+        std::binary_semaphore started(0);
+        std::binary_semaphore gate(0);
+        std::atomic<bool> finished = false;
+        executor.async([&] {
+            started.release();
+            gate.acquire();
+            finished = true;
+        });
+        started.acquire();
+        std::thread opener([&gate] { gate.release(); });
+        executor.cancel();
+        QVERIFY(finished);
+        opener.join();
     }
 };
 

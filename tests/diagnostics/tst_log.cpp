@@ -6,6 +6,8 @@
 #include "platform/reporting/fake/FakeCrashReporter.h"
 
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -88,14 +90,54 @@ private slots:
         QCOMPARE(loggedEntries[2].message, QStringLiteral("d"));
     }
 
-    void disabledLevelWritesNothing()
+    void debugIsOffUnlessARuleTurnsItOn()
     {
-        QLoggingCategory::setFilterRules(categoryFor("Quiet") + QStringLiteral(".debug=false"));
+        QLoggingCategory::setFilterRules(categoryFor("Loud") + QStringLiteral(".debug=true"));
         Log::debug(QStringLiteral("hidden"), QStringLiteral("Quiet"));
         Log::debug(QStringLiteral("shown"), QStringLiteral("Loud"));
+        Log::info(QStringLiteral("info"), QStringLiteral("Quiet"));
 
-        QCOMPARE(loggedEntries.size(), 1);
+        QCOMPARE(loggedEntries.size(), 2);
         QCOMPARE(loggedEntries[0].message, QStringLiteral("shown"));
+        QCOMPARE(loggedEntries[1].message, QStringLiteral("info"));
+    }
+
+    // Request bodies are logged at debug level: a process writes them only when asked to.
+    void loggingRulesOfTheEnvironmentDecideOnDebug_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QStringList>("expectedLines");
+        const QString debugLine = QStringLiteral("debug|") + categoryFor("ServerAPI") + QStringLiteral("|debug probe");
+        const QString infoLine = QStringLiteral("info|") + categoryFor("ServerAPI") + QStringLiteral("|info probe");
+        QTest::newRow("no rules") << QString() << QStringList{infoLine};
+        QTest::newRow("the application's debug") << categoryFor("*") + QStringLiteral(".debug=true") << QStringList{debugLine, infoLine};
+        QTest::newRow("every debug") << QStringLiteral("*.debug=true") << QStringList{debugLine, infoLine};
+        QTest::newRow("another category's debug") << categoryFor("Authentication") + QStringLiteral(".debug=true")
+                                                  << QStringList{infoLine};
+        QTest::newRow("info off") << categoryFor("*") + QStringLiteral(".info=false") << QStringList();
+    }
+
+    void loggingRulesOfTheEnvironmentDecideOnDebug()
+    {
+        QFETCH(QString, rules);
+        QFETCH(QStringList, expectedLines);
+        const QTemporaryDir configHome;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        environment.remove(QStringLiteral("QT_LOGGING_CONF"));
+        if (!rules.isEmpty())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        // No qtlogging.ini of the user's, entries on standard error, one per line in a fixed form.
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.path());
+        environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type}|%{category}|%{message}"));
+
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        probe.start(QStringLiteral(LOG_PROBE_PATH));
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(probe.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts), expectedLines);
     }
 
     // Runs first among the report tests: nothing before it may have asked for an alert.

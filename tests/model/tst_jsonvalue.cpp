@@ -23,6 +23,15 @@ JSONValue str(const char *text)
     return JSONValue::fromString(QString::fromUtf8(text));
 }
 
+// depth arrays, each the only element of the one around it.
+JSONValue nestedArrays(int depth)
+{
+    JSONValue value = JSONValue::fromArray({});
+    for (int level = 1; level < depth; ++level)
+        value = JSONValue::fromArray({value});
+    return value;
+}
+
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -49,7 +58,39 @@ private slots:
         QTest::newRow("-2^63 is an integer") << QByteArray("-9223372036854775808")
                                              << JSONValue::fromInteger(std::numeric_limits<qint64>::min());
         QTest::newRow("-0 is integer 0") << QByteArray("-0") << JSONValue::fromInteger(0);
+        QTest::newRow("below -2^63 is a double") << QByteArray("-9223372036854775809") << JSONValue::fromDouble(-9223372036854775808.0);
+        QTest::newRow("-9223372036854776000 is a double") << QByteArray("-9223372036854776000")
+                                                         << JSONValue::fromDouble(-9223372036854775808.0);
+        QTest::newRow("-2^63 - 0.5 is a double") << QByteArray("-9223372036854775808.5") << JSONValue::fromDouble(-9223372036854775808.0);
+        QTest::newRow("2^53+1 with a fraction keeps its digits") << QByteArray("9007199254740993.0")
+                                                                 << JSONValue::fromInteger(9007199254740993LL);
+        QTest::newRow("2^63-1 with an exponent") << QByteArray("9.223372036854775807e18")
+                                                 << JSONValue::fromInteger(std::numeric_limits<qint64>::max());
+        QTest::newRow("not quite one is a double") << QByteArray("1.000000000000000000001") << JSONValue::fromDouble(1.0);
+        QTest::newRow("1e2 is an integer") << QByteArray("1e2") << JSONValue::fromInteger(100);
+        QTest::newRow("100.0 is an integer") << QByteArray("100.0") << JSONValue::fromInteger(100);
+        QTest::newRow("0.5e1 is an integer") << QByteArray("0.5e1") << JSONValue::fromInteger(5);
+        QTest::newRow("-0.0 is integer 0") << QByteArray("-0.0") << JSONValue::fromInteger(0);
+        QTest::newRow("0e400 is integer 0") << QByteArray("0e400") << JSONValue::fromInteger(0);
+        QTest::newRow("1e19 is a double") << QByteArray("1e19") << JSONValue::fromDouble(1e19);
+        QTest::newRow("123e-2 is a double") << QByteArray("123e-2") << JSONValue::fromDouble(1.23);
         QTest::newRow("1e300 is a double") << QByteArray("1e300") << JSONValue::fromDouble(1e300);
+        QTest::newRow("every escape") << QByteArray("\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\u00E9\\uD83D\\uDE00\"")
+                                      << str("\"\\/\b\f\n\r\t\xc3\xa9\xc3\xa9\xf0\x9f\x98\x80");
+        QTest::newRow("lone surrogates kept") << QByteArray("\"\\uDC00x\\uD800\"")
+                                              << JSONValue::fromString(QString(QChar(0xDC00)) + u'x' + QChar(0xD800));
+        QTest::newRow("DEL and noncharacter") << QByteArray("\"\x7f\xef\xbf\xbe\"") << str("\x7f\xef\xbf\xbe");
+        QTest::newRow("1024 levels deep") << QByteArray(1024, '[') + QByteArray(1024, ']') << nestedArrays(1024);
+        QTest::newRow("repeated name keeps the last") << jsonText("{'a':1,'b':2,'a':3}")
+                                                      << JSONValue::fromObject({{QStringLiteral("a"), JSONValue::fromInteger(3)},
+                                                                                {QStringLiteral("b"), JSONValue::fromInteger(2)}});
+        QTest::newRow("escaped member name") << QByteArray("{\"\\u0061\\n\":1}")
+                                             << JSONValue::fromObject({{QStringLiteral("a\n"), JSONValue::fromInteger(1)}});
+        // Of canonically equivalent names the one first in code-point order is kept, whatever the order.
+        QTest::newRow("equivalent names, decomposed second") << QByteArray("{\"caf\xc3\xa9\":1,\"cafe\xcc\x81\":2}")
+                                                              << JSONValue::fromObject({{QStringLiteral("cafe\u0301"), JSONValue::fromInteger(2)}});
+        QTest::newRow("equivalent names, decomposed first") << QByteArray("{\"cafe\xcc\x81\":2,\"caf\xc3\xa9\":1}")
+                                                             << JSONValue::fromObject({{QStringLiteral("cafe\u0301"), JSONValue::fromInteger(2)}});
         QTest::newRow("nested") << jsonText("{'a':[1,2.5,'x',false,null,{}]}")
                                 << JSONValue::fromObject({{QStringLiteral("a"),
                                                            JSONValue::fromArray({JSONValue::fromInteger(1), JSONValue::fromDouble(2.5),
@@ -82,6 +123,31 @@ private slots:
         QTest::newRow("no digit after the point") << QByteArray("[1.]");
         QTest::newRow("no exponent digits") << QByteArray("[1e]");
         QTest::newRow("lone minus") << QByteArray("[-]");
+        QTest::newRow("unknown escape \\a") << QByteArray("[\"\\a\"]");
+        QTest::newRow("unknown escape \\x00") << QByteArray("\"\\x00\"");
+        QTest::newRow("unknown escape \\U0041") << QByteArray("\"\\U0041\"");
+        QTest::newRow("escaped raw control character") << QByteArray("\"\\\x01\"");
+        QTest::newRow("escaped invalid UTF-8") << QByteArray("\"\\\xff\"");
+        QTest::newRow("escaped UTF-8 character") << QByteArray("\"\\\xc3\xa9\"");
+        QTest::newRow("escape ending in the middle") << QByteArray("[\"\\uD800\\uD800\\x\"]");
+        QTest::newRow("short \\u escape") << QByteArray("[\"\\u12\"]");
+        QTest::newRow("raw U+0000") << QByteArray("[\"a\0b\"]", 7);
+        QTest::newRow("raw tab") << QByteArray("{\"a\tb\":1}");
+        QTest::newRow("raw line feed") << QByteArray("\"a\nb\"");
+        QTest::newRow("raw U+001F") << QByteArray("[\"\x1f\"]");
+        QTest::newRow("unterminated string") << QByteArray("[\"abc]");
+        QTest::newRow("UTF-8 surrogate") << QByteArray("\"\xed\xa0\x80\"");
+        QTest::newRow("overlong UTF-8") << QByteArray("\"\xc0\xaf\"");
+        QTest::newRow("UTF-8 above U+10FFFF") << QByteArray("\"\xf4\x90\x80\x80\"");
+        QTest::newRow("truncated UTF-8") << QByteArray("\"\xe2\x82\"");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("member without value") << QByteArray("{\"a\":}");
+        QTest::newRow("key not a string") << QByteArray("{1:2}");
+        QTest::newRow("vertical tab is no white space") << QByteArray("[\v1]");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf[1]");
+        QTest::newRow("1025 levels deep") << QByteArray(1025, '[') + QByteArray(1025, ']');
+        QTest::newRow("number too small") << QByteArray("[1e-400]");
+        QTest::newRow("misspelt literal") << QByteArray("[tru]");
     }
 
     void badInputFailsAsDataCorrupted()

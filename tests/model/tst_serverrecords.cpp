@@ -49,6 +49,9 @@ private slots:
     {
         QCOMPARE(PostRawUploadResponse::fromJson(jsonText("{'url':'https://cdn.example/u/1.png','x':1}")).url,
                  QUrl(QStringLiteral("https://cdn.example/u/1.png")));
+        // A repeated member counts once, with its last value: the first is not read at all.
+        QCOMPARE(PostRawUploadResponse::fromJson(jsonText("{'url':5,'url':'https://a.example/'}")).url, QUrl(QStringLiteral("https://a.example/")));
+        QCOMPARE(PostRawUploadResponse::fromJson("{\"\\u0075rl\":\"https://b.example/\"}").url, QUrl(QStringLiteral("https://b.example/")));
 
         const auto capture = CaptureResponse::fromJson(jsonText("{'id':'c1','url':'https://app.example/c/1','upload':{'url':'https://up.example/1'}}"));
         QCOMPARE(capture.id, QStringLiteral("c1"));

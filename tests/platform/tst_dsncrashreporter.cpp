@@ -4,9 +4,74 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A backend that answers every event late, from a thread of its own: it keeps serving while a
+// reporter's destructor holds the test's thread.
+class SlowBackendThread
+{
+public:
+    explicit SlowBackendThread(int answerDelayMs)
+    {
+        m_thread.start();
+        m_anchor.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this, answerDelayMs] {
+                m_backend = new LoopbackBackend;
+                m_backend->listen();
+                ScriptedReply reply = ScriptedReply::json(200, "{\"id\":\"1\"}");
+                reply.pieces.first().delayMs = answerDelayMs;
+                m_backend->script("POST", QStringLiteral("/api/42/store/"), reply);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    ~SlowBackendThread()
+    {
+        QThread *const testThread = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this, testThread] {
+                delete m_backend;
+                m_anchor.moveToThread(testThread);
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    LoopbackBackend &backend() { return *m_backend; }
+
+private:
+    QThread m_thread;
+    QObject m_anchor;
+    LoopbackBackend *m_backend = nullptr;
+};
+
+QString dsnFor(quint16 port)
+{
+    return QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:") + QString::number(port) + QStringLiteral("/42");
+}
+
+QStringList formattedMessages(const QList<RecordedRequest> &requests)
+{
+    QStringList messages;
+    for (const RecordedRequest &request : requests)
+        messages.append(QJsonDocument::fromJson(request.body).object().value(u"message").toObject().value(u"formatted").toString());
+    messages.sort();
+    return messages;
+}
+
+} // namespace
 
 class DsnCrashReporterTest : public QObject
 {
@@ -16,11 +81,7 @@ private:
     LoopbackBackend m_backend;
     QTemporaryDir m_reports;
 
-    QString dsn() const
-    {
-        return QStringLiteral("http://0123456789abcdef0123456789abcdef@127.0.0.1:") + QString::number(m_backend.port())
-               + QStringLiteral("/42");
-    }
+    QString dsn() const { return dsnFor(m_backend.port()); }
 
 private slots:
     void initTestCase()
@@ -85,6 +146,35 @@ private slots:
             u"Crash in an earlier run: Fatal signal 6 (ABRT)"));
         QCOMPARE(event.value(u"level").toString(), QStringLiteral("fatal"));
         QTRY_VERIFY(QDir(m_reports.path()).entryList({QStringLiteral("crash-*.txt")}).isEmpty());
+    }
+
+    void messagesQueuedAtShutdownAreSent()
+    {
+        SlowBackendThread slow(300);
+        {
+            DsnCrashReporter reporter({dsnFor(slow.backend().port()), m_reports.filePath(QStringLiteral("none")), false});
+            for (const char *message : {"first", "second", "third"})
+                reporter.captureMessage(QString::fromLatin1(message));
+        }
+        QCOMPARE(formattedMessages(slow.backend().requests()),
+                 (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    }
+
+    void anUnansweredEndpointHoldsShutdownOnlyForTheTimeOut()
+    {
+        // Takes connections into its backlog and never answers: the test's thread is busy below.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        DsnCrashReporter::Options options{dsnFor(silent.serverPort()), m_reports.filePath(QStringLiteral("none")), false};
+        options.shutdownTimeout = 200ms;
+        QElapsedTimer shutdown;
+        {
+            DsnCrashReporter reporter(options);
+            reporter.captureMessage(QStringLiteral("never answered"));
+            shutdown.start();
+        }
+        // Far below the events' 60 s transfer time-out.
+        QCOMPARE_LT(shutdown.elapsed(), 20'000);
     }
 
     void withoutDsnNothingIsSent()

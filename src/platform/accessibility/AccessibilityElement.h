@@ -21,6 +21,7 @@ public:
     virtual Pointer focusedWindow() = 0;
     virtual std::optional<QString> title() = 0;
     virtual std::optional<QList<Pointer>> children() = 0;
+    // The element's label, what it says it is ("Address and search bar").
     virtual std::optional<QString> elementDescription() = 0;
     // A text for text fields; a number for sliders and the like.
     virtual std::optional<QVariant> value() = 0;

@@ -3,6 +3,8 @@
 #include "platform/media/AudioTime.h"
 #include "platform/media/PcmBuffer.h"
 
+#include <QString>
+
 #include <functional>
 
 // The default microphone as an input node: its format, and a tap that receives what it records.
@@ -12,6 +14,8 @@ public:
     // Runs on the input's own audio thread, which it must not stop from there; the buffer is valid
     // only during the call.
     using TapBlock = std::function<void(const PcmBuffer &buffer, const AudioTime &when)>;
+    // Runs on the input's own thread, which it must not stop from there.
+    using FailureBlock = std::function<void(const QString &error)>;
 
     virtual ~AudioInput() = default;
 
@@ -21,6 +25,9 @@ public:
     // sample position since start. One tap at a time; a new format takes effect at the next start().
     virtual void installTap(uint32_t bufferSize, const PcmFormat &format, TapBlock block) = 0;
     virtual void removeTap() = 0;
+    // Told when the running input stops by itself (its source or the sound server went away);
+    // never after stop() has returned.
+    virtual void setFailureHandler(FailureBlock block) = 0;
 
     virtual void prepare() = 0;
     // Throws TextError when the source cannot be opened.

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace MediaTestSupport;
@@ -41,6 +44,26 @@ public:
 
 enum class Target { window, display, application };
 
+// Passes the engine's stages on to the recorder, after showing each to `hook`, at the moment the
+// engine reports it.
+class StageHook : public QObject, public CaptureEngineDelegate
+{
+public:
+    StageHook(ScreenRecorder *recorder, std::function<void(CaptureEngineState::Case)> hook)
+        : m_recorder(recorder), m_hook(std::move(hook))
+    {
+    }
+    void captureEngineDidChangeState(CaptureEngine &engine, const CaptureEngineState &state) override
+    {
+        m_hook(state.value());
+        m_recorder->captureEngineDidChangeState(engine, state);
+    }
+
+private:
+    ScreenRecorder *m_recorder;
+    std::function<void(CaptureEngineState::Case)> m_hook;
+};
+
 } // namespace
 
 // Recordings and screenshots on the test desktop: Xvfb, the window manager and PulseAudio.
@@ -55,11 +78,17 @@ private slots:
     void recordingOfAClosedWindowStillFinishes();
     void screenshotOfAWindowHasItsColour();
     void killedRecordingKeepsItsTemporaryFile();
+    void microphoneEndedBySoundServerIsReportedAndRecordingGoesOn();
+    void fullDiskDuringTheStopKeepsTheRecording_data();
+    void fullDiskDuringTheStopKeepsTheRecording();
 
 public:
     // The child of killedRecordingKeepsItsTemporaryFile(): records a window until it is killed,
     // after printing the temporary file's path.
     int recordUntilKilled();
+    // The child of fullDiskDuringTheStopKeepsTheRecording(): records a window and stops, with
+    // files limited in size from the given stage of the stop on; prints the outcome.
+    int recordWithFileSizeLimit(const QString &stage);
 
 private:
     ShareableWindow shareable(uint32_t windowID);
@@ -281,12 +310,147 @@ int RecordingEndToEndTest::recordUntilKilled()
     return QCoreApplication::exec();
 }
 
+// Ends the record stream named `name` through the sound server, as when its device goes away.
+static bool killSourceOutput(const QString &name)
+{
+    QProcess listing;
+    listing.start(QStringLiteral("pactl"), QStringList{QStringLiteral("list"), QStringLiteral("source-outputs")});
+    if (!listing.waitForFinished(10'000))
+        return false;
+    const QString marker = QStringLiteral("media.name = \"%1\"").arg(name);
+    for (const QString &block : QString::fromUtf8(listing.readAllStandardOutput()).split(QStringLiteral("Source Output #"))) {
+        if (!block.contains(marker))
+            continue;
+        const QString index = block.section(u'\n', 0, 0).trimmed();
+        // pactl has no command for it; the daemon's own command line has.
+        return QProcess::execute(QStringLiteral("pacmd"), {QStringLiteral("kill-source-output"), index}) == 0;
+    }
+    return false;
+}
+
+void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGoesOn()
+{
+    QTimer flashing;
+    const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
+    QVERIFY(window);
+    TonePlayer speaker(QStringLiteral("spk"), speakerTone);
+    CountingPermissionsWindow permissions;
+    ScreenRecorder recorder(&permissions);
+    awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
+    QCOMPARE(recorder.state(), ScreenRecorderState::recording());
+    QTest::qWait(1'000);
+
+    QVERIFY(killSourceOutput(QStringLiteral("Microphone")));
+    QVERIFY(QTest::qWaitFor([&] { return !newReports().isEmpty(); }, 10'000));
+    QVERIFY2(newReports().first().startsWith(QStringLiteral("init(url:filter:) microphone stopped: ")), qPrintable(newReports().first()));
+    QCOMPARE(recorder.state(), ScreenRecorderState::recording());
+    QTest::qWait(2'000);
+
+    // The picture and the system audio after the microphone's end are in the file.
+    const CompletedRecordingInfo info = stopAndWait(recorder);
+    const QString path = info.recordingURL.toLocalFile();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(newReports().size(), 1);
+    const double duration = probeDuration(path);
+    QVERIFY2(duration > 2.5, qPrintable(QString::number(duration)));
+    const std::vector<float> audio = decodeAudio(path, 44'100);
+    const double speakerLevel = toneLevel(audio, 44'100, speakerTone, duration - 1.5, duration - 0.5);
+    QVERIFY2(speakerLevel > 0.05, qPrintable(QString::number(speakerLevel)));
+}
+
+void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("during the copy") << QStringLiteral("copy");
+    QTest::newRow("before the trailer") << QStringLiteral("trailer");
+}
+
+void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording()
+{
+    QFETCH(QString, stage);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record-with-file-size-limit"), stage});
+    QVERIFY(child.waitForFinished(120'000));
+    QCOMPARE(child.exitCode(), 0);
+    QMap<QString, QString> outcome;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            outcome.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    const QString temporaryFile = outcome.value(QStringLiteral("temporary"));
+    const bool temporaryKept = QFile::exists(temporaryFile);
+    const double temporaryDuration = temporaryKept ? probeDuration(temporaryFile) : 0;
+    QFile::remove(temporaryFile);
+
+    // The stop came back, told why, published nothing and left the full recording in place.
+    QCOMPARE(outcome.value(QStringLiteral("state")), QStringLiteral("notRecording"));
+    QCOMPARE(outcome.value(QStringLiteral("completed")), QStringLiteral("no"));
+    QVERIFY2(outcome.value(QStringLiteral("reports")).contains(QStringLiteral("stop() failed to finish writing status=failed")),
+             qPrintable(outcome.value(QStringLiteral("reports"))));
+    QVERIFY(temporaryKept);
+    QVERIFY2(temporaryDuration > 1.5, qPrintable(QString::number(temporaryDuration)));
+}
+
+int RecordingEndToEndTest::recordWithFileSizeLimit(const QString &stage)
+{
+    QTimer flashing;
+    const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
+    if (!window)
+        return 1;
+    CountingPermissionsWindow permissions;
+    ScreenRecorder recorder(&permissions);
+    awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
+    const std::shared_ptr<CaptureEngine> engine = recorder.captureEngine();
+    if (!engine)
+        return 1;
+    std::printf("temporary=%s\n", qPrintable(engine->temporaryFilePath()));
+
+    // The engine's stages reach the recorder through this hook, which fills the disk on the way:
+    // before the copy begins, or once the video is appended and only the encoder's flush and the
+    // trailer remain.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const QString finalFile = engine->url().toLocalFile();
+    const auto limit = [](rlim_t bytes) {
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    StageHook hook(&recorder, [&](CaptureEngineState::Case reached) {
+        if (stage == QStringLiteral("copy") && reached == CaptureEngineState::Case::writingToComposition)
+            limit(1);
+        if (stage == QStringLiteral("trailer") && reached == CaptureEngineState::Case::finishingWritingComposition)
+            limit(rlim_t(QFileInfo(finalFile).size()));
+    });
+    engine->setDelegate(&hook);
+    // Eight seconds give the final file's spooled audio more than its write buffer, so the disk
+    // refuses it in the middle of the copy.
+    const bool duringTheCopy = stage == QStringLiteral("copy");
+    QTest::qWait(duringTheCopy ? 8'000 : 2'000);
+
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.start(60'000);
+    awaitTask(recorder.stop());
+    QEventLoop settled;
+    QObject::connect(&giveUp, &QTimer::timeout, &settled, &QEventLoop::quit);
+    QTimer::singleShot(500, &settled, &QEventLoop::quit); // late stage reports, and a completion that must not come
+    settled.exec();
+    std::printf("state=%s\n", recorder.state() == ScreenRecorderState::notRecording() ? "notRecording" : "other");
+    std::printf("completed=%s\n", recorder.completedRecording() ? "yes" : "no");
+    std::printf("reports=%s\n", qPrintable(m_fakes.reports().join(QStringLiteral(" | "))));
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     RecordingEndToEndTest test;
     if (argc > 1 && qstrcmp(argv[1], "--record-until-killed") == 0)
         return test.recordUntilKilled();
+    if (argc > 2 && qstrcmp(argv[1], "--record-with-file-size-limit") == 0)
+        return test.recordWithFileSizeLimit(QString::fromUtf8(argv[2]));
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_recordingendtoend.moc"

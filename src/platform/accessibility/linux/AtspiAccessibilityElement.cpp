@@ -125,7 +125,14 @@ std::optional<QList<AccessibilityElement::Pointer>> AtspiAccessibilityElement::c
 
 std::optional<QString> AtspiAccessibilityElement::elementDescription()
 {
-    return takeText(readOrNone([this](GError **error) { return atspi_accessible_get_description(m_accessible, error); }));
+    // Toolkits put an element's label ("Address and search bar") in the AT-SPI name; the AT-SPI
+    // description is a longer help text that few set.
+    std::optional<QString> name = title();
+    if (name && !name->isEmpty())
+        return name;
+    std::optional<QString> description =
+        takeText(readOrNone([this](GError **error) { return atspi_accessible_get_description(m_accessible, error); }));
+    return description ? description : name;
 }
 
 std::optional<QVariant> AtspiAccessibilityElement::value()

@@ -5,7 +5,8 @@
 typedef struct _AtspiAccessible AtspiAccessible;
 
 // An AT-SPI 2 accessible object. The accessibility names map onto AT-SPI like this: title = name,
-// description = description, value = the text of a text object or the current value of a value
+// description = name, or the AT-SPI description when the name is empty (AT-SPI carries an
+// element's label in its name), value = the text of a text object or the current value of a value
 // object, role = the role as "AX" and its name in camel case (labels are "AXStaticText", entries
 // "AXTextField", frames "AXWindow"), document = the document's "DocURL" or "URI" attribute.
 class AtspiAccessibilityElement final : public AccessibilityElement

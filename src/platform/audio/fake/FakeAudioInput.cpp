@@ -16,12 +16,34 @@ void FakeAudioInput::removeTap()
     m_tap = nullptr;
 }
 
+void FakeAudioInput::setFailureHandler(FailureBlock block)
+{
+    std::lock_guard lock(m_mutex);
+    m_failureHandler = std::move(block);
+}
+
 void FakeAudioInput::start()
 {
+    m_startThread = std::this_thread::get_id();
     if (m_startError)
         throw TextError(*m_startError);
     std::lock_guard lock(m_mutex);
     m_running = true;
+}
+
+bool FakeAudioInput::die(const QString &error)
+{
+    FailureBlock handler;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_running)
+            return false;
+        m_running = false;
+        handler = m_failureHandler;
+    }
+    if (handler)
+        handler(error);
+    return true;
 }
 
 void FakeAudioInput::stop()

@@ -1,8 +1,18 @@
 #include "platform/audio/fake/FakePlayerNode.h"
 
+#include "diagnostics/TextError.h"
+
+void FakePlayerNode::failScheduling(QString error)
+{
+    std::lock_guard lock(m_mutex);
+    m_schedulingError = std::move(error);
+}
+
 void FakePlayerNode::scheduleBuffer(const PcmBuffer &buffer, const AudioTime &when)
 {
     std::lock_guard lock(m_mutex);
+    if (m_schedulingError)
+        throw TextError(*m_schedulingError);
     m_scheduled.push_back({buffer.frameLength(), when, buffer.format()});
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/audio/PlayerNode.h"
 
+#include <QString>
+
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // A player node that records what was scheduled on it.
@@ -23,6 +26,9 @@ public:
     void stop() override;
     bool isPlaying() const override;
 
+    // Script: scheduling throws TextError with `error` from now on (a spool that the disk refuses).
+    void failScheduling(QString error);
+
     PcmFormat connectionFormat() const { return m_format; }
     std::vector<Scheduled> scheduled() const;
 
@@ -30,5 +36,6 @@ private:
     PcmFormat m_format;
     mutable std::mutex m_mutex;
     std::vector<Scheduled> m_scheduled;
+    std::optional<QString> m_schedulingError;
     bool m_playing = false;
 };

@@ -29,6 +29,12 @@ void PulseAudioInput::removeTap()
     m_tap = nullptr;
 }
 
+void PulseAudioInput::setFailureHandler(FailureBlock block)
+{
+    std::lock_guard lock(m_tapMutex);
+    m_failureHandler = std::move(block);
+}
+
 void PulseAudioInput::prepare()
 {
     inputFormat();
@@ -46,8 +52,17 @@ void PulseAudioInput::start()
         m_streamFormat = format;
         m_sampleTime = 0;
     }
-    m_stream.start(format,
-                   [this](const float *data, uint32_t frames, uint64_t hostTime) { deliver(data, frames, hostTime); }, nullptr);
+    m_stream.start(
+        format, [this](const float *data, uint32_t frames, uint64_t hostTime) { deliver(data, frames, hostTime); },
+        [this](const QByteArray &error) {
+            FailureBlock handler;
+            {
+                std::lock_guard lock(m_tapMutex);
+                handler = m_failureHandler;
+            }
+            if (handler)
+                handler(QString::fromUtf8(error));
+        });
 }
 
 void PulseAudioInput::stop()

@@ -16,6 +16,7 @@ public:
     PcmFormat inputFormat() override;
     void installTap(uint32_t bufferSize, const PcmFormat &format, TapBlock block) override;
     void removeTap() override;
+    void setFailureHandler(FailureBlock block) override;
     void prepare() override;
     void start() override;
     void stop() override;
@@ -27,6 +28,7 @@ private:
     std::optional<PcmFormat> m_inputFormat;
     std::mutex m_tapMutex;
     TapBlock m_tap;
+    FailureBlock m_failureHandler;
     std::optional<PcmBuffer> m_pending;
     PcmFormat m_streamFormat;
     uint64_t m_pendingHostTime = 0;

@@ -54,6 +54,13 @@ void FakeAssetReader::failStartReading(std::optional<QString> error)
     m_startError = std::move(error);
 }
 
+void FakeAssetReader::failAfter(int frames, QString error)
+{
+    std::lock_guard lock(m_mutex);
+    m_framesBeforeFailure = frames;
+    m_readError = std::move(error);
+}
+
 bool FakeAssetReader::startReading()
 {
     std::lock_guard lock(m_mutex);
@@ -83,6 +90,11 @@ std::optional<SampleBuffer> FakeAssetReader::nextFrame()
     std::lock_guard lock(m_mutex);
     if (m_status != Status::reading)
         return std::nullopt;
+    if (m_framesBeforeFailure && (*m_framesBeforeFailure)-- <= 0) {
+        m_status = Status::failed;
+        m_error = m_readError;
+        return std::nullopt;
+    }
     if (m_frames.empty()) {
         m_status = Status::completed;
         return std::nullopt;

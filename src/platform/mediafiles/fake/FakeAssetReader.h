@@ -27,6 +27,8 @@ public:
     void failLoadingTracks(QString error) { m_loadError = std::move(error); }
     void refuseOutputs() { m_refusesOutputs = true; }
     void failStartReading(std::optional<QString> error);
+    // Reading fails with `error` once this many frames were handed out (a decode error mid-file).
+    void failAfter(int frames, QString error);
 
     const QString &path() const { return m_path; }
     // Called by the output.
@@ -41,6 +43,8 @@ private:
     bool m_refusesOutputs = false;
     bool m_failsStart = false;
     std::optional<QString> m_startError;
+    std::optional<int> m_framesBeforeFailure;
+    QString m_readError;
     std::shared_ptr<AssetReaderTrackOutput> m_output;
     Status m_status = Status::unknown;
     std::optional<QString> m_error;

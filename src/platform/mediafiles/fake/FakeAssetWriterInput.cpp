@@ -9,8 +9,10 @@ FormatDescription::MediaType FakeAssetWriterInput::mediaType() const
 
 bool FakeAssetWriterInput::isReadyForMoreMediaData() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_ready && !m_finished;
+    const bool writerFailed = m_writer && m_writer->status() == AssetWriter::Status::failed;
+    std::unique_lock lock(m_mutex);
+    m_released.wait(lock, [this] { return !m_holdsReadinessChecks; });
+    return m_ready && !m_finished && !writerFailed;
 }
 
 bool FakeAssetWriterInput::append(const SampleBuffer &buffer)
@@ -64,6 +66,33 @@ void FakeAssetWriterInput::becomeNotReadyAfter(int appends)
 {
     std::lock_guard lock(m_mutex);
     m_readyBudget = appends;
+}
+
+void FakeAssetWriterInput::holdReadinessChecks()
+{
+    std::lock_guard lock(m_mutex);
+    m_holdsReadinessChecks = true;
+}
+
+void FakeAssetWriterInput::releaseReadinessChecks()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdsReadinessChecks = false;
+    }
+    m_released.notify_all();
+}
+
+MediaTime FakeAssetWriterInput::appendedEnd() const
+{
+    std::lock_guard lock(m_mutex);
+    MediaTime end = MediaTime::zero();
+    for (const SampleBuffer &buffer : m_buffers) {
+        const MediaTime sampleEnd = buffer.duration().isValid() ? buffer.presentationTimeStamp() + buffer.duration() : buffer.presentationTimeStamp();
+        if (sampleEnd > end)
+            end = sampleEnd;
+    }
+    return end;
 }
 
 std::vector<FakeAssetWriterInput::Appended> FakeAssetWriterInput::appended() const

@@ -3,6 +3,7 @@
 #include "platform/mediafiles/AssetWriterInput.h"
 #include "platform/media/MediaDataRequest.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,8 +11,9 @@
 
 class FakeAssetWriter;
 
-// A writer input that keeps a record of what it was given. Readiness and refusals are scripted;
-// media-data requests run their block through the given queue while the input is ready.
+// A writer input that keeps a record of what it was given. Readiness and refusals are scripted; as
+// with a real encoder, an input whose writer failed is never ready again. Media-data requests run
+// their block through the given queue while the input is ready.
 class FakeAssetWriterInput final : public AssetWriterInput
 {
 public:
@@ -40,10 +42,15 @@ public:
     void setRefusesAppends(bool refuses);
     // After this many accepted appends the input stops being ready (until set ready again).
     void becomeNotReadyAfter(int appends);
+    // Readiness checks wait, on the asking thread, until released: the caller is stuck there.
+    void holdReadinessChecks();
+    void releaseReadinessChecks();
 
     // Record.
     std::vector<Appended> appended() const;
     std::vector<SampleBuffer> appendedBuffers() const;
+    // The end of the last appended sample (its time plus its duration); zero without any.
+    MediaTime appendedEnd() const;
     bool isFinished() const;
     bool hasMediaDataRequest() const;
 
@@ -58,6 +65,8 @@ private:
     bool m_refuses = false;
     std::optional<int> m_readyBudget;
     bool m_finished = false;
+    bool m_holdsReadinessChecks = false;
+    mutable std::condition_variable m_released;
     std::vector<SampleBuffer> m_buffers;
     MediaDataRequest m_request{[this] { return isReadyForMoreMediaData(); }};
 };

@@ -2,8 +2,11 @@
 
 #include "diagnostics/TextError.h"
 
+#include <algorithm>
+
 std::shared_ptr<AssetWriter> FakeMediaFactory::makeAssetWriter(const QString &path)
 {
+    writerCreationThreads.push_back(std::this_thread::get_id());
     if (m_writerError)
         throw TextError(*m_writerError);
     auto writer = std::make_shared<FakeAssetWriter>(path);
@@ -25,6 +28,16 @@ std::shared_ptr<AssetReader> FakeMediaFactory::makeAssetReader(const QString &pa
     if (m_readerError)
         throw TextError(*m_readerError);
     auto reader = std::make_shared<FakeAssetReader>(path);
+    // A file that one of the fake writers completed reads back as its video track.
+    const auto written = std::find_if(writers.rbegin(), writers.rend(), [&](const auto &writer) {
+        return writer->outputPath() == path && writer->status() == AssetWriter::Status::completed;
+    });
+    if (written != writers.rend()) {
+        for (const auto &input : (*written)->inputs()) {
+            if (const auto *video = std::get_if<VideoSettings>(&input->outputSettings()))
+                reader->setTracks({{1, video->width, video->height, input->appendedEnd()}});
+        }
+    }
     if (prepareReader)
         prepareReader(*reader);
     readers.push_back(reader);

@@ -10,10 +10,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 // Makes fakes and keeps them, so a test can script and inspect what the code under test made.
-// `prepare...` hooks run on each new object before it is handed out.
+// `prepare...` hooks run on each new object before it is handed out. A reader of a file that one of
+// its writers completed sees that writer's video track, as long as its appended frames last.
 class FakeMediaFactory final : public MediaFactory
 {
 public:
@@ -39,6 +41,7 @@ public:
     std::vector<std::shared_ptr<FakeAudioInput>> audioInputs;
     std::vector<std::shared_ptr<FakeOfflineMixer>> mixers;
     std::vector<std::shared_ptr<FakeSystemAudioSource>> systemAudioSources;
+    std::vector<std::thread::id> writerCreationThreads;
 
 private:
     std::optional<QString> m_writerError;

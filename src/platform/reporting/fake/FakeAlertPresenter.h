@@ -4,7 +4,7 @@
 
 #include <QList>
 
-// Records every alert and answers it at once with a chosen button.
+// Records every alert and answers it at once with a chosen button, or with no answer.
 class FakeAlertPresenter final : public AlertPresenter
 {
 public:

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -71,8 +73,11 @@ void CrashReportSender::send(const QByteArray &event, const QString &reportFile)
         Log::info(QStringLiteral("sending event ") + QString::fromUtf8(event), category);
 
     QNetworkReply *reply = m_manager->post(request, event);
+    ++m_unanswered;
     connect(reply, &QNetworkReply::finished, this, [this, reply, reportFile] {
         reply->deleteLater();
+        --m_unanswered;
+        quitWhenDone();
         const int statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool accepted = reply->error() == QNetworkReply::NoError && statusCode / 100 == 2;
         if (m_debug || !accepted) {
@@ -83,4 +88,22 @@ void CrashReportSender::send(const QByteArray &event, const QString &reportFile)
         if (accepted && !reportFile.isEmpty())
             QFile::remove(reportFile);
     });
+}
+
+void CrashReportSender::finish(std::chrono::milliseconds timeout)
+{
+    m_finishing = true;
+    quitWhenDone();
+    if (m_unanswered == 0)
+        return;
+    QTimer::singleShot(timeout, this, [this] {
+        Log::info(QStringLiteral("events unanswered at shutdown: ") + QString::number(m_unanswered), category);
+        thread()->quit();
+    });
+}
+
+void CrashReportSender::quitWhenDone()
+{
+    if (m_finishing && m_unanswered == 0)
+        thread()->quit();
 }

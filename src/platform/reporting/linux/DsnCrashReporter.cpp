@@ -28,7 +28,12 @@ DsnCrashReporter::DsnCrashReporter(Options options)
 
 DsnCrashReporter::~DsnCrashReporter()
 {
-    m_thread.quit();
+    if (m_sender) {
+        // Queued behind every event captured so far, which the sender's thread then still sends.
+        QMetaObject::invokeMethod(m_sender, [sender = m_sender, timeout = m_options.shutdownTimeout] {
+            sender->finish(timeout);
+        });
+    }
     m_thread.wait();
 }
 

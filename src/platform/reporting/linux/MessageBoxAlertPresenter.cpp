@@ -1,5 +1,8 @@
 #include "platform/reporting/linux/MessageBoxAlertPresenter.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,15 +21,35 @@ QMessageBox::Icon iconFor(AlertContent::Style style)
     return QMessageBox::Warning;
 }
 
+// QMessageBox reads a box closed by its window or by Escape as its escape button, which for a
+// single button is that button: here both close the box with no button chosen.
+class AlertBox final : public QMessageBox
+{
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            reject();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent *event) override { QDialog::closeEvent(event); }
+};
+
 } // namespace
 
 int MessageBoxAlertPresenter::runModal(const AlertContent &alert)
 {
-    QMessageBox box;
+    AlertBox box;
     box.setIcon(iconFor(alert.style));
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
-    box.setTextFormat(Qt::PlainText);
+    // Alerts carry server text: no markup, no links. QMessageBox::setTextFormat reaches only the
+    // main text, so every label is set.
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
 
     QList<QAbstractButton *> buttons;
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
@@ -35,5 +58,6 @@ int MessageBoxAlertPresenter::runModal(const AlertContent &alert)
     box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
 
     box.exec();
-    return qMax(0, buttons.indexOf(box.clickedButton()));
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? noAnswer : int(chosen);
 }
