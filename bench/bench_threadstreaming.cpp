@@ -3,7 +3,7 @@
 // its 99th percentile, the CPU time of the whole run, and whether the final documents equal
 // one-shot renders of the same text. Software renderer, as on the test desktop; BENCH_NO_WINDOW=1
 // leaves the window unshown, to tell drawing from document work.
-#include "ui/thread/MarkdownBlockList.h"
+#include "ui/thread/StreamingMarkdown.h"
 #include "ui/thread/MarkdownDocument.h"
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
@@ -118,8 +118,8 @@ int main(int argc, char **argv)
     application.exec();
     MarkdownBlockList *blocks = nullptr;
     for (QQuickItem *item : allItems(flickable)) {
-        if (auto *model = qobject_cast<MarkdownBlockList *>(item->property("model").value<QObject *>()))
-            blocks = model;
+        for (StreamingMarkdown *streamed : item->findChildren<StreamingMarkdown *>(Qt::FindDirectChildrenOnly))
+            blocks = &streamed->blockList();
     }
     if (!blocks) {
         std::fprintf(stderr, "no streaming view found\n");

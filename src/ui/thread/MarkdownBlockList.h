@@ -3,7 +3,6 @@
 #include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 // A reply being streamed in, as one row per top-level Markdown block, so that each block gets its
 // own text view: a new character changes only the last block's view, however long the reply is.
@@ -11,7 +10,6 @@
 class MarkdownBlockList : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
 
 public:

@@ -196,10 +196,13 @@ Item {
                     Column {
                         objectName: "streamingMarkdown"
 
+                        StreamingMarkdown {
+                            id: streamed
+
+                            markdown: part.modelData.text
+                        }
                         Repeater {
-                            model: MarkdownBlockList {
-                                markdown: part.modelData.text
-                            }
+                            model: streamed.blocks
 
                             TextEdit {
                                 id: blockEdit

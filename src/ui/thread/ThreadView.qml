@@ -43,6 +43,38 @@ Item {
         scrollToBottom.restart();
     }
 
+    // The panel takes the thread's size, as a window hosting a view would: between 440 and 840
+    // wide, never lower than the list and the bar, and exactly the bar's height while the thread
+    // is empty.
+    Binding {
+        when: root.Window.window !== null
+        target: root.Window.window
+        property: "minimumWidth"
+        value: ThreadStyle.threadMinWidth
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        when: root.Window.window !== null
+        target: root.Window.window
+        property: "maximumWidth"
+        value: ThreadStyle.threadMaxWidth
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        when: root.Window.window !== null
+        target: root.Window.window
+        property: "minimumHeight"
+        value: root.implicitHeight
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        when: root.Window.window !== null && !root.hasMessages
+        target: root.Window.window
+        property: "height"
+        value: root.implicitHeight
+        restoreMode: Binding.RestoreNone
+    }
+
     VisualEffectView {
         anchors.fill: parent
         anchors.margins: -1

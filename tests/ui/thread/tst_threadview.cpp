@@ -286,8 +286,11 @@ void ThreadViewTest::windowCaptureTypeComesFromThePopover()
     click(harness.window(), windowRow);
     QCOMPARE(bar->captureType(), QStringLiteral("window"));
 
+    QTRY_VERIFY(!findItem(harness.window()->contentItem(), "captureTypePopover")
+                || !findItem(harness.window()->contentItem(), "captureTypeWindow")->isVisible());
+    QCOMPARE(findItem(view, "screenshotButton")->property("symbol").toString(), QStringLiteral("macwindow.and.cursorarrow"));
     QSignalSpy finished(bar, &InputBarController::captureFinished);
-    QTest::keyClick(harness.window(), Qt::Key_1, Qt::ControlModifier);
+    click(harness.window(), findItem(view, "screenshotButton"));
     QVERIFY(finished.wait());
     QFile arguments(m_documents.filePath("arguments"));
     QVERIFY(arguments.open(QIODevice::ReadOnly));
