@@ -14,7 +14,7 @@ constexpr QSize windowSize(800, 460);
 } // namespace
 
 PermissionsWindowController::PermissionsWindowController(QQmlEngine &engine, QObject *parent)
-    : QObject(parent), m_window(std::make_unique<QQuickWindow>())
+    : QObject(parent), m_engine(engine), m_window(std::make_unique<QQuickWindow>())
 {
     m_window->setTitle(QStringLiteral("Corvane"));
     m_window->resize(windowSize);
@@ -23,20 +23,28 @@ PermissionsWindowController::PermissionsWindowController(QQmlEngine &engine, QOb
         frame.moveCenter(screen->geometry().center());
         m_window->setPosition(frame.topLeft());
     }
-    QQuickItem *view = QmlViewLoader::create(engine, QStringLiteral("Corvane.Shell"), QStringLiteral("PermissionsView"),
-                                             {{QStringLiteral("window"), QVariant::fromValue<QObject *>(m_window.get())}},
-                                             *m_window);
-    if (view) {
-        view->setSize(windowSize);
-        connect(m_window.get(), &QWindow::widthChanged, view, [view, window = m_window.get()] { view->setSize(window->size()); });
-        connect(m_window.get(), &QWindow::heightChanged, view, [view, window = m_window.get()] { view->setSize(window->size()); });
-    }
+}
+
+void PermissionsWindowController::ensureView()
+{
+    // Made at the first showing: most launches never show the window.
+    if (m_view)
+        return;
+    m_view = QmlViewLoader::create(m_engine, QStringLiteral("Corvane.Shell"), QStringLiteral("PermissionsView"),
+                                   {{QStringLiteral("window"), QVariant::fromValue<QObject *>(m_window.get())}}, *m_window);
+    if (!m_view)
+        return;
+    m_view->setSize(m_window->size());
+    QQuickItem *view = m_view;
+    connect(m_window.get(), &QWindow::widthChanged, view, [view, window = m_window.get()] { view->setSize(window->size()); });
+    connect(m_window.get(), &QWindow::heightChanged, view, [view, window = m_window.get()] { view->setSize(window->size()); });
 }
 
 PermissionsWindowController::~PermissionsWindowController() = default;
 
 void PermissionsWindowController::showWindow()
 {
+    ensureView();
     m_window->show();
     m_window->raise();
 }

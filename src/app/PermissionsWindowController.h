@@ -7,11 +7,13 @@
 #include <memory>
 
 class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 
 // The onboarding window that walks through the four privacy permissions (PermissionsView of
 // Corvane.Shell): 800 x 460, centred on the primary screen, titled and closable. Each controller
-// makes and owns its own window. Lives on the GUI thread.
+// makes and owns its own window; the view in it is made when it is first shown. Lives on the GUI
+// thread.
 class PermissionsWindowController : public QObject, public PermissionsWindowPresenter
 {
     Q_OBJECT
@@ -29,5 +31,9 @@ public:
     void showPermissionsWindow() override;
 
 private:
+    void ensureView();
+
+    QQmlEngine &m_engine;
     std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_view = nullptr;
 };

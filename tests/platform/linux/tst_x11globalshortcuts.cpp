@@ -18,6 +18,7 @@ constexpr xcb_keysym_t spaceKeysym = 0x20;
 constexpr xcb_keysym_t capsLockKeysym = 0xffe5;
 constexpr xcb_keysym_t numLockKeysym = 0xff7f;
 constexpr xcb_keysym_t f5Keysym = 0xffc2;
+constexpr xcb_keysym_t f7Keysym = 0xffc4;
 
 const QKeyCombination altSpace(Qt::AltModifier, Qt::Key_Space);
 const QKeyCombination altShiftSpace(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Space);
@@ -130,14 +131,16 @@ private slots:
 
     void ungrabbedCombinationIsNoLongerReported()
     {
+        // Once given back, a key goes to the focused window: one that no window manager binds.
+        const QKeyCombination shiftF7(Qt::ShiftModifier, Qt::Key_F7);
         X11GlobalShortcuts shortcuts;
-        QVERIFY(shortcuts.grab(altSpace));
-        shortcuts.ungrab(altSpace);
+        QVERIFY(shortcuts.grab(shiftF7));
+        shortcuts.ungrab(shiftF7);
         QSignalSpy released(&shortcuts, &GlobalShortcuts::released);
         OtherClient keyboard;
-        keyboard.press(altKeysym);
-        keyboard.tap(spaceKeysym);
-        keyboard.release(altKeysym);
+        keyboard.press(shiftKeysym);
+        keyboard.tap(f7Keysym);
+        keyboard.release(shiftKeysym);
         QVERIFY(!released.wait(300));
     }
 
