@@ -13,7 +13,8 @@ development_host="http://127.0.0.1:3000"
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$prefix"
-cmake --build build --parallel "$(nproc)" --target corvane corvane-devserver
+# What the install puts into the prefix.
+cmake --build build --parallel "$(nproc)" --target corvane corvane-devserver corvane-screenshot
 cmake --install build
 
 app_id=$(sed -n 's/^CORVANE_APPLICATION_ID:STRING=//p' build/CMakeCache.txt)

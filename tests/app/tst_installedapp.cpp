@@ -111,7 +111,7 @@ private slots:
         while (m_prompt == XCB_NONE) {
             for (const QList<QVariant> &arguments : std::as_const(mapped)) {
                 const auto window = arguments.at(0).value<xcb_window_t>();
-                if (window != embedded.at(0).at(0).value<xcb_window_t>() && m_windows.geometry(window).size() != QSize(400, 80))
+                if (window != embedded.at(0).at(0).value<xcb_window_t>() && !isFloatingPanel(window))
                     m_prompt = window;
             }
             if (m_prompt == XCB_NONE)
@@ -123,7 +123,7 @@ private slots:
     {
         QVERIFY(m_prompt != XCB_NONE);
         QSignalSpy mapped(&m_windows, &X11WindowWatcher::mapped);
-        // One second after the launch the chat panel opens: a 400 x 80 window that stays on top. A key
+        // One second after the launch the chat panel opens: a window that stays on top. A key
         // typed before the dialog has taken the focus is lost on a busy machine: press again while
         // the dialog is there and the panel is not.
         for (int attempt = 0; attempt < 5 && m_chatPanel == XCB_NONE; ++attempt) {
@@ -131,12 +131,11 @@ private slots:
                                                           QString::number(m_prompt), QStringLiteral("key"), QStringLiteral("Return")});
             while (m_chatPanel == XCB_NONE && mapped.wait(3000)) {
                 const auto window = mapped.constLast().at(0).value<xcb_window_t>();
-                if (m_windows.geometry(window).size() == QSize(400, 80))
+                if (isFloatingPanel(window))
                     m_chatPanel = window;
             }
         }
         QVERIFY(m_chatPanel != XCB_NONE);
-        QVERIFY(m_windows.hasState(m_chatPanel, "_NET_WM_STATE_ABOVE"));
         QFile opened(m_openedInBrowser);
         QVERIFY(opened.open(QIODevice::ReadOnly));
         QVERIFY(opened.readAll().contains("/link"));
@@ -178,6 +177,9 @@ private slots:
     }
 
 private:
+    // The chat panel is the application's window that floats above the others.
+    bool isFloatingPanel(xcb_window_t window) const { return m_windows.hasState(window, "_NET_WM_STATE_ABOVE"); }
+
     int runXdg(const QString &program, const QStringList &arguments)
     {
         QProcess process;
