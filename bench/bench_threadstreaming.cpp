@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     // Each block's view holds exactly the one-shot render of its source, and the sources add
     // up to the whole reply.
     const CodeBlockHighlighter light{TextOutputFormat(CodeTheme::lightPreset())};
-    bool identical = blocks->sources().join(QString()) == reply + u'\n';
+    bool identical = blocks->sources().join(QString()) == reply;
     int blockViews = 0;
     for (QQuickItem *edit : allItems(flickable)) {
         if (!edit->property("source").isValid() || !edit->property("textDocument").isValid())

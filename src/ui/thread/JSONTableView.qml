@@ -41,7 +41,8 @@ GridLayout {
                     selectByMouse: true
                     text: cell.row.name
                     color: ThreadStyle.corvaneGray
-                    topPadding: 4
+                    // Level with the text inside an editor's border.
+                    topPadding: ["textField", "secureField", "dropdown", "dateEditor"].indexOf(cell.row.editor) >= 0 ? 4 : 0
                 }
             }
             Component {

@@ -386,15 +386,43 @@ private:
     bool m_reuseCurrentBlock;
 };
 
-// The source lines of a top-level block, from its first line to the line before the next block.
-QString sourceOf(const QList<QStringView> &lines, int firstLine, int nextFirstLine)
+// Where each line starts, counted as the parser counts them: "\n", "\r\n" and a lone "\r" end a line.
+QList<qsizetype> lineStarts(const QString &text)
 {
-    QString source;
-    for (int line = qMax(1, firstLine); line < nextFirstLine && line <= lines.size(); ++line) {
-        source += lines[line - 1];
-        source += u'\n';
+    QList<qsizetype> starts{0};
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n')
+            ++index;
+        if (text[index] == u'\n' || text[index] == u'\r')
+            starts.append(index + 1);
     }
-    return source;
+    return starts;
+}
+
+// The exact text of each top-level block, from its first line up to the next block's first line.
+// Lines are numbered from 1.
+QStringList sourcesOf(const QString &text, const QList<int> &startLines)
+{
+    const QList<qsizetype> starts = lineStarts(text);
+    const auto offsetOf = [&](int line) { return line - 1 < starts.size() ? starts[line - 1] : text.size(); };
+    QStringList sources;
+    for (qsizetype index = 0; index < startLines.size(); ++index) {
+        const qsizetype begin = offsetOf(startLines[index]);
+        const qsizetype end = index + 1 < startLines.size() ? offsetOf(startLines[index + 1]) : text.size();
+        sources.append(text.mid(begin, end - begin));
+    }
+    return sources;
+}
+
+// Whether the blocks' first lines split the text into consecutive pieces. A table made from a
+// paragraph's last lines can report the paragraph's first line, and such texts are rendered whole.
+bool startsAreOrdered(const QList<int> &startLines)
+{
+    for (qsizetype index = 0; index < startLines.size(); ++index) {
+        if (startLines[index] < 1 || (index > 0 && startLines[index] <= startLines[index - 1]))
+            return false;
+    }
+    return true;
 }
 
 // A link reference definition anywhere changes links before it: such texts are rendered whole.
@@ -422,18 +450,24 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
         document.setDefaultFont(font);
     }
     QList<cmark_node *> nodes;
-    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
+    QList<int> startLines;
+    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
         nodes.append(node);
-    const QList<QStringView> lines = QStringView(markdown).split(u'\n');
+        startLines.append(cmark_node_get_start_line(node));
+    }
+    const bool ordered = startsAreOrdered(startLines);
     QList<RenderedBlock> blocks;
-    for (qsizetype index = 0; index < nodes.size(); ++index) {
-        const int next = index + 1 < nodes.size() ? cmark_node_get_start_line(nodes[index + 1]) : int(lines.size()) + 1;
-        blocks.append({sourceOf(lines, cmark_node_get_start_line(nodes[index]), next), 0, false});
+    if (ordered) {
+        for (const QString &source : sourcesOf(markdown, startLines))
+            blocks.append({source, 0, false});
+    } else {
+        blocks.resize(nodes.size()); // rendered whole: their sources are never compared
     }
 
     // Blocks whose source is unchanged keep their rendering, up to the first that changed.
     qsizetype kept = 0;
-    const bool sameDocument = m_document == &document && m_revision == document.revision() && !hasLinkReferenceDefinition(markdown);
+    const bool sameDocument = m_document == &document && m_revision == document.revision()
+                              && !hasLinkReferenceDefinition(markdown) && ordered;
     if (sameDocument) {
         while (kept < blocks.size() && kept < m_rendered.size() && blocks[kept].source == m_rendered[kept].source)
             ++kept;
@@ -488,11 +522,9 @@ QStringList MarkdownDocumentBuilder::topLevelSources(const QString &markdown)
     QList<int> startLines;
     for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
         startLines.append(cmark_node_get_start_line(node));
-    const QList<QStringView> lines = QStringView(markdown).split(u'\n');
-    QStringList sources;
-    for (qsizetype index = 0; index < startLines.size(); ++index)
-        sources.append(sourceOf(lines, startLines[index], index + 1 < startLines.size() ? startLines[index + 1] : int(lines.size()) + 1));
-    return sources;
+    if (!startsAreOrdered(startLines))
+        return {markdown};
+    return sourcesOf(markdown, startLines);
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)

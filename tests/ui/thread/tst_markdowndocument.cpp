@@ -234,6 +234,9 @@ void MarkdownDocumentTest::streamedRenderEqualsOneShot_data()
     QTest::newRow("lazy quote") << "> a\nb\n\nc";
     QTest::newRow("table after text") << "x\n| h |\n|---|\n| v |\n";
     QTest::newRow("reference definition") << "[a][r] here\n\n[r]: https://example.org\n";
+    QTest::newRow("table made of a paragraph's last lines")
+        << QString::fromUtf8("# Title\n\n\xd3" "ext*, `c *t*\n| a b |\n|---|--:|\n| 1 uote\n\v---\n<b>h\n\n```c\n\n");
+    QTest::newRow("carriage returns end lines") << QString::fromUtf8("\r\0Ti\r\n\r\n# h\rpara\r\r- a", 17);
     QTest::newRow("tasks and code in items") << "- [ ] a\n- [x] b\n\n  ```\n  x\n  ```\n1. n";
 }
 
@@ -249,6 +252,12 @@ void MarkdownDocumentTest::streamedRenderEqualsOneShot()
         MarkdownDocumentBuilder::build(oneShot, text, lightHighlighter);
         QVERIFY2(streamed.toHtml() == oneShot.toHtml(), qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
     }
+    // In two steps, as a reply that arrives in larger pieces.
+    QTextDocument twoSteps;
+    MarkdownDocumentBuilder steps;
+    steps.render(twoSteps, markdown.left(markdown.size() / 2), lightHighlighter);
+    steps.render(twoSteps, markdown, lightHighlighter);
+    QCOMPARE(twoSteps.toHtml(), streamed.toHtml());
 }
 
 void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
@@ -260,7 +269,7 @@ void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
     for (qsizetype length = 1; length <= text.size(); ++length) {
         blocks.setMarkdown(text.left(length));
         blocks.flush();
-        QCOMPARE(blocks.sources().join(QString()), text.left(length) + u'\n');
+        QCOMPARE(blocks.sources().join(QString()), text.left(length));
         for (const QList<QVariant> &change : changed) // only the last block, or the one before a new one
             QVERIFY(change.at(0).toModelIndex().row() >= blocks.rowCount() - 2);
         changed.clear();
@@ -268,6 +277,9 @@ void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
     QCOMPARE(blocks.rowCount(), 4);
     QVERIFY(inserted.size() >= 4);
     QCOMPARE(blocks.data(blocks.index(2), MarkdownBlockList::SourceRole).toString(), QStringLiteral("```\ncode\n```\n\n"));
+    blocks.setMarkdown(QStringLiteral("a\r\rb\r\n\r\nc"));
+    blocks.flush();
+    QCOMPARE(blocks.sources(), (QStringList{"a\r\r", "b\r\n\r\n", "c"}));
 }
 
 QTEST_MAIN(MarkdownDocumentTest)
