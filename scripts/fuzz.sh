@@ -8,7 +8,7 @@ seconds=${1:-30}
 scripts/install-deps.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCORVANE_BUILD_FUZZERS=ON -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF -DCORVANE_WERROR=ON
-targets="jsonvalue integrationspecs rawupload toolsresponse captureresponse streamingtext callbackurl setcookie crashreportdsn markdown"
+targets="jsonvalue integrationspecs rawupload toolsresponse captureresponse streamingtext callbackurl setcookie crashreportdsn markdown appcastfeed"
 cmake --build build-fuzz --parallel "$(nproc)" --target $(printf 'fuzz_%s ' $targets)
 
 export ASAN_OPTIONS=detect_leaks=1

@@ -67,6 +67,14 @@ void KeyboardShortcuts::reset(const KeyboardShortcutName &name)
     emit shortcutChanged(name.rawValue);
 }
 
+bool KeyboardShortcuts::isAvailable(const KeyboardShortcutName &name) const
+{
+    const auto registration = m_registrations.constFind(name.rawValue);
+    if (registration == m_registrations.cend())
+        return true;
+    return !shortcut(name) || registration->grabbed.has_value();
+}
+
 void KeyboardShortcuts::regrab(Registration &registration)
 {
     const std::optional<QKeyCombination> wanted = shortcut(registration.name);

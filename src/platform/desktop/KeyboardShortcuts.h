@@ -36,6 +36,9 @@ public:
     void setShortcut(const KeyboardShortcutName &name, std::optional<QKeyCombination> combination);
     // Forgets the user's combination: the default holds again.
     void reset(const KeyboardShortcutName &name);
+    // False when the name's handlers wait for a combination that the desktop refused (another
+    // program holds it); true otherwise, also for a name without handlers or combination.
+    bool isAvailable(const KeyboardShortcutName &name) const;
 
 signals:
     void shortcutChanged(const QString &rawValue);

@@ -101,7 +101,7 @@ Item {
         Item {
             implicitWidth: 1
         }
-        Switch {
+        SettingsSwitch {
             id: openAtLoginSwitch
 
             objectName: "openAtLoginSwitch"
@@ -116,7 +116,7 @@ Item {
         Item {
             implicitWidth: 1
         }
-        Switch {
+        SettingsSwitch {
             id: localhostSwitch
 
             objectName: "localhostApiSwitch"

@@ -12,7 +12,7 @@ FocusScope {
     property bool isRecording: false
 
     implicitWidth: 180
-    implicitHeight: 26
+    implicitHeight: 26 + (unavailable.visible ? unavailable.implicitHeight + 2 : 0)
 
     ShortcutSetting {
         id: setting
@@ -22,10 +22,11 @@ FocusScope {
         id: field
 
         objectName: "shortcutField"
-        anchors.fill: parent
+        width: parent.width
+        height: 26
         radius: 6
         color: ThreadStyle.isDark ? Qt.rgba(1, 1, 1, 0.1) : "white"
-        border.color: root.isRecording ? ThreadStyle.accentColor : ThreadStyle.gray(0.5)
+        border.color: root.isRecording ? ThreadStyle.accentColor : (setting.isAvailable ? ThreadStyle.gray(0.5) : "#ff3b30")
         border.width: root.isRecording ? 2 : 1
 
         Label {
@@ -56,6 +57,16 @@ FocusScope {
                 color: ThreadStyle.corvaneGray
             }
         }
+    }
+    Label {
+        id: unavailable
+
+        objectName: "shortcutUnavailable"
+        y: field.height + 2
+        visible: !root.isRecording && !setting.isAvailable
+        text: qsTr("Not available: another program uses this shortcut")
+        font.pixelSize: 11
+        color: "#ff3b30"
     }
     Item {
         id: keyCatcher

@@ -63,6 +63,13 @@ QString ShortcutSetting::text() const
     return combination ? QKeySequence(*combination).toString(QKeySequence::NativeText) : QString();
 }
 
+bool ShortcutSetting::isAvailable() const
+{
+    const std::optional<KeyboardShortcutName> name = shortcutName(m_name);
+    KeyboardShortcuts *all = shortcuts();
+    return !name || !all || all->isAvailable(*name);
+}
+
 bool ShortcutSetting::record(int key, int modifiers)
 {
     const std::optional<KeyboardShortcutName> name = shortcutName(m_name);

@@ -14,6 +14,8 @@ class ShortcutSetting : public QObject
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     // Empty when the user removed the shortcut.
     Q_PROPERTY(QString text READ text NOTIFY changed)
+    // False while another program holds the combination.
+    Q_PROPERTY(bool isAvailable READ isAvailable NOTIFY changed)
 
 public:
     explicit ShortcutSetting(QObject *parent = nullptr);
@@ -21,6 +23,7 @@ public:
     QString name() const { return m_name; }
     void setName(const QString &name);
     QString text() const;
+    bool isAvailable() const;
 
     // A key press as the recorder saw it; modifier keys alone are not a combination. True when
     // the press made a new shortcut.

@@ -98,6 +98,7 @@ Item {
                 visible: root.stateName === "updateAvailable" && root.checker.releaseNotes.length > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: 140
+                contentWidth: availableWidth
 
                 TextArea {
                     objectName: "releaseNotes"
@@ -124,11 +125,24 @@ Item {
                     onClicked: root.checker.closeDialog()
                 }
                 Button {
+                    id: downloadButton
+
                     objectName: "downloadButton"
                     visible: root.stateName === "updateAvailable"
                     text: qsTr("Download")
-                    highlighted: true
                     onClicked: root.checker.openDownload()
+
+                    contentItem: Label {
+                        text: downloadButton.text
+                        horizontalAlignment: Text.AlignHCenter
+                        color: "white"
+                    }
+                    background: Rectangle {
+                        implicitWidth: 80
+                        implicitHeight: 26
+                        radius: 5
+                        color: downloadButton.down ? Qt.darker(ThreadStyle.accentColor, 1.15) : ThreadStyle.accentColor
+                    }
                 }
                 Button {
                     objectName: "okButton"

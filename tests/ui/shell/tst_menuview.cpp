@@ -13,7 +13,9 @@
 #include "settings/ServiceSettings.h"
 #include "ui/shell/MenuActions.h"
 
+#include <QQmlComponent>
 #include <QSignalSpy>
+#include <QtMath>
 #include <QStandardPaths>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -74,6 +76,7 @@ private slots:
     void versionText();
     void showsTheGlobalShortcuts();
     void updatesItemFollowsTheUpdater();
+    void openWindowFollowsThePrompt();
 
 private:
     QQuickItem *createMenu(ShellViewHarness &harness);
@@ -336,6 +339,38 @@ void MenuViewTest::updatesItemFollowsTheUpdater()
     QVERIFY(item->isEnabled());
     clickItem(item);
     QCOMPARE(m_updater.checkCount(), 1);
+}
+
+void MenuViewTest::openWindowFollowsThePrompt()
+{
+    // The tray window is sized once, when it opens, as MenuBarExtra does.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import Corvane.Shell\nMenuView {}\n", QUrl());
+    QObject recorder;
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{"core", QVariant::fromValue<QObject *>(m_core)}, {"appState", QVariant::fromValue<QObject *>(m_appState)},
+         {"screenRecorder", QVariant::fromValue<QObject *>(&recorder)}, {"screenshotCapturer", QVariant::fromValue<QObject *>(&recorder)},
+         {"meetingTargetId", 1}, {"dismissedMeetingTargetId", 0}}));
+    auto *menu = qobject_cast<QQuickItem *>(object.get());
+    QVERIFY2(menu, qPrintable(component.errorString()));
+    QQuickWindow window;
+    menu->setParentItem(window.contentItem());
+    const QSize closedSize(qCeil(menu->implicitWidth()), qCeil(menu->implicitHeight()));
+    menu->setSize(closedSize);
+    window.resize(closedSize);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The layout takes the prompt's size when it is next polished.
+    QSignalSpy widthChanges(&window, &QWindow::widthChanged);
+    m_core->setMeetingTarget(ScreenRecordingTarget::window(meetingWindow(3)));
+    QVERIFY(waitForCount(widthChanges, 1));
+    QCOMPARE(window.size(), QSize(qCeil(menu->implicitWidth()), qCeil(menu->implicitHeight())));
+    QCOMPARE(window.width(), 340 + 12);
+    QCOMPARE(menu->size(), QSizeF(window.size()));
+    QVERIFY(window.size() != closedSize);
 }
 
 QTEST_MAIN(MenuViewTest)

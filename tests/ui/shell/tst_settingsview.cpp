@@ -63,6 +63,7 @@ private slots:
     void loginSwitchReportsFailuresAndKeepsTheUsersValue();
     void localhostSwitchWritesAndRemovesTheServerHost();
     void recorderStoresTheChatShortcutOnly();
+    void recorderShowsACombinationAnotherProgramHolds();
 
 private:
     QQuickItem *createView(ShellViewHarness &harness);
@@ -226,6 +227,26 @@ void SettingsViewTest::recorderStoresTheChatShortcutOnly()
     QVERIFY(m_grabs.grabbed().contains(recorded));
     QCOMPARE(KeyboardShortcuts::shared().shortcut(ShortcutNames::startRecording()), recordShortcut);
     KeyboardShortcuts::shared().reset(ShortcutNames::toggleChat());
+}
+
+void SettingsViewTest::recorderShowsACombinationAnotherProgramHolds()
+{
+    const QKeyCombination taken(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T);
+    m_grabs.refuse(taken);
+    ShellViewHarness harness;
+    QQuickItem *view = createView(harness);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *recorder = findItem(view, "chatShortcutRecorder");
+    QVERIFY(!isShown(findItem(recorder, "shortcutUnavailable")));
+
+    clickItem(findItem(recorder, "shortcutField"));
+    QTest::keyClick(harness.window(), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    // Stored all the same, so that the grab is tried again on the next start.
+    QCOMPARE(KeyboardShortcuts::shared().shortcut(ShortcutNames::toggleChat()), std::optional<QKeyCombination>(taken));
+    QVERIFY(isShown(findItem(recorder, "shortcutUnavailable")));
+
+    KeyboardShortcuts::shared().reset(ShortcutNames::toggleChat());
+    QVERIFY(!isShown(findItem(recorder, "shortcutUnavailable")));
 }
 
 QTEST_MAIN(SettingsViewTest)
