@@ -2,7 +2,6 @@
 
 #include <atspi/atspi.h>
 
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -194,14 +193,6 @@ std::optional<AccessibleUi::Place> AccessibleUi::find(const QString &name, const
     return found.constFirst();
 }
 
-std::optional<AccessibleUi::Place> AccessibleUi::find(const QRegularExpression &name, const QString &roleName) const
-{
-    const QList<Place> found = matching([&](const QString &candidate) { return name.match(candidate).hasMatch(); }, roleName, false);
-    if (found.isEmpty())
-        return std::nullopt;
-    return found.constFirst();
-}
-
 QList<AccessibleUi::Place> AccessibleUi::findAll(const QString &name, const QString &roleName) const
 {
     return matching([&](const QString &candidate) { return candidate == name; }, roleName, true);
@@ -226,28 +217,6 @@ QList<AccessibleUi::Place> AccessibleUi::matching(const std::function<bool(const
         if (const std::optional<Place> place = placeOf(element, window))
             found.append(*place);
         return !all && !found.isEmpty();
-    });
-    g_object_unref(root);
-    return found;
-}
-
-std::optional<AccessibleUi::Place> AccessibleUi::findAfter(const QRegularExpression &anchorName, const QString &roleName) const
-{
-    AtspiAccessible *root = application();
-    if (!root)
-        return std::nullopt;
-    bool anchorSeen = false;
-    std::optional<Place> found;
-    visitWindows(root, [&](AtspiAccessible *element, AtspiAccessible *window) {
-        GError *error = nullptr;
-        if (!anchorSeen) {
-            anchorSeen = anchorName.match(takeString(atspi_accessible_get_name(element, &error), error)).hasMatch();
-            return false;
-        }
-        if (takeString(atspi_accessible_get_role_name(element, &error), error) != roleName)
-            return false;
-        found = placeOf(element, window);
-        return found.has_value();
     });
     g_object_unref(root);
     return found;

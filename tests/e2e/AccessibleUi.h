@@ -8,8 +8,6 @@
 #include <functional>
 #include <optional>
 
-class QRegularExpression;
-
 typedef struct _AtspiAccessible AtspiAccessible;
 
 // What another process's windows show, read over AT-SPI the way a screen reader reads it: the
@@ -34,12 +32,8 @@ public:
 
     // The first showing element named exactly so; none when there is none yet.
     std::optional<Place> find(const QString &name, const QString &roleName = {}) const;
-    std::optional<Place> find(const QRegularExpression &name, const QString &roleName) const;
     // Every showing element named so, in tree order.
     QList<Place> findAll(const QString &name, const QString &roleName = {}) const;
-    // The first showing element of that role after the first one whose name matches; for buttons
-    // that show only an icon beside a label.
-    std::optional<Place> findAfter(const QRegularExpression &anchorName, const QString &roleName) const;
     // The names and texts of every showing element, in tree order.
     QStringList texts() const;
     // Role, name, text and place of every showing element, for failure messages.
@@ -51,7 +45,7 @@ signals:
 
 private:
     AtspiAccessible *application() const;
-    // The showing elements named so (any name when empty and a role is given), the first or all.
+    // The showing elements whose name passes isNamed, of that role (any when empty): the first or all.
     QList<Place> matching(const std::function<bool(const QString &)> &isNamed, const QString &roleName, bool all) const;
 
     qint64 m_processId;

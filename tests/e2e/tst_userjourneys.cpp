@@ -11,7 +11,6 @@
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,13 +102,10 @@ private slots:
         m_serverHost = QString::fromUtf8(m_devServer.readLine().trimmed()).section(u' ', -1);
         QVERIFY(m_serverHost.startsWith(u"http://127.0.0.1:"));
 
-        // A user of their own, with their own Documents folder; the runtime folder stays the
-        // session's: the audio server and the single-instance socket live there.
+        // A user of their own; the runtime folder stays the session's: the audio server and the
+        // single-instance socket live there.
         const QString config = m_root.filePath(QStringLiteral("config"));
         const QString data = m_root.filePath(QStringLiteral("data"));
-        m_documents = m_root.filePath(QStringLiteral("documents"));
-        QVERIFY(QDir().mkpath(m_documents));
-        QVERIFY(writeFile(config + QStringLiteral("/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + m_documents.toUtf8() + "\"\n"));
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
@@ -304,7 +300,6 @@ private:
     QTemporaryDir m_root;
     QString m_prefix;
     QString m_storage;
-    QString m_documents;
     QString m_serverHost;
     QString m_settingsFile;
     QString m_openedInBrowser;
