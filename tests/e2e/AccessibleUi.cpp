@@ -2,6 +2,7 @@
 
 #include <atspi/atspi.h>
 
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -191,6 +192,36 @@ std::optional<AccessibleUi::Place> AccessibleUi::find(const QString &name, const
     if (found.isEmpty())
         return std::nullopt;
     return found.constFirst();
+}
+
+std::optional<AccessibleUi::Place> AccessibleUi::find(const QRegularExpression &name, const QString &roleName) const
+{
+    const QList<Place> found = matching([&](const QString &candidate) { return name.match(candidate).hasMatch(); }, roleName, false);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.constFirst();
+}
+
+std::optional<AccessibleUi::Place> AccessibleUi::findAfter(const QRegularExpression &anchorName, const QString &roleName) const
+{
+    AtspiAccessible *root = application();
+    if (!root)
+        return std::nullopt;
+    bool anchorSeen = false;
+    std::optional<Place> found;
+    visitWindows(root, [&](AtspiAccessible *element, AtspiAccessible *window) {
+        GError *error = nullptr;
+        if (!anchorSeen) {
+            anchorSeen = anchorName.match(takeString(atspi_accessible_get_name(element, &error), error)).hasMatch();
+            return false;
+        }
+        if (takeString(atspi_accessible_get_role_name(element, &error), error) != roleName)
+            return false;
+        found = placeOf(element, window);
+        return found.has_value();
+    });
+    g_object_unref(root);
+    return found;
 }
 
 QList<AccessibleUi::Place> AccessibleUi::findAll(const QString &name, const QString &roleName) const

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QRegularExpression;
+
 typedef struct _AtspiAccessible AtspiAccessible;
 
 // What another process's windows show, read over AT-SPI the way a screen reader reads it: the
@@ -32,6 +34,10 @@ public:
 
     // The first showing element named exactly so; none when there is none yet.
     std::optional<Place> find(const QString &name, const QString &roleName = {}) const;
+    std::optional<Place> find(const QRegularExpression &name, const QString &roleName) const;
+    // The first showing element of that role after the first one whose name matches: for buttons
+    // that show only an icon, found by the label beside them.
+    std::optional<Place> findAfter(const QRegularExpression &anchorName, const QString &roleName) const;
     // Every showing element named so, in tree order.
     QList<Place> findAll(const QString &name, const QString &roleName = {}) const;
     // The names and texts of every showing element, in tree order.

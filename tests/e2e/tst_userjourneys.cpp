@@ -11,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,9 +80,8 @@ private:
 } // namespace
 
 // A user's journeys through the installed program on the test desktop, driven by pointer and keys:
-// linking the account, chatting from the tray, recording a window, answering a meeting prompt and
-// changing settings. The journeys run in order on one running program against the development
-// backend program.
+// linking the account, chatting from the tray and recording a window chosen in the picker. The
+// journeys run in order on one running program against the development backend program.
 class TestUserJourneys : public QObject
 {
     Q_OBJECT
@@ -102,10 +102,13 @@ private slots:
         m_serverHost = QString::fromUtf8(m_devServer.readLine().trimmed()).section(u' ', -1);
         QVERIFY(m_serverHost.startsWith(u"http://127.0.0.1:"));
 
-        // A user of their own; the runtime folder stays the session's: the audio server and the
-        // single-instance socket live there.
+        // A user of their own, with their own Documents folder; the runtime folder stays the
+        // session's: the audio server and the single-instance socket live there.
         const QString config = m_root.filePath(QStringLiteral("config"));
         const QString data = m_root.filePath(QStringLiteral("data"));
+        m_documents = m_root.filePath(QStringLiteral("documents"));
+        QVERIFY(QDir().mkpath(m_documents));
+        QVERIFY(writeFile(config + QStringLiteral("/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + m_documents.toUtf8() + "\"\n"));
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
@@ -134,6 +137,7 @@ private slots:
                                                   QStringLiteral("x-scheme-handler/corvane")}),
                  0);
         m_browserWatcher.addPath(m_openedInBrowser);
+        m_files.addPath(m_documents);
 
         awaitTask(m_keychain.remove(Authentication::accessTokenKey));
     }
@@ -179,7 +183,7 @@ private slots:
         QVERIFY(m_trayIcon != XCB_NONE);
         // Hide the panel the launch opened, so that the menu is the way back to it.
         hideChatPanel();
-        QVERIFY(clickAt(m_places.geometry(m_trayIcon).center()));
+        openMenu();
         // The menu opens below the icon, on its side of the screen.
         std::optional<AccessibleUi::Place> showItem;
         QVERIFY(waitUntil([&] { return isShown(showItem = m_ui->find(QStringLiteral("Show Corvane"), label)); }));
@@ -205,7 +209,74 @@ private slots:
                  QStringLiteral("You wrote:\n\n> hello from a journey\n\nHere it is as a code block:\n\n```text\nhello from a journey\n```\n"));
     }
 
+    void recordsAWindowChosenInThePicker()
+    {
+        QProcess notes;
+        QVERIFY(showWindow(notes, QStringLiteral("Journey notes")));
+        hideChatPanel();
+        // Record, by the shortcut that the menu shows beside the item.
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+space")}), 0);
+        QVERIFY(clickWhenShown(QRegularExpression(QStringLiteral("^Journey notes")), QStringLiteral("list item")));
+        QVERIFY(clickWhenShown(QStringLiteral("Share")));
+
+        // The toolbar counts the seconds of the recording.
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QRegularExpression(QStringLiteral("^0?0:0[1-9]$")), label)); }));
+        std::optional<AccessibleUi::Place> stop;
+        const QRegularExpression elapsed(QStringLiteral("^0?0:\\d\\d$"));
+        QVERIFY(waitUntil([&] { return isShown(stop = m_ui->findAfter(elapsed, QStringLiteral("push button"))); }));
+        QVERIFY(clickAt(*stop));
+
+        // The backend made a capture, its page opened, and the upload arrives whole.
+        expectUploadedWhole(1);
+        notes.terminate();
+        notes.waitForFinished();
+    }
+
 private:
+    // A window of another application, for choosing and recording. Not one of the test's own: the
+    // program reads the frontmost application's accessibility tree while the test reads the
+    // program's, and two processes waiting on each other's answers would stall both.
+    bool showWindow(QProcess &window, const QString &title)
+    {
+        window.start(QStringLiteral(CORVANE_TEST_ACCESSIBLE_WINDOW), {QStringLiteral("journey-window"), title});
+        return window.waitForStarted()
+               && xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                           u'^' + QRegularExpression::escape(title) + u'$'}) == 0;
+    }
+
+    void openMenu()
+    {
+        QVERIFY(clickAt(m_places.geometry(m_trayIcon).center()));
+    }
+
+    QStringList recordingsInDocuments() const
+    {
+        return QDir(m_documents).entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name);
+    }
+
+    // The capture's page was opened and its upload holds every byte of the newest recording.
+    void expectUploadedWhole(int captureNumber)
+    {
+        const QString capture = QStringLiteral("capture-%1").arg(captureNumber);
+        const QByteArray capturePage = (m_serverHost + QStringLiteral("/captures/") + capture).toUtf8();
+        QVERIFY(waitUntil([&] { return readFile(m_openedInBrowser).contains(capturePage); }));
+        const QString uploaded = m_storage + QStringLiteral("/recordings/") + capture + QStringLiteral(".mp4");
+        QDir().mkpath(QFileInfo(uploaded).absolutePath());
+        m_files.addPath(QFileInfo(uploaded).absolutePath());
+        QString recording;
+        QVERIFY(waitUntil([&] {
+            if (QFile::exists(uploaded) && !m_files.files().contains(uploaded))
+                m_files.addPath(uploaded);
+            const QStringList recordings = recordingsInDocuments();
+            if (recordings.isEmpty())
+                return false;
+            recording = QDir(m_documents).filePath(recordings.constLast());
+            const QByteArray bytes = readFile(recording);
+            return !bytes.isEmpty() && readFile(uploaded) == bytes;
+        }));
+        QVERIFY(readFile(recording).mid(4, 4) == "ftyp");
+    }
+
     int run(const QString &program, const QStringList &arguments)
     {
         QProcess process;
@@ -236,6 +307,8 @@ private:
             connect(&m_windows, &X11WindowWatcher::mapped, &loop, &QEventLoop::quit);
             connect(&m_windows, &X11WindowWatcher::unmapped, &loop, &QEventLoop::quit);
             connect(&m_browserWatcher, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
+            connect(&m_files, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
+            connect(&m_files, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
             expiry.start(std::max<qint64>(1, deadline.remainingTime()));
             loop.exec();
         }
@@ -300,10 +373,13 @@ private:
     QTemporaryDir m_root;
     QString m_prefix;
     QString m_storage;
+    QString m_documents;
     QString m_serverHost;
     QString m_settingsFile;
     QString m_openedInBrowser;
     QFileSystemWatcher m_browserWatcher;
+    // The Documents folder and the backend's uploads.
+    QFileSystemWatcher m_files;
     QProcessEnvironment m_environment;
     QProcess m_devServer;
     QProcess m_app;
