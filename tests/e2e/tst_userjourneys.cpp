@@ -80,8 +80,9 @@ private:
 } // namespace
 
 // A user's journeys through the installed program on the test desktop, driven by pointer and keys:
-// linking the account, chatting from the tray and recording a window chosen in the picker. The
-// journeys run in order on one running program against the development backend program.
+// linking the account, chatting from the tray, recording a window chosen in the picker and
+// capturing a meeting after its consent prompt. The journeys run in order on one running program
+// against the development backend program.
 class TestUserJourneys : public QObject
 {
     Q_OBJECT
@@ -232,6 +233,24 @@ private slots:
         notes.waitForFinished();
     }
 
+    void meetingWindowOpensTheMenuWithTheConsentPromptAndCaptureRecordsIt()
+    {
+        QProcess meeting;
+        QVERIFY(showWindow(meeting, QStringLiteral("Zoom Meeting")));
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QStringLiteral("Do you want to capture this meeting?"), label)); }));
+        QVERIFY(clickWhenShown(QStringLiteral("Capture")));
+        // The meeting's window is recorded without the picker.
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QRegularExpression(QStringLiteral("^0?0:0[1-9]$")), label)); }));
+        QVERIFY(!m_ui->find(QStringLiteral("Share")).has_value());
+        std::optional<AccessibleUi::Place> stop;
+        const QRegularExpression elapsed(QStringLiteral("^0?0:\\d\\d$"));
+        QVERIFY(waitUntil([&] { return isShown(stop = m_ui->findAfter(elapsed, QStringLiteral("push button"))); }));
+        QVERIFY(clickAt(*stop));
+        expectUploadedWhole(2);
+        meeting.terminate();
+        meeting.waitForFinished();
+    }
+
 private:
     // A window of another application, for choosing and recording. Not one of the test's own: the
     // program reads the frontmost application's accessibility tree while the test reads the
@@ -321,6 +340,23 @@ private:
     {
         std::optional<AccessibleUi::Place> place;
         if (!waitUntil([&] { return isShown(place = m_ui->find(name, roleName)); }))
+            return false;
+        return !click || clickAt(*place);
+    }
+
+    // Among equally named elements, the one in a shown window (the panel's hidden items keep
+    // their names).
+    bool clickWhenShown(const QString &name, const QString &roleName = QStringLiteral("push button"), bool click = true)
+    {
+        std::optional<AccessibleUi::Place> place;
+        const auto findShown = [&] {
+            for (const AccessibleUi::Place &candidate : m_ui->findAll(name, roleName)) {
+                if (isShown(candidate))
+                    place = candidate;
+            }
+            return place.has_value();
+        };
+        if (!waitUntil(findShown))
             return false;
         return !click || clickAt(*place);
     }
