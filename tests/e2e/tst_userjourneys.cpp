@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,7 +82,8 @@ private:
 
 // A user's journeys through the installed program on the test desktop, driven by pointer and keys:
 // linking the account, chatting from the tray, recording a window chosen in the picker and
-// capturing a meeting after its consent prompt. The journeys run in order on one running program
+// capturing a meeting after its consent prompt, and settings: a new chat shortcut and the localhost
+// switch. The journeys run in order on one running program
 // against the development backend program.
 class TestUserJourneys : public QObject
 {
@@ -139,6 +141,7 @@ private slots:
                  0);
         m_browserWatcher.addPath(m_openedInBrowser);
         m_files.addPath(m_documents);
+        m_files.addPath(QFileInfo(m_settingsFile).absolutePath());
 
         awaitTask(m_keychain.remove(Authentication::accessTokenKey));
     }
@@ -251,6 +254,29 @@ private slots:
         meeting.waitForFinished();
     }
 
+    void settingsRecordANewChatShortcutAndSwitchTheLocalBackend()
+    {
+        hideChatPanelIfShown();
+        openMenu();
+        QVERIFY(clickWhenShown(QStringLiteral("Settings…"), label));
+        // The recorder takes the next keys as the chat shortcut, and they then toggle the panel.
+        QVERIFY(clickWhenShown(QStringLiteral("Alt+Space"), label));
+        QVERIFY(clickWhenShown(QStringLiteral("Type shortcut"), label, false));
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        QVERIFY(clickWhenShown(QStringLiteral("Ctrl+Alt+K"), label, false));
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
+
+        // The test's backend runs on a port of its own, so the localhost switch starts off: on, it
+        // points the program at the local development address; off again, at no stored address.
+        const QString switchName = QStringLiteral("Localhost API (internal only)");
+        QCOMPARE(serverHostSetting(), m_serverHost);
+        QVERIFY(clickWhenShown(switchName, QString()));
+        QVERIFY(waitUntil([&] { return serverHostSetting() == QStringLiteral("http://127.0.0.1:3000"); }));
+        QVERIFY(clickWhenShown(switchName, QString()));
+        QVERIFY(waitUntil([&] { return serverHostSetting().isEmpty(); }));
+    }
+
 private:
     // A window of another application, for choosing and recording. Not one of the test's own: the
     // program reads the frontmost application's accessibility tree while the test reads the
@@ -261,6 +287,17 @@ private:
         return window.waitForStarted()
                && xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                            u'^' + QRegularExpression::escape(title) + u'$'}) == 0;
+    }
+
+    QString serverHostSetting() const
+    {
+        return QSettings(m_settingsFile, QSettings::IniFormat).value(QStringLiteral("CorvaneServerHost")).toString();
+    }
+
+    void hideChatPanelIfShown()
+    {
+        if (isShown(chatInput()))
+            hideChatPanel();
     }
 
     void openMenu()
