@@ -11,6 +11,7 @@
 #include "ui/thread/InputBarController.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QQuickTextDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,6 +79,7 @@ private slots:
     void repliesRenderAsMarkdown();
     void streamingReplyShowsTheSpinner();
     void actionCardRunsWithItsArguments();
+    void thumbnailsPreviewAndRemove();
 
 private:
     QQuickItem *createThread(ViewHarness &harness, FakeCore &core)
@@ -387,6 +389,44 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
     QVERIFY(!findItem(view, "runButton")->isVisible());
     click(harness.window(), findItem(view, "backButton"));
     QVERIFY(core.actionResults().isEmpty());
+}
+
+void ThreadViewTest::thumbnailsPreviewAndRemove()
+{
+    ViewHarness harness;
+    FakeCore core;
+    const QList<QUrl> urls = {QUrl::fromLocalFile(m_documents.filePath("1.png")), QUrl::fromLocalFile(m_documents.filePath("2.png")),
+                              QUrl::fromLocalFile(m_documents.filePath("3.png"))};
+    core.setScreenshotUrls(urls);
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    // A click opens the preview in a window of its own; a click anywhere in it closes it.
+    QQuickItem *first = findItem(view, "attachedThumbnail0");
+    click(harness.window(), first);
+    QVERIFY(first->property("showModal").toBool());
+    QWindow *preview = nullptr;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == u"imagePreviewView" && window->isVisible())
+            preview = window;
+    }
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(320, 240));
+    QTRY_VERIFY(!first->property("showModal").toBool());
+
+    QQuickItem *second = findItem(view, "attachedThumbnail1");
+    QVERIFY(second);
+    QQuickItem *remove = findItem(second, "removeScreenshotButton");
+    QCOMPARE(remove->opacity(), 0.0); // shown only under the pointer
+    QTest::mouseMove(harness.window(), centerOf(second).toPoint());
+    QTRY_COMPARE(remove->opacity(), 1.0);
+    click(harness.window(), remove);
+    QCOMPARE(core.screenshotUrls(), (QList<QUrl>{urls[0], urls[2]}));
+
+    core.setIsSubmitting(true);
+    QVERIFY(!findItem(view, "attachedThumbnail0")->findChildren<QQuickItem *>().isEmpty());
+    QTRY_VERIFY(!findItem(findItem(view, "attachedThumbnail0"), "removeScreenshotButton")->isVisible());
+    QVERIFY(!findItem(findItem(view, "attachedThumbnail0"), "thumbnailButton")->property("enabled").toBool());
 }
 
 QTEST_MAIN(ThreadViewTest)
