@@ -1,0 +1,468 @@
+#include "AccessibleUi.h"
+#include "AwaitTask.h"
+#include "X11WindowWatcher.h"
+#include "platform/storage/linux/SecretServiceKeychain.h"
+#include "server/Authentication.h"
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int timeoutMilliseconds = 30000;
+const QString applicationId = QStringLiteral(CORVANE_APPLICATION_ID);
+// The menu's items show their text in a label over the button.
+const QString label = QStringLiteral("label");
+
+bool writeFile(const QString &path, const QByteArray &contents, QFile::Permissions permissions = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return false;
+    file.close();
+    return !permissions || file.setPermissions(permissions);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+
+// Window places read on a connection of their own: a reply read on the watcher's connection can
+// take its events off the socket before the watcher's notifier sees them.
+class WindowPlaces
+{
+public:
+    WindowPlaces() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~WindowPlaces() { xcb_disconnect(m_connection); }
+
+    QRect geometry(xcb_window_t window) const
+    {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> size(
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr), &std::free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+            xcb_translate_coordinates_reply(m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0), nullptr),
+            &std::free);
+        if (!size || !origin)
+            return {};
+        return QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_NONE;
+};
+
+} // namespace
+
+// A user's journeys through the installed program on the test desktop, driven by pointer and keys:
+// linking the account, chatting from the tray, recording a window chosen in the picker and
+// capturing a meeting after its consent prompt, and settings: a new chat shortcut and the localhost
+// switch. The journeys run in order on one running program
+// against the development backend program.
+class TestUserJourneys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_prefix = m_root.filePath(QStringLiteral("prefix"));
+        QCOMPARE(QProcess::execute(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(CORVANE_BINARY_DIR),
+                                                                   QStringLiteral("--prefix"), m_prefix}),
+                 0);
+
+        m_storage = m_root.filePath(QStringLiteral("storage"));
+        m_devServer.start(m_prefix + QStringLiteral("/bin/corvane-devserver"), {QStringLiteral("--port"), QStringLiteral("0"),
+                                                                               QStringLiteral("--storage"), m_storage});
+        QVERIFY(m_devServer.waitForReadyRead(timeoutMilliseconds));
+        m_serverHost = QString::fromUtf8(m_devServer.readLine().trimmed()).section(u' ', -1);
+        QVERIFY(m_serverHost.startsWith(u"http://127.0.0.1:"));
+
+        // A user of their own, with their own Documents folder; the runtime folder stays the
+        // session's: the audio server and the single-instance socket live there.
+        const QString config = m_root.filePath(QStringLiteral("config"));
+        const QString data = m_root.filePath(QStringLiteral("data"));
+        m_documents = m_root.filePath(QStringLiteral("documents"));
+        QVERIFY(QDir().mkpath(m_documents));
+        QVERIFY(writeFile(config + QStringLiteral("/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + m_documents.toUtf8() + "\"\n"));
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        m_environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_prefix + QStringLiteral("/share:/usr/share"));
+        m_environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        m_environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        // Installed into a folder of the test, not the build's prefix.
+        m_environment.insert(QStringLiteral("XPC_SERVICE_NAME"), QStringLiteral("tst_userjourneys"));
+        m_settingsFile = config + u'/' + applicationId + QStringLiteral(".conf");
+        QVERIFY(writeFile(m_settingsFile, "[General]\nCorvaneServerHost=" + m_serverHost.toUtf8() + "\n"));
+
+        // The browser only notes what it was asked to open.
+        m_openedInBrowser = m_root.filePath(QStringLiteral("browser-opened"));
+        QVERIFY(writeFile(m_openedInBrowser, {}));
+        const QString browser = m_root.filePath(QStringLiteral("browser"));
+        QVERIFY(writeFile(browser, "#!/bin/sh\necho \"$1\" >> '" + m_openedInBrowser.toUtf8() + "'\n",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(writeFile(data + QStringLiteral("/applications/test-browser.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser.toUtf8() + " %u\n"));
+        for (const char *scheme : {"http", "https"})
+            QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("test-browser.desktop"),
+                                                      QStringLiteral("x-scheme-handler/") + QLatin1String(scheme)}),
+                     0);
+        QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("default"), applicationId + QStringLiteral(".desktop"),
+                                                  QStringLiteral("x-scheme-handler/corvane")}),
+                 0);
+        m_browserWatcher.addPath(m_openedInBrowser);
+        m_files.addPath(m_documents);
+        m_files.addPath(QFileInfo(m_settingsFile).absolutePath());
+
+        awaitTask(m_keychain.remove(Authentication::accessTokenKey));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.terminate();
+            m_app.waitForFinished();
+        }
+        m_devServer.terminate();
+        m_devServer.waitForFinished();
+    }
+
+    void firstStartLinksTheAccount()
+    {
+        QSignalSpy embedded(&m_windows, &X11WindowWatcher::embeddedInTray);
+        m_app.setProcessEnvironment(m_environment);
+        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app.start(m_prefix + QStringLiteral("/bin/corvane"), {});
+        QVERIFY(m_app.waitForStarted());
+        m_windows.setProcessId(m_app.processId());
+        connect(&m_windows, &X11WindowWatcher::mapped, this, [this](xcb_window_t window) { m_shownWindows.append(window); });
+        connect(&m_windows, &X11WindowWatcher::unmapped, this, [this](xcb_window_t window) { m_shownWindows.removeAll(window); });
+        m_ui = std::make_unique<AccessibleUi>(m_app.processId());
+        QVERIFY(embedded.wait(timeoutMilliseconds));
+        m_trayIcon = embedded.constFirst().constFirst().value<xcb_window_t>();
+
+        // No token is stored: the link prompt asks first, and its button opens the link page.
+        QVERIFY(clickWhenShown(QStringLiteral("Connect account")));
+        QVERIFY(waitUntil([this] { return readFile(m_openedInBrowser).contains(m_serverHost.toUtf8() + "/link"); }));
+
+        // The browser's page ends in the callback link, which reaches the running program.
+        QCOMPARE(run(QStringLiteral("xdg-open"), {QStringLiteral("corvane://auth?retrievalToken=journey")}), 0);
+        QVERIFY(waitUntil([this] { return m_ui->texts().contains(QStringLiteral("Account linked successfully")); }));
+        QCOMPARE(awaitTask(m_keychain.readString(Authentication::accessTokenKey)), QStringLiteral("dev-journey"));
+        QVERIFY(clickWhenShown(QStringLiteral("OK")));
+        QVERIFY(waitUntil([this] { return !m_ui->texts().contains(QStringLiteral("Account linked successfully")); }));
+    }
+
+    void trayMenuOpensTheChatAndAMessageGetsItsReply()
+    {
+        QVERIFY(m_trayIcon != XCB_NONE);
+        // Hide the panel the launch opened, so that the menu is the way back to it.
+        hideChatPanel();
+        openMenu();
+        // The menu opens below the icon, on its side of the screen.
+        std::optional<AccessibleUi::Place> showItem;
+        QVERIFY(waitUntil([&] { return isShown(showItem = m_ui->find(QStringLiteral("Show Corvane"), label)); }));
+        const QRect menu = m_places.geometry(windowOfSize(showItem->windowSize));
+        const QRect icon = m_places.geometry(m_trayIcon);
+        QVERIFY2(menu.top() >= icon.bottom() && menu.top() - icon.bottom() < 40 && menu.left() <= icon.right()
+                     && menu.right() >= icon.left(),
+                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
+        QVERIFY(clickAt(*showItem));
+        QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
+        QVERIFY(clickAt(*chatInput()));
+        QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("hello from a journey")}), 0);
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        // The backend's reply quotes the message and repeats it in a code block. Once it has
+        // streamed in, the message can be retried, and the reply's Copy puts it on the clipboard.
+        QVERIFY(clickWhenShown(QStringLiteral("Retry"), QStringLiteral("push button"), false));
+        QList<AccessibleUi::Place> copyButtons;
+        QVERIFY(waitUntil([&] { return (copyButtons = m_ui->findAll(QStringLiteral("Copy"), QStringLiteral("push button"))).size() == 2; }));
+        QSignalSpy copied(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+        QVERIFY(clickAt(copyButtons.constLast()));
+        QVERIFY(copied.wait(timeoutMilliseconds));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("You wrote:\n\n> hello from a journey\n\nHere it is as a code block:\n\n```text\nhello from a journey\n```\n"));
+    }
+
+    void recordsAWindowChosenInThePicker()
+    {
+        QProcess notes;
+        QVERIFY(showWindow(notes, QStringLiteral("Journey notes")));
+        hideChatPanel();
+        // Record, by the shortcut that the menu shows beside the item.
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+space")}), 0);
+        QVERIFY(clickWhenShown(QRegularExpression(QStringLiteral("^Journey notes")), QStringLiteral("list item")));
+        QVERIFY(clickWhenShown(QStringLiteral("Share")));
+
+        // The toolbar counts the seconds of the recording.
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QRegularExpression(QStringLiteral("^0?0:0[1-9]$")), label)); }));
+        std::optional<AccessibleUi::Place> stop;
+        const QRegularExpression elapsed(QStringLiteral("^0?0:\\d\\d$"));
+        QVERIFY(waitUntil([&] { return isShown(stop = m_ui->findAfter(elapsed, QStringLiteral("push button"))); }));
+        QVERIFY(clickAt(*stop));
+
+        // The backend made a capture, its page opened, and the upload arrives whole.
+        expectUploadedWhole(1);
+        notes.terminate();
+        notes.waitForFinished();
+    }
+
+    void meetingWindowOpensTheMenuWithTheConsentPromptAndCaptureRecordsIt()
+    {
+        QProcess meeting;
+        QVERIFY(showWindow(meeting, QStringLiteral("Zoom Meeting")));
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QStringLiteral("Do you want to capture this meeting?"), label)); }));
+        QVERIFY(clickWhenShown(QStringLiteral("Capture")));
+        // The meeting's window is recorded without the picker.
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QRegularExpression(QStringLiteral("^0?0:0[1-9]$")), label)); }));
+        QVERIFY(!m_ui->find(QStringLiteral("Share")).has_value());
+        std::optional<AccessibleUi::Place> stop;
+        const QRegularExpression elapsed(QStringLiteral("^0?0:\\d\\d$"));
+        QVERIFY(waitUntil([&] { return isShown(stop = m_ui->findAfter(elapsed, QStringLiteral("push button"))); }));
+        QVERIFY(clickAt(*stop));
+        expectUploadedWhole(2);
+        meeting.terminate();
+        meeting.waitForFinished();
+    }
+
+    void settingsRecordANewChatShortcutAndSwitchTheLocalBackend()
+    {
+        hideChatPanelIfShown();
+        openMenu();
+        QVERIFY(clickWhenShown(QStringLiteral("Settings…"), label));
+        // The recorder takes the next keys as the chat shortcut, and they then toggle the panel.
+        QVERIFY(clickWhenShown(QStringLiteral("Alt+Space"), label));
+        QVERIFY(clickWhenShown(QStringLiteral("Type shortcut"), label, false));
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        QVERIFY(clickWhenShown(QStringLiteral("Ctrl+Alt+K"), label, false));
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
+
+        // The test's backend runs on a port of its own, so the localhost switch starts off: on, it
+        // points the program at the local development address; off again, at no stored address.
+        const QString switchName = QStringLiteral("Localhost API (internal only)");
+        QCOMPARE(serverHostSetting(), m_serverHost);
+        QVERIFY(clickWhenShown(switchName, QString()));
+        QVERIFY(waitUntil([&] { return serverHostSetting() == QStringLiteral("http://127.0.0.1:3000"); }));
+        QVERIFY(clickWhenShown(switchName, QString()));
+        QVERIFY(waitUntil([&] { return serverHostSetting().isEmpty(); }));
+    }
+
+private:
+    // A window of another application, for choosing and recording. Not one of the test's own: the
+    // program reads the frontmost application's accessibility tree while the test reads the
+    // program's, and two processes waiting on each other's answers would stall both.
+    bool showWindow(QProcess &window, const QString &title)
+    {
+        window.start(QStringLiteral(CORVANE_TEST_ACCESSIBLE_WINDOW), {QStringLiteral("journey-window"), title});
+        return window.waitForStarted()
+               && xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                           u'^' + QRegularExpression::escape(title) + u'$'}) == 0;
+    }
+
+    QString serverHostSetting() const
+    {
+        return QSettings(m_settingsFile, QSettings::IniFormat).value(QStringLiteral("CorvaneServerHost")).toString();
+    }
+
+    void hideChatPanelIfShown()
+    {
+        if (isShown(chatInput()))
+            hideChatPanel();
+    }
+
+    void openMenu()
+    {
+        QVERIFY(clickAt(m_places.geometry(m_trayIcon).center()));
+    }
+
+    QStringList recordingsInDocuments() const
+    {
+        return QDir(m_documents).entryList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Name);
+    }
+
+    // The capture's page was opened and its upload holds every byte of the newest recording.
+    void expectUploadedWhole(int captureNumber)
+    {
+        const QString capture = QStringLiteral("capture-%1").arg(captureNumber);
+        const QByteArray capturePage = (m_serverHost + QStringLiteral("/captures/") + capture).toUtf8();
+        QVERIFY(waitUntil([&] { return readFile(m_openedInBrowser).contains(capturePage); }));
+        const QString uploaded = m_storage + QStringLiteral("/recordings/") + capture + QStringLiteral(".mp4");
+        QDir().mkpath(QFileInfo(uploaded).absolutePath());
+        m_files.addPath(QFileInfo(uploaded).absolutePath());
+        QString recording;
+        QVERIFY(waitUntil([&] {
+            if (QFile::exists(uploaded) && !m_files.files().contains(uploaded))
+                m_files.addPath(uploaded);
+            const QStringList recordings = recordingsInDocuments();
+            if (recordings.isEmpty())
+                return false;
+            recording = QDir(m_documents).filePath(recordings.constLast());
+            const QByteArray bytes = readFile(recording);
+            return !bytes.isEmpty() && readFile(uploaded) == bytes;
+        }));
+        QVERIFY(readFile(recording).mid(4, 4) == "ftyp");
+    }
+
+    int run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(timeoutMilliseconds))
+            return -1;
+        return process.exitCode();
+    }
+
+    // Checks again on every change of the program's windows, accessible tree or browser log.
+    bool waitUntil(const std::function<bool()> &condition)
+    {
+        const QDeadlineTimer deadline(timeoutMilliseconds);
+        while (!condition()) {
+            if (deadline.hasExpired()) {
+                qWarning().noquote() << "shown:\n" << m_ui->describe().join(u'\n');
+                for (xcb_window_t window : std::as_const(m_shownWindows))
+                    qWarning() << "window" << window << m_places.geometry(window);
+                return false;
+            }
+            QEventLoop loop;
+            QTimer expiry;
+            expiry.setSingleShot(true);
+            connect(&expiry, &QTimer::timeout, &loop, &QEventLoop::quit);
+            connect(m_ui.get(), &AccessibleUi::changed, &loop, &QEventLoop::quit);
+            connect(&m_windows, &X11WindowWatcher::mapped, &loop, &QEventLoop::quit);
+            connect(&m_windows, &X11WindowWatcher::unmapped, &loop, &QEventLoop::quit);
+            connect(&m_browserWatcher, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
+            connect(&m_files, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
+            connect(&m_files, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
+            expiry.start(std::max<qint64>(1, deadline.remainingTime()));
+            loop.exec();
+        }
+        return true;
+    }
+
+    // Shown means in the tree and mapped on the display, whichever comes last.
+    template<typename Name>
+    bool clickWhenShown(const Name &name, const QString &roleName = QStringLiteral("push button"), bool click = true)
+    {
+        std::optional<AccessibleUi::Place> place;
+        if (!waitUntil([&] { return isShown(place = m_ui->find(name, roleName)); }))
+            return false;
+        return !click || clickAt(*place);
+    }
+
+    // Among equally named elements, the one in a shown window (the panel's hidden items keep
+    // their names).
+    bool clickWhenShown(const QString &name, const QString &roleName = QStringLiteral("push button"), bool click = true)
+    {
+        std::optional<AccessibleUi::Place> place;
+        const auto findShown = [&] {
+            for (const AccessibleUi::Place &candidate : m_ui->findAll(name, roleName)) {
+                if (isShown(candidate))
+                    place = candidate;
+            }
+            return place.has_value();
+        };
+        if (!waitUntil(findShown))
+            return false;
+        return !click || clickAt(*place);
+    }
+
+    // The program's shown window of that size, the latest shown first.
+    xcb_window_t windowOfSize(const QSize &size) const
+    {
+        for (auto window = m_shownWindows.crbegin(); window != m_shownWindows.crend(); ++window) {
+            if (m_places.geometry(*window).size() == size)
+                return *window;
+        }
+        return XCB_NONE;
+    }
+
+    bool clickAt(const AccessibleUi::Place &place)
+    {
+        const xcb_window_t window = windowOfSize(place.windowSize);
+        if (window == XCB_NONE) {
+            qWarning() << "no shown window of size" << place.windowSize;
+            return false;
+        }
+        return clickAt(m_places.geometry(window).topLeft() + place.inWindow.center());
+    }
+
+    bool clickAt(const QPoint &center)
+    {
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(center.x()), QString::number(center.y()),
+                        QStringLiteral("click"), QStringLiteral("1")})
+               == 0;
+    }
+
+    std::optional<AccessibleUi::Place> chatInput() const
+    {
+        return m_ui->find(QString(), QStringLiteral("text"));
+    }
+
+    // The panel opens on its own a moment after the launch; hidden, the menu is the way back to it.
+    void hideChatPanel()
+    {
+        QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+        QVERIFY(waitUntil([this] { return !isShown(chatInput()); }));
+    }
+
+    bool isShown(const std::optional<AccessibleUi::Place> &place) const
+    {
+        return place && windowOfSize(place->windowSize) != XCB_NONE;
+    }
+
+    QTemporaryDir m_root;
+    QString m_prefix;
+    QString m_storage;
+    QString m_documents;
+    QString m_serverHost;
+    QString m_settingsFile;
+    QString m_openedInBrowser;
+    QFileSystemWatcher m_browserWatcher;
+    // The Documents folder and the backend's uploads.
+    QFileSystemWatcher m_files;
+    QProcessEnvironment m_environment;
+    QProcess m_devServer;
+    QProcess m_app;
+    X11WindowWatcher m_windows;
+    WindowPlaces m_places;
+    std::unique_ptr<AccessibleUi> m_ui;
+    SecretServiceKeychain m_keychain;
+    xcb_window_t m_trayIcon = XCB_NONE;
+    QList<xcb_window_t> m_shownWindows;
+};
+
+QTEST_MAIN(TestUserJourneys)
+#include "tst_userjourneys.moc"
