@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -371,6 +372,14 @@ void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGo
     QVERIFY2(speakerLevel > 0.05, qPrintable(QString::number(speakerLevel)));
 }
 
+// Which of the writers the full disk reaches first decides the report: the final file's writer,
+// or the spool of its audio while the mix is appended.
+static bool isWriterFailureReport(const QString &report)
+{
+    return report.startsWith(QLatin1String("stop() failed to finish writing status=failed"))
+           || report.startsWith(QLatin1String("renderAudio() audioInput.append failed"));
+}
+
 void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording_data()
 {
     QTest::addColumn<QString>("stage");
@@ -400,8 +409,8 @@ void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording()
     // The stop came back, told why, published nothing and left the full recording in place.
     QCOMPARE(outcome.value(QStringLiteral("state")), QStringLiteral("notRecording"));
     QCOMPARE(outcome.value(QStringLiteral("completed")), QStringLiteral("no"));
-    QVERIFY2(outcome.value(QStringLiteral("reports")).contains(QStringLiteral("stop() failed to finish writing status=failed")),
-             qPrintable(outcome.value(QStringLiteral("reports"))));
+    const QStringList reports = outcome.value(QStringLiteral("reports")).split(QStringLiteral(" | "));
+    QVERIFY2(std::any_of(reports.begin(), reports.end(), isWriterFailureReport), qPrintable(outcome.value(QStringLiteral("reports"))));
     QVERIFY(temporaryKept);
     QVERIFY2(temporaryDuration > 1.5, qPrintable(QString::number(temporaryDuration)));
 }
@@ -441,13 +450,24 @@ int RecordingEndToEndTest::recordWithFileSizeLimit(const QString &stage)
     const bool duringTheCopy = stage == QStringLiteral("copy");
     QTest::qWait(duringTheCopy ? 8'000 : 2'000);
 
+    // The failure may be reported after the stop has come back (a slow machine, the sanitizers):
+    // wait for it, then a little longer for a completion that must not come.
+    QEventLoop reported;
+    m_fakes.crashReporter.setCaptureHandler([&reported](const QString &message) {
+        if (isWriterFailureReport(message))
+            QMetaObject::invokeMethod(&reported, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     QTimer giveUp;
     giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &reported, &QEventLoop::quit);
     giveUp.start(60'000);
     awaitTask(recorder.stop());
+    const QStringList reportsSoFar = m_fakes.reports();
+    if (std::none_of(reportsSoFar.begin(), reportsSoFar.end(), isWriterFailureReport))
+        reported.exec();
+    m_fakes.crashReporter.setCaptureHandler({});
     QEventLoop settled;
-    QObject::connect(&giveUp, &QTimer::timeout, &settled, &QEventLoop::quit);
-    QTimer::singleShot(500, &settled, &QEventLoop::quit); // late stage reports, and a completion that must not come
+    QTimer::singleShot(500, &settled, &QEventLoop::quit); // a completion that must not come
     settled.exec();
     std::printf("state=%s\n", recorder.state() == ScreenRecorderState::notRecording() ? "notRecording" : "other");
     std::printf("completed=%s\n", recorder.completedRecording() ? "yes" : "no");

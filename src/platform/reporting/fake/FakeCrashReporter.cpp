@@ -8,8 +8,20 @@ void FakeCrashReporter::start()
 
 void FakeCrashReporter::captureMessage(const QString &message)
 {
+    std::function<void(const QString &)> handler;
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_messages.append(message);
+        handler = m_captureHandler;
+    }
+    if (handler)
+        handler(message);
+}
+
+void FakeCrashReporter::setCaptureHandler(std::function<void(const QString &)> handler)
+{
     const QMutexLocker locker(&m_mutex);
-    m_messages.append(message);
+    m_captureHandler = std::move(handler);
 }
 
 QStringList FakeCrashReporter::capturedMessages() const
