@@ -10,7 +10,7 @@
 
 namespace {
 
-// Quotes a path for a desktop entry's Exec key, as the Desktop Entry Specification asks.
+// Quotes a path for a desktop entry's Exec key, as freedesktop.org's desktop-entry format asks.
 QString quotedForExec(const QString &path)
 {
     QString escaped;
