@@ -1,6 +1,7 @@
 #include "ui/thread/LinkOpener.h"
 
-#include <QDesktopServices>
+#include "base/PlatformService.h"
+#include "platform/workspace/UrlOpener.h"
 
 bool LinkOpener::isOpenable(const QUrl &url)
 {
@@ -11,5 +12,6 @@ bool LinkOpener::isOpenable(const QUrl &url)
 bool LinkOpener::open(const QString &link)
 {
     const QUrl url(link);
-    return isOpenable(url) && QDesktopServices::openUrl(url);
+    UrlOpener *opener = PlatformService<UrlOpener>::get();
+    return isOpenable(url) && opener && opener->openUrl(url);
 }
