@@ -1,6 +1,7 @@
 #include "platform/mediafiles/linux/FfmpegBgraTrackOutput.h"
 
 #include "platform/mediafiles/linux/FfmpegError.h"
+#include "platform/mediafiles/linux/FfmpegScaler.h"
 
 #include <algorithm>
 #include <thread>
@@ -8,7 +9,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -20,26 +20,6 @@ constexpr size_t decodedAhead = 2;
 // Converting a 1080p picture to BGRA takes some 5 ms on one core, as long as decoding it: two
 // slice threads keep the conversion from capping how fast the stop reads.
 constexpr int conversionThreads = 2;
-
-SwsContext *makeScaler(int width, int height, AVPixelFormat format)
-{
-    SwsContext *scaler = sws_alloc_context();
-    if (!scaler)
-        return nullptr;
-    av_opt_set_int(scaler, "srcw", width, 0);
-    av_opt_set_int(scaler, "srch", height, 0);
-    av_opt_set_pixel_fmt(scaler, "src_format", format, 0);
-    av_opt_set_int(scaler, "dstw", width, 0);
-    av_opt_set_int(scaler, "dsth", height, 0);
-    av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(scaler, "threads", conversionThreads, 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-        sws_freeContext(scaler);
-        return nullptr;
-    }
-    return scaler;
-}
 
 void keepPixels(void *, uint8_t *)
 {
@@ -212,7 +192,8 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame, QStri
 {
     if (!m_scaler || frame->width != m_scalerWidth || frame->height != m_scalerHeight || frame->format != m_scalerFormat) {
         sws_freeContext(m_scaler);
-        m_scaler = makeScaler(frame->width, frame->height, AVPixelFormat(frame->format));
+        m_scaler = makeFfmpegScaler(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
+                                    AV_PIX_FMT_BGRA, conversionThreads);
         m_scalerWidth = frame->width;
         m_scalerHeight = frame->height;
         m_scalerFormat = frame->format;

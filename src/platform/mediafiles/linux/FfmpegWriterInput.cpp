@@ -2,13 +2,13 @@
 
 #include "platform/mediafiles/linux/FfmpegError.h"
 #include "platform/mediafiles/linux/FfmpegMuxer.h"
+#include "platform/mediafiles/linux/FfmpegScaler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -24,21 +24,9 @@ namespace {
 // machine those wake-ups cost more than they save.
 SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height, int threads)
 {
-    SwsContext *scaler = sws_alloc_context();
+    SwsContext *scaler = makeFfmpegScaler(sourceWidth, sourceHeight, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, threads);
     if (!scaler)
         return nullptr;
-    av_opt_set_int(scaler, "srcw", sourceWidth, 0);
-    av_opt_set_int(scaler, "srch", sourceHeight, 0);
-    av_opt_set_pixel_fmt(scaler, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(scaler, "dstw", width, 0);
-    av_opt_set_int(scaler, "dsth", height, 0);
-    av_opt_set_pixel_fmt(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(scaler, "threads", threads, 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-        sws_freeContext(scaler);
-        return nullptr;
-    }
     // Convert with the BT.709 matrix the stream is tagged with, into limited range.
     sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
                              1 << 16, 1 << 16);
