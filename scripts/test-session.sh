@@ -41,7 +41,10 @@ pids+=($!)
 # A system tray for the tray icon (Xvfb has none of its own) and a notification server.
 trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >"$session_dir/trayer.log" 2>&1 &
 pids+=($!)
-dunst >"$session_dir/dunst.log" 2>&1 &
+# Notifications at the bottom right, above the task bar, as some desktops place them: at the top
+# right they would lie over the tray window, and a click meant for the window would close them.
+printf '[global]\norigin = bottom-right\noffset = 10x40\n' >"$session_dir/dunstrc"
+dunst -config "$session_dir/dunstrc" >"$session_dir/dunst.log" 2>&1 &
 pids+=($!)
 
 # Accessibility: the AT-SPI bus with accessibility enabled, so that toolkits expose their trees.

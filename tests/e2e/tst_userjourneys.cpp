@@ -218,8 +218,8 @@ private slots:
         QProcess notes;
         QVERIFY(showWindow(notes, QStringLiteral("Journey notes")));
         hideChatPanel();
-        // Record, by the shortcut that the menu shows beside the item.
-        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+space")}), 0);
+        openMenu();
+        QVERIFY(clickWhenShown(QStringLiteral("Record"), label));
         QVERIFY(clickWhenShown(QRegularExpression(QStringLiteral("^Journey notes")), QStringLiteral("list item")));
         QVERIFY(clickWhenShown(QStringLiteral("Share")));
 
