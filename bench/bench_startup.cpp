@@ -1,11 +1,12 @@
 // Start-up and idle cost of the installed application on the test desktop:
 //   scripts/test-session.sh build/bench/bench_startup
 // installs the build into a temporary prefix, then measures the start of the program until its tray
-// icon is docked (several starts), its resident memory once idle with no window shown, and its
-// wake-ups per second while idle (context switches of all its threads), next to the once-a-second
-// activity poll that it is expected to do.
+// icon is docked (several starts), the chat panel's first frame after Alt+Space (several shows), its
+// resident memory once idle with no window shown, and its wake-ups per second while idle (context
+// switches of all its threads), next to the once-a-second activity poll that it is expected to do.
 
 #include "AwaitTask.h"
+#include "X11DamageWatcher.h"
 #include "X11WindowWatcher.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "server/Authentication.h"
@@ -28,6 +29,7 @@ constexpr int starts = 7;
 constexpr int timeoutMilliseconds = 20000;
 constexpr int settleMilliseconds = 3000;
 constexpr int idleSeconds = 20;
+constexpr int panelShows = 7;
 
 long long contextSwitches(qint64 processId)
 {
@@ -69,11 +71,75 @@ void pause(int milliseconds)
     loop.exec();
 }
 
+QString machineLoad()
+{
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (!loadAverage.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(loadAverage.readAll()).section(u' ', 0, 2);
+}
+
+int pressChatShortcut()
+{
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+space")});
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Shows the hidden panel with the shortcut and hides it again, several times: the time from the key
+// to the panel's window being mapped and to its first drawing. The clock includes starting xdotool.
+bool measurePanelShows(X11WindowWatcher &windows, xcb_window_t panel)
+{
+    X11DamageWatcher damage(panel);
+    if (!damage.isValid()) {
+        std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+        return false;
+    }
+    QList<double> mappedMilliseconds;
+    QList<double> drawnMilliseconds;
+    for (int show = 0; show < panelShows; ++show) {
+        QSignalSpy mapped(&windows, &X11WindowWatcher::mapped);
+        QSignalSpy unmapped(&windows, &X11WindowWatcher::unmapped);
+        QSignalSpy drawn(&damage, &X11DamageWatcher::drawn);
+        damage.reset();
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&windows, &X11WindowWatcher::mapped, &damage, [&](xcb_window_t window) {
+            if (window == panel)
+                mappedMilliseconds.append(clock.nsecsElapsed() / 1e6);
+        });
+        pressChatShortcut();
+        if (!waitFor(drawn)) {
+            std::fprintf(stderr, "the chat panel drew nothing within %d ms\n", timeoutMilliseconds);
+            return false;
+        }
+        drawnMilliseconds.append(clock.nsecsElapsed() / 1e6);
+        QObject::disconnect(&windows, &X11WindowWatcher::mapped, &damage, nullptr);
+        pause(200);
+        pressChatShortcut();
+        if (!waitFor(unmapped)) {
+            std::fprintf(stderr, "the chat panel did not close\n");
+            return false;
+        }
+        pause(200);
+    }
+    std::printf("chat panel after Alt+Space: mapped after median %.0f ms, first frame after median %.0f ms, best %.0f ms over "
+                "%d shows (target under 100 ms)\n",
+                mappedMilliseconds.isEmpty() ? 0.0 : median(mappedMilliseconds), median(drawnMilliseconds),
+                *std::min_element(drawnMilliseconds.cbegin(), drawnMilliseconds.cend()), panelShows);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    std::printf("machine load at the start: %s\n", qPrintable(machineLoad()));
     QTemporaryDir root;
     const QString prefix = root.filePath(QStringLiteral("prefix"));
     if (QProcess::execute(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(CORVANE_BINARY_DIR),
@@ -119,9 +185,14 @@ int main(int argc, char *argv[])
             // The launch opens the chat panel a second later; Alt+Space puts it away again.
             if (!waitFor(mapped))
                 std::fprintf(stderr, "the chat panel did not open\n");
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+space")});
-            if (!waitFor(unmapped))
+            pressChatShortcut();
+            if (!waitFor(unmapped)) {
                 std::fprintf(stderr, "the chat panel did not close\n");
+                return 1;
+            }
+            pause(settleMilliseconds);
+            if (!measurePanelShows(windows, unmapped.constFirst().constFirst().value<xcb_window_t>()))
+                return 1;
             pause(settleMilliseconds);
             const long long before = contextSwitches(app.processId());
             pause(idleSeconds * 1000);
@@ -133,9 +204,9 @@ int main(int argc, char *argv[])
         app.terminate();
         app.waitForFinished();
     }
-    std::sort(startMilliseconds.begin(), startMilliseconds.end());
-    std::printf("start to tray icon: median %.0f ms, best %.0f ms over %d starts (target under 300 ms)\n",
-                startMilliseconds.at(startMilliseconds.size() / 2), startMilliseconds.constFirst(), starts);
+    std::printf("start to tray icon: median %.0f ms, best %.0f ms over %d starts (target under 300 ms)\n", median(startMilliseconds),
+                *std::min_element(startMilliseconds.cbegin(), startMilliseconds.cend()), starts);
+    std::printf("machine load at the end: %s\n", qPrintable(machineLoad()));
     awaitTask(keychain.remove(Authentication::accessTokenKey));
     return 0;
 }
