@@ -733,8 +733,10 @@ QCoro::Task<void> CorvaneApp::uploadCompletedRecording(CompletedRecordingInfo in
 
 ServerAPI::StateSetter CorvaneApp::recordingStateSetter()
 {
+    // An upload runs on after its toolbar closed; a later recording's toolbar keeps its own state,
+    // or it would lose its time and its Stop and trash buttons to the earlier upload's progress.
     return [self = QPointer<CorvaneApp>(this)](const RecordingState &state) {
-        if (self)
+        if (self && !self->m_recordingState.as<RecordingState::Recording>())
             self->setRecordingState(state);
     };
 }

@@ -49,6 +49,7 @@ private slots:
     void trashFromToolbarKeepsTheFileAndUploadsNothing();
     void recordShortcutWhileRecordingClosesTheToolbarAtOnce();
     void uploadThatGivesUpOffersTheRecording();
+    void earlierUploadLeavesARunningRecordingsToolbar();
     void failedStopLeavesTheToolbarToTheToggle();
     void finishedScreenshotJoinsTheChat();
     void meetingWindowBecomesTheTarget_data();
@@ -424,6 +425,41 @@ void AppReactionsTest::uploadThatGivesUpOffersTheRecording()
     QVERIFY(f.savePanel.shown().first().suggestedName.endsWith(QStringLiteral(".mp4")));
     QVERIFY(QFile::exists(saved));
     QVERIFY(QFile::exists(recording));
+}
+
+void AppReactionsTest::earlierUploadLeavesARunningRecordingsToolbar()
+{
+    CoreFixture f;
+    CorvaneApp &core = f.app();
+    startRecording(f);
+    core.stopRecording();
+    QVERIFY(waitForSignalUntil(&core, &CorvaneApp::recordingStateChanged,
+                               [&] { return core.recordingStateName() == QLatin1String("uploading"); }));
+    const FakeDirectUploader::StartedUpload earlier = f.directUploader.startedUploads().first();
+    const QString earlierRecording = core.screenRecorder().completedRecording()->recordingURL.toLocalFile();
+    startRecording(f);
+    QCOMPARE(core.recordingStateName(), QStringLiteral("recording"));
+
+    // The earlier upload's progress and its failure keep the new recording's toolbar, its time and
+    // buttons; the failure still offers to save the earlier recording.
+    earlier.progressHandler(DirectUploadStatus{UploadProgress{5, 10}});
+    CoreFixture::runPostedEvents();
+    QCOMPARE(core.recordingStateName(), QStringLiteral("recording"));
+    QFile file(earlierRecording);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("mp4");
+    file.close();
+    f.savePanel.setAnswer(QUrl::fromLocalFile(f.temporary.filePath(QStringLiteral("kept.mp4"))));
+    earlier.completionHandler(QStringLiteral("The chunk at byte 0 failed 4 times"));
+    CoreFixture::runPostedEvents();
+    QCOMPARE(core.recordingStateName(), QStringLiteral("recording"));
+    QVERIFY(core.recordingStartedAt().isValid());
+    QCOMPARE(f.savePanel.shown().size(), 1);
+
+    // The toolbar's Stop still ends the new recording, whose upload then shows as before.
+    core.stopRecording();
+    QVERIFY(waitForSignalUntil(&core, &CorvaneApp::recordingStateChanged,
+                               [&] { return f.directUploader.startedUploads().size() == 2; }));
 }
 
 void AppReactionsTest::failedStopLeavesTheToolbarToTheToggle()
