@@ -285,9 +285,10 @@ QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<A
             break;
         co_await ReplyEvent(reply.get());
     }
+    // A stream that breaks has ended too: its last character arrived and is kept with the rest.
+    decoder.finish(onCharacter);
     if (NetworkError::isTransportFailure(*reply))
         throw NetworkError::of(*reply, endpoint);
-    decoder.finish(onCharacter);
 }
 
 QCoro::Task<JSONValue::Object> ServerAPI::executeAction(ActionIntent intent)

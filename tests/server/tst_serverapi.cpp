@@ -411,7 +411,7 @@ private slots:
     {
         env->backend.script("POST", QStringLiteral("/api/threads"), streamed({"ab", "cd"}, true));
         QString error;
-        QCOMPARE(streamThread(&error), (QStringList{"a", "b", "c"}));
+        QCOMPARE(streamThread(&error), (QStringList{"a", "b", "c", "d"}));
         QVERIFY(!error.isEmpty());
     }
 
