@@ -1,5 +1,6 @@
 #include "FakeShellCore.h"
-#include "ShellViewHarness.h"
+#include "QuickItemHelpers.h"
+#include "ViewHarness.h"
 
 #include "BuildConfig.h"
 #include "app/AppState.h"
@@ -79,7 +80,7 @@ private slots:
     void openWindowFollowsThePrompt();
 
 private:
-    QQuickItem *createMenu(ShellViewHarness &harness);
+    QQuickItem *createMenu(ViewHarness &harness);
 
     FakeUserDefaults m_defaults;
     FakeUrlOpener m_urlOpener;
@@ -106,7 +107,7 @@ void MenuViewTest::init()
     m_updater.setCanCheck(true);
 }
 
-QQuickItem *MenuViewTest::createMenu(ShellViewHarness &harness)
+QQuickItem *MenuViewTest::createMenu(ViewHarness &harness)
 {
     QObject recorder;
     QObject capturer;
@@ -120,7 +121,7 @@ QQuickItem *MenuViewTest::createMenu(ShellViewHarness &harness)
 
 void MenuViewTest::listsTheItemsWithoutAMeeting()
 {
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     QCOMPARE(shownItems(menu), (QStringList{"chatItem", "recordItem", "capturesItem", "screenshotsItem", "settingsItem",
@@ -136,7 +137,7 @@ void MenuViewTest::listsTheItemsWithoutAMeeting()
 void MenuViewTest::promptsForAMeetingPresentAtFirstConstruction()
 {
     m_core->setMeetingTarget(ScreenRecordingTarget::window(meetingWindow(7)));
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     QCOMPARE(shownItems(menu), (QStringList{"meetingPrompt", "chatItem", "promptSeparator", "quitItem"}));
@@ -146,7 +147,7 @@ void MenuViewTest::promptsForAMeetingPresentAtFirstConstruction()
 
 void MenuViewTest::cancelHidesThePromptUntilTheTargetChanges()
 {
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     QVERIFY(!menu->property("isPromptShown").toBool());
@@ -174,7 +175,7 @@ void MenuViewTest::captureClosesTheMenuAndRecordsTheMeeting()
 {
     const ScreenRecordingTarget target = ScreenRecordingTarget::window(meetingWindow(7));
     m_core->setMeetingTarget(target);
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
 
@@ -201,7 +202,7 @@ void MenuViewTest::chatItemClosesTheMenuAndTogglesTheChat()
     QFETCH(bool, isThreadPresented);
     QFETCH(QString, text);
     m_core->isThreadPresented = isThreadPresented;
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     QCOMPARE(textOf(menu, "chatItemText"), text);
@@ -227,7 +228,7 @@ void MenuViewTest::recordItemAlsoHidesAShownChat()
     QFETCH(bool, isThreadPresented);
     QFETCH(QStringList, writes);
     m_core->isThreadPresented = isThreadPresented;
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
 
@@ -245,7 +246,7 @@ void MenuViewTest::recordItemAlsoHidesAShownChat()
 void MenuViewTest::linksOpenTheCapturesPageAndTheDocumentsFolder()
 {
     m_defaults.setString(ServiceSettings::serverHostKey, QStringLiteral("http://127.0.0.1:3000"));
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     const qsizetype before = m_urlOpener.openedUrls().size();
@@ -277,7 +278,7 @@ void MenuViewTest::notesAnOverriddenServerAddress()
     QFETCH(QString, note);
     if (stored)
         m_defaults.setString(ServiceSettings::serverHostKey, *stored);
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     QCOMPARE(isShown(findItem(menu, "serverHostNote")), stored.has_value());
@@ -300,7 +301,7 @@ void MenuViewTest::versionText()
     QCOMPARE(MenuActions::appVersionString(version), text);
 
     QCoreApplication::setApplicationVersion(version.value_or(QString()));
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     QCOMPARE(textOf(menu, "versionText"), text);
@@ -310,7 +311,7 @@ void MenuViewTest::showsTheGlobalShortcuts()
 {
     KeyboardShortcuts::shared().reset(ShortcutNames::toggleChat());
     KeyboardShortcuts::shared().setShortcut(ShortcutNames::startRecording(), std::nullopt);
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     QCOMPARE(textOf(menu, "chatShortcutText"), QKeySequence(ShortcutNames::toggleChat().defaultShortcut).toString(QKeySequence::NativeText));
@@ -322,7 +323,7 @@ void MenuViewTest::showsTheGlobalShortcuts()
 void MenuViewTest::updatesItemFollowsTheUpdater()
 {
     m_updater.setCanCheck(false);
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *menu = createMenu(harness);
     QVERIFY2(menu, qPrintable(harness.errors()));
     QQuickItem *item = findItem(menu, "updatesItem");

@@ -1,4 +1,5 @@
-#include "ShellViewHarness.h"
+#include "QuickItemHelpers.h"
+#include "ViewHarness.h"
 
 #include "base/PlatformService.h"
 #include "platform/accessibility/fake/FakeAccessibility.h"
@@ -85,7 +86,7 @@ private slots:
     void closesAtOnceWhenEverythingIsGranted();
 
 private:
-    QQuickItem *createView(ShellViewHarness &harness);
+    QQuickItem *createView(ViewHarness &harness);
     void setGranted(bool screen, bool accessibility, bool microphone, bool speech);
     QQuickItem *allowButton(QQuickItem *view, const QString &column);
     void pressAllow(QQuickItem *view, const QString &column);
@@ -124,7 +125,7 @@ void PermissionsViewTest::setGranted(bool screen, bool accessibility, bool micro
     m_speech.setAuthorizationStatus(speech ? SpeechStatus::authorized : SpeechStatus::denied);
 }
 
-QQuickItem *PermissionsViewTest::createView(ShellViewHarness &harness)
+QQuickItem *PermissionsViewTest::createView(ViewHarness &harness)
 {
     return harness.create(QStringLiteral("PermissionsView"), {{QStringLiteral("window"), QVariant::fromValue<QObject *>(harness.window())}});
 }
@@ -155,7 +156,7 @@ void PermissionsViewTest::columnsShowAllowOrEnabled()
 {
     QFETCH(QList<bool>, granted);
     setGranted(granted[0], granted[1], granted[2], granted[3]);
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     for (int index = 0; index < columns.size(); ++index) {
@@ -169,7 +170,7 @@ void PermissionsViewTest::columnsShowAllowOrEnabled()
 
 void PermissionsViewTest::screenRecordingExplainsOnTheSecondPress()
 {
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
 
@@ -187,7 +188,7 @@ void PermissionsViewTest::screenRecordingExplainsOnTheSecondPress()
 
 void PermissionsViewTest::accessibilityIsSwitchedOnOrExplained()
 {
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
 
@@ -208,7 +209,7 @@ void PermissionsViewTest::accessibilityIsSwitchedOnOrExplained()
 
 void PermissionsViewTest::microphoneOpensTheSoundSettingsWhenThereIsNoSource()
 {
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
 
@@ -228,7 +229,7 @@ void PermissionsViewTest::microphoneOpensTheSoundSettingsWhenThereIsNoSource()
 
 void PermissionsViewTest::speechRecognitionNamesTheModelPackage()
 {
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
 
@@ -244,7 +245,7 @@ void PermissionsViewTest::closesWhenTheLastPermissionIsGranted()
 {
     setGranted(true, false, true, true);
     m_permissions->accessibilityCanBeEnabled = true;
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     QSignalSpy visibility(harness.window(), &QWindow::visibleChanged);
@@ -259,7 +260,7 @@ void PermissionsViewTest::closesWhenTheLastPermissionIsGranted()
 void PermissionsViewTest::closesAtOnceWhenEverythingIsGranted()
 {
     setGranted(true, true, true, true);
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     // One turn after it was shown; the harness's wait for the exposure may already have run it.

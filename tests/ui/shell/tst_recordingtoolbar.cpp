@@ -1,5 +1,6 @@
 #include "FakeShellCore.h"
-#include "ShellViewHarness.h"
+#include "QuickItemHelpers.h"
+#include "ViewHarness.h"
 
 #include "ui/shell/ElapsedTimeText.h"
 #include "ui/shell/RecordingClock.h"
@@ -67,7 +68,7 @@ void RecordingToolbarTest::recordingShowsTheTimeAndCallsStopAndTrash()
 {
     FakeShellCore core;
     core.setRecordingState(QStringLiteral("recording"), QDateTime::currentDateTimeUtc().addSecs(-5));
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *toolbar = harness.create(QStringLiteral("RecordingToolbarView"), {{QStringLiteral("core"), QVariant::fromValue<QObject *>(&core)}});
     QVERIFY2(toolbar, qPrintable(harness.errors()));
     QCOMPARE(toolbar->size(), QSizeF(170, 50));
@@ -101,7 +102,7 @@ void RecordingToolbarTest::otherStatesShowOnlyTheSpinner()
     QFETCH(QString, state);
     FakeShellCore core;
     core.setRecordingState(state);
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *toolbar = harness.create(QStringLiteral("RecordingToolbarView"), {{QStringLiteral("core"), QVariant::fromValue<QObject *>(&core)}});
     QVERIFY2(toolbar, qPrintable(harness.errors()));
     QQuickItem *spinner = findItem(toolbar, "busyIndicator");

@@ -1,4 +1,5 @@
-#include "ShellViewHarness.h"
+#include "QuickItemHelpers.h"
+#include "ViewHarness.h"
 
 #include "app/AppState.h"
 #include "app/ShortcutNames.h"
@@ -66,7 +67,7 @@ private slots:
     void recorderShowsACombinationAnotherProgramHolds();
 
 private:
-    QQuickItem *createView(ShellViewHarness &harness);
+    QQuickItem *createView(ViewHarness &harness);
     static void toggle(QQuickItem *item);
 
     FakeUserDefaults m_defaults;
@@ -93,7 +94,7 @@ void SettingsViewTest::init()
     m_defaults.remove(ServiceSettings::serverHostKey);
 }
 
-QQuickItem *SettingsViewTest::createView(ShellViewHarness &harness)
+QQuickItem *SettingsViewTest::createView(ViewHarness &harness)
 {
     return harness.create(QStringLiteral("SettingsView"));
 }
@@ -121,7 +122,7 @@ void SettingsViewTest::loginSwitchMirrorsTheStatusWithoutChangingIt()
     QFETCH(LoginItem::Status, status);
     QFETCH(bool, isOn);
     m_loginItem.currentStatus = status;
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     QCOMPARE(findItem(view, "openAtLoginSwitch")->property("checked").toBool(), isOn);
@@ -130,7 +131,7 @@ void SettingsViewTest::loginSwitchMirrorsTheStatusWithoutChangingIt()
 
 void SettingsViewTest::loginSwitchRegistersAndUnregisters()
 {
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     QQuickItem *loginSwitch = findItem(view, "openAtLoginSwitch");
@@ -158,7 +159,7 @@ void SettingsViewTest::loginSwitchReportsFailuresAndKeepsTheUsersValue()
     QFETCH(QString, report);
     m_loginItem.currentStatus = status;
     m_loginItem.failure = QStringLiteral("no autostart folder");
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     QQuickItem *loginSwitch = findItem(view, "openAtLoginSwitch");
@@ -176,7 +177,7 @@ void SettingsViewTest::loginSwitchReportsFailuresAndKeepsTheUsersValue()
 void SettingsViewTest::localhostSwitchWritesAndRemovesTheServerHost()
 {
     m_defaults.setString(ServiceSettings::serverHostKey, QStringLiteral("https://staging.example"));
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     QQuickItem *localhost = findItem(view, "localhostApiSwitch");
@@ -205,7 +206,7 @@ void SettingsViewTest::localhostSwitchWritesAndRemovesTheServerHost()
 void SettingsViewTest::recorderStoresTheChatShortcutOnly()
 {
     const std::optional<QKeyCombination> recordShortcut = KeyboardShortcuts::shared().shortcut(ShortcutNames::startRecording());
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     QQuickItem *recorder = findItem(view, "chatShortcutRecorder");
@@ -233,7 +234,7 @@ void SettingsViewTest::recorderShowsACombinationAnotherProgramHolds()
 {
     const QKeyCombination taken(Qt::ControlModifier | Qt::AltModifier, Qt::Key_T);
     m_grabs.refuse(taken);
-    ShellViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
     QQuickItem *recorder = findItem(view, "chatShortcutRecorder");

@@ -1,4 +1,5 @@
-#include "ShellViewHarness.h"
+#include "QuickItemHelpers.h"
+#include "ViewHarness.h"
 
 #include "base/PlatformService.h"
 #include "platform/desktop/fake/FakeUpdater.h"

@@ -1,5 +1,6 @@
 #include "FakeCore.h"
-#include "ViewTestSupport.h"
+#include "QuickItemHelpers.h"
+#include "ViewHarness.h"
 
 #include "base/PlatformService.h"
 #include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
@@ -114,7 +115,7 @@ void ThreadViewTest::initTestCase()
 
 void ThreadViewTest::emptyThreadShowsOnlyTheInputBar()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
@@ -138,7 +139,7 @@ void ThreadViewTest::emptyThreadShowsOnlyTheInputBar()
 
 void ThreadViewTest::returnSubmitsAndShiftReturnBreaksTheLine()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
@@ -163,7 +164,7 @@ void ThreadViewTest::returnSubmitsAndShiftReturnBreaksTheLine()
 
 void ThreadViewTest::dictationStopsBeforeSubmitting()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
@@ -189,7 +190,7 @@ void ThreadViewTest::dictationStopsBeforeSubmitting()
 
 void ThreadViewTest::submittingDisablesTheBar()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     core.setInputValue(QStringLiteral("typed"));
     core.setScreenshotUrls({QUrl::fromLocalFile(m_documents.filePath("missing.png"))});
@@ -211,7 +212,7 @@ void ThreadViewTest::submittingDisablesTheBar()
 
 void ThreadViewTest::suggestToolsAndClearFollowTheThread()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
@@ -247,7 +248,7 @@ void ThreadViewTest::screenshotToolResults()
 {
     QFETCH(QString, behaviour);
     QFETCH(bool, attached);
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     const QUrl earlier = QUrl::fromLocalFile(m_documents.filePath("earlier.png"));
     core.setScreenshotUrls({earlier});
@@ -275,7 +276,7 @@ void ThreadViewTest::screenshotToolResults()
 
 void ThreadViewTest::windowCaptureTypeComesFromThePopover()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
@@ -303,7 +304,7 @@ void ThreadViewTest::windowCaptureTypeComesFromThePopover()
 
 void ThreadViewTest::repliesRenderAsMarkdown()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     core.setMessages({textMessage(MessageRole::User, "Show code"),
                       textMessage(MessageRole::Assistant, "# Title\n\n```c\nreturn 0;\n```\n\n- item")});
@@ -319,7 +320,7 @@ void ThreadViewTest::repliesRenderAsMarkdown()
 
 void ThreadViewTest::streamingReplyShowsTheSpinner()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     core.setMessages({textMessage(MessageRole::User, "Hi")});
     QQuickItem *view = createThread(harness, core);
@@ -338,7 +339,7 @@ void ThreadViewTest::streamingReplyShowsTheSpinner()
 
 void ThreadViewTest::actionCardRunsWithItsArguments()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     ActionIntent intent;
     intent.actionKey = QStringLiteral("echo");
@@ -393,7 +394,7 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
 
 void ThreadViewTest::thumbnailsPreviewAndRemove()
 {
-    ViewHarness harness;
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     const QList<QUrl> urls = {QUrl::fromLocalFile(m_documents.filePath("1.png")), QUrl::fromLocalFile(m_documents.filePath("2.png")),
                               QUrl::fromLocalFile(m_documents.filePath("3.png"))};
