@@ -1,4 +1,5 @@
 #include "CoreFixture.h"
+#include "SignalWait.h"
 
 #include "platform/accessibility/fake/FakeAccessibilityElement.h"
 #include "platform/network/linux/ChunkedDirectUploader.h"
@@ -13,18 +14,6 @@
 namespace {
 
 const RunningApplication editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 10};
-
-// Waits for the signal until the condition holds; each turn is one emission.
-template <typename Signal>
-bool waitForSignalUntil(CorvaneApp *sender, Signal signal, const std::function<bool()> &condition)
-{
-    QSignalSpy spy(sender, signal);
-    while (!condition()) {
-        if (!spy.wait(5000))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
