@@ -206,7 +206,7 @@ void ChatSubmissionTest::failedReplyKeepsWhatArrived_data()
     ScriptedReply dropped = ScriptedReply::text(200, QByteArray());
     dropped.pieces = {{"ab", 20}, {"cd", 20}};
     dropped.dropAfterPieces = true;
-    QTest::newRow("stream breaks after three characters") << dropped << QStringLiteral("abc");
+    QTest::newRow("stream breaks after four characters") << dropped << QStringLiteral("abcd");
     QTest::newRow("server error") << ScriptedReply::text(500, "boom") << QString();
     // The streamed endpoint turns a refused token into a text error: ordinary failure, token kept.
     QTest::newRow("token refused") << ScriptedReply::text(401, "bad token") << QString();
