@@ -5,6 +5,7 @@
 #include "platform/reporting/fake/FakeAlertPresenter.h"
 #include "platform/reporting/fake/FakeCrashReporter.h"
 
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -193,7 +194,12 @@ private slots:
         QVERIFY(worker->wait(5000));
         delete worker;
 
-        QTRY_COMPARE(presenter.presentedAlerts().size(), 1);
+        // The worker has posted the alert to the GUI thread: a pass through that thread's queue,
+        // behind the alert, delivers it.
+        QEventLoop queuePassed;
+        QMetaObject::invokeMethod(&queuePassed, &QEventLoop::quit, Qt::QueuedConnection);
+        queuePassed.exec();
+        QCOMPARE(presenter.presentedAlerts().size(), 1);
         QCOMPARE(presenter.presentedAlerts()[0].informativeText, QStringLiteral("from worker"));
     }
 
