@@ -3,9 +3,22 @@
 #include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
 #include "platform/mediafiles/fake/FakeMediaFactory.h"
 
+#include <QEventLoop>
 #include <QTest>
 
 using namespace MediaTestSupport;
+
+namespace {
+
+// Returns once everything submitted to the GUI thread's queue before the call has run.
+void passMainQueue()
+{
+    QEventLoop passed;
+    mainQueue()([&passed] { passed.quit(); });
+    passed.exec();
+}
+
+} // namespace
 
 class FakeMediaTest : public QObject
 {
@@ -31,11 +44,14 @@ private slots:
             if (index == 3)
                 input->markAsFinished();
         });
-        QTRY_COMPARE(calls, 1);
-        QTest::qWait(20);
+        passMainQueue();
+        QCOMPARE(calls, 1);
+        // A second run would have been queued by the first, so before this second pass.
+        passMainQueue();
         QCOMPARE(calls, 1); // waits while not ready
         factory.writerInputs[0]->setReadyForMoreMediaData(true);
-        QTRY_VERIFY(factory.writerInputs[0]->isFinished());
+        passMainQueue();
+        QVERIFY(factory.writerInputs[0]->isFinished());
         QCOMPARE(calls, 2);
 
         const auto appended = factory.writerInputs[0]->appended();
