@@ -1,10 +1,12 @@
 #include "LoopbackBackend.h"
+#include "SignalWait.h"
 #include "platform/reporting/linux/CrashReportDsn.h"
 #include "platform/reporting/linux/DsnCrashReporter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -83,11 +85,22 @@ private:
 
     QString dsn() const { return dsnFor(m_backend.port()); }
 
+    bool waitForEvents(qsizetype count)
+    {
+        return waitForSignalUntil(this, &DsnCrashReporterTest::eventArrived, [this, count] { return m_backend.requests().size() >= count; });
+    }
+
+signals:
+    void eventArrived();
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_backend.listen());
-        m_backend.script("POST", QStringLiteral("/api/42/store/"), ScriptedReply::json(200, "{\"id\":\"1\"}"));
+        m_backend.setHandler("POST", QStringLiteral("/api/42/store/"), [this](const RecordedRequest &) {
+            emit eventArrived();
+            return ScriptedReply::json(200, "{\"id\":\"1\"}");
+        });
     }
     void init() { m_backend.clearRequests(); }
 
@@ -120,7 +133,8 @@ private slots:
     {
         DsnCrashReporter reporter({dsn(), m_reports.filePath(QStringLiteral("none")), false});
         reporter.captureMessage(QStringLiteral("startCapture() failed: 100% %s"));
-        QTRY_COMPARE(m_backend.requests().size(), 1);
+        QVERIFY(waitForEvents(1));
+        QCOMPARE(m_backend.requests().size(), 1);
         const RecordedRequest request = m_backend.requests().first();
         QVERIFY(request.header("X-Sentry-Auth").contains("sentry_key=0123456789abcdef0123456789abcdef"));
         const QJsonObject event = QJsonDocument::fromJson(request.body).object();
@@ -138,14 +152,17 @@ private slots:
         const QStringList reports = QDir(m_reports.path()).entryList({QStringLiteral("crash-*.txt")});
         QCOMPARE(reports.size(), 1);
 
+        const QFileSystemWatcher reportDirectory({m_reports.path()});
         DsnCrashReporter reporter({dsn(), m_reports.path(), false});
         reporter.start();
-        QTRY_COMPARE(m_backend.requests().size(), 1);
+        QVERIFY(waitForEvents(1));
+        QCOMPARE(m_backend.requests().size(), 1);
         const QJsonObject event = QJsonDocument::fromJson(m_backend.requests().first().body).object();
         QVERIFY(event.value(u"message").toObject().value(u"formatted").toString().startsWith(
             u"Crash in an earlier run: Fatal signal 6 (ABRT)"));
         QCOMPARE(event.value(u"level").toString(), QStringLiteral("fatal"));
-        QTRY_VERIFY(QDir(m_reports.path()).entryList({QStringLiteral("crash-*.txt")}).isEmpty());
+        QVERIFY(waitForSignalUntil(&reportDirectory, &QFileSystemWatcher::directoryChanged,
+                                   [this] { return QDir(m_reports.path()).entryList({QStringLiteral("crash-*.txt")}).isEmpty(); }));
     }
 
     void messagesQueuedAtShutdownAreSent()
@@ -179,10 +196,15 @@ private slots:
 
     void withoutDsnNothingIsSent()
     {
-        DsnCrashReporter reporter({QString(), m_reports.filePath(QStringLiteral("none")), false});
-        reporter.captureMessage(QStringLiteral("lost"));
-        QTest::qWait(50);
-        QVERIFY(m_backend.requests().isEmpty());
+        {
+            DsnCrashReporter reporter({QString(), m_reports.filePath(QStringLiteral("none")), false});
+            reporter.captureMessage(QStringLiteral("lost"));
+        }
+        // Sent after that reporter is gone, whose destruction waits for its events on their way.
+        DsnCrashReporter probe({dsn(), m_reports.filePath(QStringLiteral("none")), false});
+        probe.captureMessage(QStringLiteral("probe"));
+        QVERIFY(waitForEvents(1));
+        QCOMPARE(formattedMessages(m_backend.requests()), QStringList{QStringLiteral("probe")});
     }
 };
 
