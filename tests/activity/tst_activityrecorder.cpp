@@ -1,4 +1,5 @@
 #include "BuildConfig.h"
+#include "SignalWait.h"
 #include "activity/ActivityRecorder.h"
 #include "base/PlatformService.h"
 #include "platform/accessibility/fake/FakeAccessibility.h"
@@ -167,17 +168,25 @@ private slots:
         m_content->setWindow(window(1, QStringLiteral("Zoom Meeting")));
         m_recorder->start();
         QVERIFY(m_recorder->isRecording());
-        QTest::qWait(1200);
+        // The poll's own timer: connected after the recorder, this spy sees each tick once the
+        // recorder has decided whether to query.
+        const auto *pollTimer = m_recorder->findChild<QTimer *>();
+        QVERIFY(pollTimer);
+        QCOMPARE(pollTimer->interval(), 1000);
+        QSignalSpy ticks(pollTimer, &QTimer::timeout);
+        QVERIFY(ticks.wait()); // the first poll at once, then this one
         QCOMPARE(m_content->queryCount(), 0);
 
         m_content->setScreenCaptureAccess(true);
-        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->zoomMeetingWindow().has_value(), 3000);
+        QVERIFY(waitForSignalUntil(m_recorder.get(), &ActivityRecorder::zoomMeetingWindowChanged,
+                                   [this] { return m_recorder->zoomMeetingWindow().has_value(); }, 3000));
 
         // Access withdrawn: the published window stays although the meeting ended.
         m_content->setScreenCaptureAccess(false);
         m_content->removeWindow(1);
         const int queries = m_content->queryCount();
-        QTest::qWait(1200);
+        ticks.clear();
+        QVERIFY(ticks.wait());
         QCOMPARE(m_content->queryCount(), queries);
         QVERIFY(m_recorder->zoomMeetingWindow().has_value());
     }
