@@ -1,4 +1,5 @@
 #include "LoopbackBackend.h"
+#include "SignalWait.h"
 #include "activity/ActivityRecorder.h"
 #include "base/PlatformService.h"
 #include "platform/accessibility/linux/AtspiAccessibility.h"
@@ -160,19 +161,25 @@ private slots:
         zoom.setWindowTitle(QStringLiteral("Zoom Meeting"));
         zoom.resize(320, 200);
         zoom.show();
-        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->zoomMeetingWindow().has_value(), 5000);
+        QVERIFY(waitForSignalUntil(m_recorder.get(), &ActivityRecorder::zoomMeetingWindowChanged,
+                                   [this] { return m_recorder->zoomMeetingWindow().has_value(); }, 5000));
         QCOMPARE(m_recorder->zoomMeetingWindow()->windowID, uint32_t(zoom.winId()));
 
         QWidget meet;
         meet.setWindowTitle(QStringLiteral("Meet - abc-defg-hij - Chromium"));
         meet.resize(320, 200);
         meet.show();
-        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->googleMeetWindow().has_value(), 5000);
+        QVERIFY(waitForSignalUntil(m_recorder.get(), &ActivityRecorder::googleMeetWindowChanged,
+                                   [this] { return m_recorder->googleMeetWindow().has_value(); }, 5000));
         QCOMPARE(m_recorder->googleMeetWindow()->windowID, uint32_t(meet.winId()));
 
         zoom.hide();
         meet.hide();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->zoomMeetingWindow() && !m_recorder->googleMeetWindow(), 5000);
+        // One change a poll, Zoom's first.
+        QVERIFY(waitForSignalUntil(m_recorder.get(), &ActivityRecorder::zoomMeetingWindowChanged,
+                                   [this] { return !m_recorder->zoomMeetingWindow(); }, 5000));
+        QVERIFY(waitForSignalUntil(m_recorder.get(), &ActivityRecorder::googleMeetWindowChanged,
+                                   [this] { return !m_recorder->googleMeetWindow(); }, 5000));
     }
 
     void activationsUpdateTheActivity()
