@@ -1,6 +1,7 @@
 #include "MediaTestSupport.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QProcess>
 
@@ -43,6 +44,13 @@ CallbackQueue mainQueue()
 {
     QObject *context = QCoreApplication::instance();
     return [context](std::function<void()> closure) { QMetaObject::invokeMethod(context, std::move(closure), Qt::QueuedConnection); };
+}
+
+void passMainQueue()
+{
+    QEventLoop passed;
+    mainQueue()([&passed] { passed.quit(); });
+    passed.exec();
 }
 
 bool finishWriting(AssetWriter &writer, int timeoutMs)

@@ -21,6 +21,8 @@ SampleBuffer frame(int width, int height, int index, int fps);
 PcmBuffer tone(double sampleRate, int channels, double frequency, uint32_t frames, int64_t offset);
 // Submits to the GUI thread's event loop.
 CallbackQueue mainQueue();
+// Returns once everything submitted to the GUI thread's event loop before the call has run.
+void passMainQueue();
 // Waits for finishWriting(); false after `timeoutMs`.
 bool finishWriting(AssetWriter &writer, int timeoutMs = 60'000);
 // Output of a command, with its exit status.

@@ -3,22 +3,9 @@
 #include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
 #include "platform/mediafiles/fake/FakeMediaFactory.h"
 
-#include <QEventLoop>
 #include <QTest>
 
 using namespace MediaTestSupport;
-
-namespace {
-
-// Returns once everything submitted to the GUI thread's queue before the call has run.
-void passMainQueue()
-{
-    QEventLoop passed;
-    mainQueue()([&passed] { passed.quit(); });
-    passed.exec();
-}
-
-} // namespace
 
 class FakeMediaTest : public QObject
 {
