@@ -1,4 +1,5 @@
 #include "MediaTestSupport.h"
+#include "SignalWait.h"
 #include "TonePlayer.h"
 
 #include "platform/audio/linux/PulseAudioInput.h"
@@ -6,13 +7,30 @@
 #include "platform/audio/linux/PulseSystemAudioSource.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 using namespace MediaTestSupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Tells the test's event loop that a buffer came.
+class Arrivals : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void arrived();
+};
+
+} // namespace
 
 class PulseAudioTest : public QObject
 {
@@ -47,30 +65,35 @@ private slots:
             AudioTime when;
             uint64_t arrival;
         };
+        Arrivals arrivals;
         std::mutex mutex;
         std::vector<Delivery> deliveries;
         std::vector<float> recorded;
         input.installTap(1024, format, [&](const PcmBuffer &buffer, const AudioTime &when) {
-            std::lock_guard lock(mutex);
-            deliveries.push_back({buffer.frameLength(), when, MediaClock::currentHostTime()});
-            recorded.insert(recorded.end(), buffer.floatChannelData(0), buffer.floatChannelData(0) + buffer.frameLength());
+            {
+                std::lock_guard lock(mutex);
+                deliveries.push_back({buffer.frameLength(), when, MediaClock::currentHostTime()});
+                recorded.insert(recorded.end(), buffer.floatChannelData(0), buffer.floatChannelData(0) + buffer.frameLength());
+            }
+            // From PulseAudio's thread to the test's.
+            QMetaObject::invokeMethod(&arrivals, &Arrivals::arrived, Qt::QueuedConnection);
         });
+        // The stream stops before what its tap writes to goes, also when a check below fails.
+        const auto stopInput = qScopeGuard([&input] { input.stop(); });
         input.prepare();
         TonePlayer tone(QStringLiteral("micfeed"), 440);
         const uint64_t startedAt = MediaClock::currentHostTime();
         input.start();
-        // The test session's microphone is a remapped monitor: it takes a moment to start flowing.
         const auto delivered = [&] {
             std::lock_guard lock(mutex);
-            return !deliveries.empty();
+            return deliveries.size();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(delivered(), 5000);
-        QTest::qWait(1500);
+        // The test session's microphone is a remapped monitor: it takes a moment to start flowing.
+        QVERIFY(waitForSignalUntil(&arrivals, &Arrivals::arrived, [&] { return delivered() * 1024 >= 1.5 * format.sampleRate; }, 10'000));
         input.stop();
+        const size_t count = delivered();
+        QVERIFY(nothingArrivesAfterStop(arrivals, delivered, std::chrono::milliseconds(int(1024 / format.sampleRate * 1000))));
         std::lock_guard lock(mutex);
-        const size_t count = deliveries.size();
-        QTest::qWait(200);
-        QCOMPARE(deliveries.size(), count); // nothing after stop
 
         QVERIFY2(count >= 40, qPrintable(QString::number(count)));
         const double period = 1024 / format.sampleRate * 1e9;
@@ -103,21 +126,23 @@ private slots:
         PulseSystemAudioSource source;
         QCOMPARE(source.format(), PcmFormat::standard(48'000, 2));
         const MediaClock clock = MediaClock::startingAt(int64_t(MediaClock::currentHostTime()));
+        Arrivals arrivals;
         std::vector<SampleBuffer> buffers;
+        int64_t samples = 0;
         std::vector<double> lags;
         TonePlayer tone(QStringLiteral("spk"), 1000);
         source.start(clock, mainQueue(), [&](const SampleBuffer &buffer) {
             buffers.push_back(buffer);
+            samples += buffer.numSamples();
             const MediaTime arrival = clock.fromHostTime(MediaClock::hostTimeToMediaTime(MediaClock::currentHostTime()));
             lags.push_back((arrival - buffer.presentationTimeStamp()).seconds() - buffer.numSamples() / 48'000.0);
+            emit arrivals.arrived();
         }, nullptr);
         // A null sink's monitor, like the test microphone, takes a moment to start flowing.
-        QTRY_VERIFY_WITH_TIMEOUT(!buffers.empty(), 5000);
-        QTest::qWait(1500);
+        QVERIFY(waitForSignalUntil(&arrivals, &Arrivals::arrived, [&] { return samples >= int64_t(1.5 * 48'000); }, 10'000));
         source.stop();
         const size_t count = buffers.size();
-        QTest::qWait(200);
-        QCOMPARE(buffers.size(), count);
+        QVERIFY(nothingArrivesAfterStop(arrivals, [&] { return buffers.size(); }, 20ms));
         QVERIFY(count > 20);
 
         std::vector<float> played;
@@ -140,6 +165,18 @@ private slots:
     }
 
 private:
+    // Neither what was queued for the GUI thread before the stop nor what a stream still running
+    // would bring within ten of its buffer periods.
+    static bool nothingArrivesAfterStop(Arrivals &arrivals, const std::function<size_t()> &delivered,
+                                        std::chrono::milliseconds bufferPeriod)
+    {
+        const size_t count = delivered();
+        passMainQueue();
+        QSignalSpy late(&arrivals, &Arrivals::arrived);
+        late.wait(int(10 * bufferPeriod.count()));
+        return delivered() == count;
+    }
+
     // `lags`: how long before its arrival each buffer's last frame is stamped. The buffers come
     // about every 20 ms, so those of the first moments, the ones timed from the stream's first
     // timing information, must include some that arrived right after they were recorded (or, from
