@@ -1,4 +1,5 @@
 #include "MediaTestSupport.h"
+#include "SignalWait.h"
 
 #include "platform/mediafiles/linux/LinuxMediaFactory.h"
 
@@ -8,10 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-#include <chrono>
 #include <csignal>
-#include <thread>
 
 #include <sys/resource.h>
 
@@ -32,8 +32,18 @@ VideoSettings videoSettings(int width, int height)
     return settings;
 }
 
-// Writes real-time frames at their real pace until killed; run as a child process.
-[[noreturn]] void writeUntilKilled(const QString &path)
+// Tells the test's event loop that the work it waits for went on.
+class Progress : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void advanced();
+};
+
+// Writes real-time frames at their real pace until killed, telling the parent of each second
+// written with a line; run as a child process.
+int writeUntilKilled(const QString &path)
 {
     LinuxMediaFactory factory;
     auto writer = factory.makeAssetWriter(path);
@@ -41,14 +51,19 @@ VideoSettings videoSettings(int width, int height)
     input->setExpectsMediaDataInRealTime(true);
     writer->add(input);
     if (!writer->startWriting())
-        std::_Exit(2);
+        return 2;
     writer->startSession(MediaTime::zero());
-    for (int i = 0;; ++i) {
-        input->append(frame(320, 180, i, fps));
-        if (i == fps) // one second in: tell the parent that fragments are coming
-            std::fputs("writing\n", stdout), std::fflush(stdout);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000 / fps));
-    }
+    int index = 0;
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    pace.setInterval(1000 / fps);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        input->append(frame(320, 180, index, fps));
+        if (++index % fps == 0)
+            std::fputs("second\n", stdout), std::fflush(stdout);
+    });
+    pace.start();
+    return QCoreApplication::exec();
 }
 
 SampleBuffer audioSample(const PcmBuffer &pcm, int64_t sampleTime)
@@ -107,11 +122,14 @@ private slots:
         QVERIFY(temporary->startWriting());
         QCOMPARE(temporary->status(), AssetWriter::Status::writing);
         temporary->startSession(MediaTime::zero());
-        for (int i = 0; i < fps * seconds; ++i) {
-            while (!videoInput->isReadyForMoreMediaData())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            QVERIFY(videoInput->append(frame(1280, 720, i, fps)));
-        }
+        Progress progress;
+        int recorded = 0;
+        videoInput->requestMediaDataWhenReady(mainQueue(), [&] {
+            while (videoInput->isReadyForMoreMediaData() && recorded < fps * seconds)
+                QVERIFY(videoInput->append(frame(1280, 720, recorded++, fps)));
+            emit progress.advanced();
+        });
+        QVERIFY(waitForSignalUntil(&progress, &Progress::advanced, [&] { return recorded == fps * seconds; }, 60'000));
         videoInput->markAsFinished();
         QVERIFY(!videoInput->append(frame(1280, 720, 999, fps)));
         temporary->endSession(MediaTime(fps * seconds - 1, fps));
@@ -165,6 +183,7 @@ private slots:
                 if (!next) {
                     finalVideo->markAsFinished();
                     videoDone = true;
+                    emit progress.advanced();
                     return;
                 }
                 QCOMPARE(next->imageBuffer()->width(), 640);
@@ -191,9 +210,10 @@ private slots:
             if (mixer->manualRenderingSampleTime() >= target) {
                 audioInput->markAsFinished();
                 audioDone = true;
+                emit progress.advanced();
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(videoDone && audioDone, 60'000);
+        QVERIFY(waitForSignalUntil(&progress, &Progress::advanced, [&] { return videoDone && audioDone; }, 60'000));
         QCOMPARE(framesRead, fps * seconds);
         QCOMPARE(reader->status(), AssetReader::Status::completed);
         mixer->stop();
@@ -236,8 +256,12 @@ private slots:
         const QString path = directory.filePath(QStringLiteral("killed.mp4"));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-until-killed"), path});
-        QVERIFY(child.waitForReadyRead(20'000));
-        QTest::qWait(3000); // fragments are cut every second, so several are complete
+        // Four seconds written: the fragments are cut as the recording goes, so several are complete.
+        QByteArray written;
+        QVERIFY(waitForSignalUntil(&child, &QProcess::readyReadStandardOutput, [&] {
+            written += child.readAllStandardOutput();
+            return written.count('\n') >= 4;
+        }, 30'000));
         child.kill();
         QVERIFY(child.waitForFinished(5000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
@@ -348,9 +372,9 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--write-until-killed") == 0)
-        writeUntilKilled(QString::fromLocal8Bit(argv[2]));
     QCoreApplication application(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--write-until-killed") == 0)
+        return writeUntilKilled(QString::fromLocal8Bit(argv[2]));
     MediaFilesTest test;
     return QTest::qExec(&test, argc, argv);
 }
