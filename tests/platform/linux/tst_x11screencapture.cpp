@@ -1,4 +1,5 @@
 #include "BuildConfig.h"
+#include "SignalWait.h"
 #include "X11TestWindow.h"
 #include "diagnostics/TextError.h"
 #include "platform/audio/fake/FakeSystemAudioSource.h"
@@ -48,27 +49,56 @@ ShareableWindow findWindow(ShareableContent &content, uint32_t id)
     throw TextError(QStringLiteral("window %1 is not listed").arg(id));
 }
 
-struct RecordingDelegate : CaptureStreamDelegate
+class RecordingDelegate : public QObject, public CaptureStreamDelegate
 {
+    Q_OBJECT
+
+public:
     void streamDidStopWithError(CaptureStream &, const QString &error) override
     {
-        QMetaObject::invokeMethod(qApp, [this, error] { errors.append(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, error] {
+            errors.append(error);
+            emit stopped();
+        }, Qt::QueuedConnection);
     }
     QStringList errors;
+
+signals:
+    void stopped();
 };
 
-struct CollectedFrames
+// The samples of one output, as the GUI thread receives them.
+class CollectedSamples : public QObject
 {
-    QList<SampleBuffer> frames;
+    Q_OBJECT
+
+public:
+    void append(const SampleBuffer &sample)
+    {
+        samples.append(sample);
+        emit arrived();
+    }
+
     std::shared_ptr<const PixelBuffer> lastComplete() const
     {
-        for (auto it = frames.crbegin(); it != frames.crend(); ++it) {
+        for (auto it = samples.crbegin(); it != samples.crend(); ++it) {
             if (it->sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt() == int(SampleBuffer::FrameStatus::complete))
                 return it->imageBuffer();
         }
         return nullptr;
     }
+
+    QList<SampleBuffer> samples;
+
+signals:
+    void arrived();
 };
+
+// Waits until the condition holds, checking it after each sample.
+bool waitForSamples(const CollectedSamples &collected, const std::function<bool()> &condition)
+{
+    return waitForSignalUntil(&collected, &CollectedSamples::arrived, condition);
+}
 
 struct RecordingObserver : ContentSharingPickerObserver
 {
@@ -100,12 +130,12 @@ private:
     }
 
     std::unique_ptr<CaptureStream> startStream(const ContentFilter &filter, StreamConfiguration configuration,
-                                               CaptureStreamDelegate *delegate, const std::shared_ptr<CollectedFrames> &collected)
+                                               CaptureStreamDelegate *delegate, const std::shared_ptr<CollectedSamples> &collected)
     {
         auto stream = m_streams.createStream(filter, configuration, delegate);
         // Frames queued before the stop may still arrive after the test is done with them.
         stream->addStreamOutput(StreamOutputType::screen, [collected](const SampleBuffer &sample, StreamOutputType) {
-            collected->frames.append(sample);
+            collected->append(sample);
         }, guiQueue());
         QCoro::waitFor(stream->startCapture());
         return stream;
@@ -113,7 +143,7 @@ private:
 
     // A display stream with system audio, whose audio samples go to `audio`.
     std::unique_ptr<CaptureStream> startAudioStream(CaptureStreamFactory &streams, CaptureStreamDelegate *delegate,
-                                                    const std::shared_ptr<QList<SampleBuffer>> &audio)
+                                                    const std::shared_ptr<CollectedSamples> &audio)
     {
         StreamConfiguration configuration;
         configuration.capturesAudio = true;
@@ -207,9 +237,9 @@ private slots:
         configuration.width = 320;
         configuration.height = 240;
         RecordingDelegate delegate;
-        auto collected = std::make_shared<CollectedFrames>();
+        auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(filter, configuration, &delegate, collected);
-        QTRY_VERIFY(collected->lastComplete());
+        QVERIFY(waitForSamples(*collected, [&] { return bool(collected->lastComplete()); }));
         stopStream(*stream);
         const auto pixels = collected->lastComplete();
         QCOMPARE(QSize(pixels->width(), pixels->height()), QSize(320, 240));
@@ -229,9 +259,9 @@ private slots:
         const auto window = showWindow({.title = QStringLiteral("Green"), .geometry = QRect(600, 400, 300, 200), .colour = green});
         const ShareableDisplay display = m_content.current().displays.first();
         RecordingDelegate delegate;
-        auto collected = std::make_shared<CollectedFrames>();
+        auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::displayExcluding(display, {}, {}), StreamConfiguration(), &delegate, collected);
-        QTRY_VERIFY(collected->lastComplete());
+        QVERIFY(waitForSamples(*collected, [&] { return bool(collected->lastComplete()); }));
         stopStream(*stream);
         const auto pixels = collected->lastComplete();
         QCOMPARE(QSize(pixels->width(), pixels->height()), QSize(1920, 1080));
@@ -264,10 +294,10 @@ private slots:
         StreamConfiguration configuration;
         configuration.backgroundColor = Qt::black;
         RecordingDelegate delegate;
-        auto collected = std::make_shared<CollectedFrames>();
+        auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {window}), configuration,
                                   &delegate, collected);
-        QTRY_VERIFY(collected->lastComplete());
+        QVERIFY(waitForSamples(*collected, [&] { return bool(collected->lastComplete()); }));
         stopStream(*stream);
         const QPoint inside = window.frame.center().toPoint();
         QCOMPARE(rgbAt(*collected->lastComplete(), inside.x(), inside.y()), 0u);
@@ -290,25 +320,25 @@ private slots:
         StreamConfiguration configuration;
         configuration.minimumFrameInterval = configured;
         RecordingDelegate delegate;
-        auto collected = std::make_shared<CollectedFrames>();
+        auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::desktopIndependentWindow(findWindow(m_content, window->id())), configuration,
                                   &delegate, collected);
-        QTRY_VERIFY(collected->frames.size() >= 6);
+        QVERIFY(waitForSamples(*collected, [&] { return collected->samples.size() >= 6; }));
         stopStream(*stream);
 
         const MediaClock clock = *stream->synchronizationClock();
-        QVERIFY(collected->frames.first().presentationTimeStamp() <= clock.now());
-        QCOMPARE(collected->frames.first().sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt(),
+        QVERIFY(collected->samples.first().presentationTimeStamp() <= clock.now());
+        QCOMPARE(collected->samples.first().sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt(),
                  int(SampleBuffer::FrameStatus::complete));
-        for (qsizetype i = 1; i < collected->frames.size(); ++i) {
-            const SampleBuffer &frame = collected->frames[i];
-            const double step = (frame.presentationTimeStamp() - collected->frames[i - 1].presentationTimeStamp()).seconds();
+        for (qsizetype i = 1; i < collected->samples.size(); ++i) {
+            const SampleBuffer &frame = collected->samples[i];
+            const double step = (frame.presentationTimeStamp() - collected->samples[i - 1].presentationTimeStamp()).seconds();
             // Never closer than the interval; the ticks are scheduled, so they stay on its grid.
             QVERIFY2(step >= expected * 0.95, qPrintable(QString::number(step)));
             QCOMPARE(frame.duration().seconds(), expected);
             // Nothing changes in a still window: later frames are idle and share the pixels.
             QCOMPARE(frame.sampleAttachments()->first().value(SampleBuffer::frameStatusKey).toInt(), int(SampleBuffer::FrameStatus::idle));
-            QCOMPARE(frame.imageBuffer(), collected->frames.first().imageBuffer());
+            QCOMPARE(frame.imageBuffer(), collected->samples.first().imageBuffer());
         }
     }
 
@@ -328,12 +358,12 @@ private slots:
         const ContentFilter filter = wholeDisplay ? ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {})
                                                   : ContentFilter::desktopIndependentWindow(shown);
         RecordingDelegate delegate;
-        auto collected = std::make_shared<CollectedFrames>();
+        auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(filter, StreamConfiguration(), &delegate, collected);
-        QTRY_VERIFY(collected->lastComplete());
+        QVERIFY(waitForSamples(*collected, [&] { return bool(collected->lastComplete()); }));
         QCOMPARE(rgbAt(*collected->lastComplete(), probe.x(), probe.y()), red);
         window->setColour(green);
-        QTRY_COMPARE(rgbAt(*collected->lastComplete(), probe.x(), probe.y()), green);
+        QVERIFY(waitForSamples(*collected, [&] { return rgbAt(*collected->lastComplete(), probe.x(), probe.y()) == green; }));
         stopStream(*stream);
     }
 
@@ -349,7 +379,7 @@ private slots:
         };
         warp(QPoint(5, 5));
         RecordingDelegate delegate;
-        auto collected = std::make_shared<CollectedFrames>();
+        auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::desktopIndependentWindow(shown), StreamConfiguration(), &delegate, collected);
         const auto redPixels = [](const PixelBuffer &pixels, QRect area) {
             int count = 0;
@@ -359,14 +389,14 @@ private slots:
             return count;
         };
         const QRect aroundCentre(90, 70, 20, 20);
-        QTRY_VERIFY(collected->lastComplete());
+        QVERIFY(waitForSamples(*collected, [&] { return bool(collected->lastComplete()); }));
         QCOMPARE(redPixels(*collected->lastComplete(), aroundCentre), 400);
 
         warp(shown.frame.topLeft().toPoint() + QPoint(100, 80));
-        QTRY_VERIFY(redPixels(*collected->lastComplete(), aroundCentre) < 400);
+        QVERIFY(waitForSamples(*collected, [&] { return redPixels(*collected->lastComplete(), aroundCentre) < 400; }));
         QCOMPARE(rgbAt(*collected->lastComplete(), 10, 150), red);
         warp(QPoint(5, 5));
-        QTRY_COMPARE(redPixels(*collected->lastComplete(), aroundCentre), 400);
+        QVERIFY(waitForSamples(*collected, [&] { return redPixels(*collected->lastComplete(), aroundCentre) == 400; }));
         stopStream(*stream);
         xcb_disconnect(c);
     }
@@ -375,15 +405,18 @@ private slots:
     {
         auto window = showWindow({.title = QStringLiteral("Closing"), .geometry = QRect(300, 300, 200, 200)});
         RecordingDelegate delegate;
-        auto collected = std::make_shared<CollectedFrames>();
+        auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::desktopIndependentWindow(findWindow(m_content, window->id())), StreamConfiguration(),
                                   &delegate, collected);
-        QTRY_VERIFY(!collected->frames.isEmpty());
+        QVERIFY(waitForSamples(*collected, [&] { return !collected->samples.isEmpty(); }));
         window->destroy();
-        QTRY_COMPARE(delegate.errors, QStringList{"The captured window was closed"});
-        const qsizetype delivered = collected->frames.size();
-        QTest::qWait(200);
-        QCOMPARE(collected->frames.size(), delivered);
+        QVERIFY(waitForSignalUntil(&delegate, &RecordingDelegate::stopped, [&] { return !delegate.errors.isEmpty(); }));
+        QCOMPARE(delegate.errors, QStringList{"The captured window was closed"});
+        // A stream still running delivers a frame every interval, idle or not: ten pass without one.
+        const qsizetype delivered = collected->samples.size();
+        QSignalSpy later(collected.get(), &CollectedSamples::arrived);
+        later.wait(int(StreamConfiguration().minimumFrameInterval.seconds() * 10'000));
+        QCOMPARE(collected->samples.size(), delivered);
     }
 
     void startingOnAClosedWindowFails()
@@ -407,18 +440,20 @@ private slots:
             return made;
         });
         RecordingDelegate delegate;
-        auto audio = std::make_shared<QList<SampleBuffer>>();
+        auto audio = std::make_shared<CollectedSamples>();
         auto stream = startAudioStream(streams, &delegate, audio);
         QVERIFY(source && source->isRunning());
         QCOMPARE(source->clock(), stream->synchronizationClock());
 
         QVERIFY(source->deliver(source->makeBuffer(MediaTime(3, 10), 480)));
-        QTRY_COMPARE(audio->size(), 1);
-        QCOMPARE(audio->first().presentationTimeStamp(), MediaTime(3, 10));
+        QVERIFY(waitForSamples(*audio, [&] { return !audio->samples.isEmpty(); }));
+        QCOMPARE(audio->samples.size(), 1);
+        QCOMPARE(audio->samples.first().presentationTimeStamp(), MediaTime(3, 10));
 
         // The audio server going away ends the stream as a closed window does.
         source->failWhileRunning(QStringLiteral("Connection to PulseAudio lost"));
-        QTRY_COMPARE(delegate.errors, QStringList{"Connection to PulseAudio lost"});
+        QVERIFY(waitForSignalUntil(&delegate, &RecordingDelegate::stopped, [&] { return !delegate.errors.isEmpty(); }));
+        QCOMPARE(delegate.errors, QStringList{"Connection to PulseAudio lost"});
         QVERIFY(!source->isRunning());
     }
 
@@ -426,13 +461,13 @@ private slots:
     {
         X11CaptureStreamFactory streams([] { return std::make_unique<PulseSystemAudioSource>(); });
         RecordingDelegate delegate;
-        auto audio = std::make_shared<QList<SampleBuffer>>();
+        auto audio = std::make_shared<CollectedSamples>();
         auto stream = startAudioStream(streams, &delegate, audio);
-        QTRY_VERIFY(audio->size() >= 2);
+        QVERIFY(waitForSamples(*audio, [&] { return audio->samples.size() >= 2; }));
         stopStream(*stream);
         const MediaTime now = stream->synchronizationClock()->now();
-        QVERIFY(audio->first().presentationTimeStamp() < now);
-        QVERIFY(audio->last().presentationTimeStamp() > audio->first().presentationTimeStamp());
+        QVERIFY(audio->samples.first().presentationTimeStamp() < now);
+        QVERIFY(audio->samples.last().presentationTimeStamp() > audio->samples.first().presentationTimeStamp());
         QVERIFY(delegate.errors.isEmpty());
     }
 
