@@ -95,5 +95,6 @@ void X11TestWindow::setColour(uint32_t colour)
 void X11TestWindow::destroy()
 {
     xcb_destroy_window(m_connection, m_window);
-    xcb_flush(m_connection);
+    // A round trip: the server has destroyed the window before it answers.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
 }

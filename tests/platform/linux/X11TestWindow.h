@@ -35,6 +35,7 @@ public:
     bool waitUntilShown();
     // Repaints the window in another colour.
     void setColour(uint32_t colour);
+    // Returns once the server has destroyed it: other clients no longer find it.
     void destroy();
 
 private:
