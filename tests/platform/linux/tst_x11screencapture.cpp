@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QWidget>
 
@@ -100,6 +101,42 @@ bool waitForSamples(const CollectedSamples &collected, const std::function<bool(
     return waitForSignalUntil(&collected, &CollectedSamples::arrived, condition);
 }
 
+// Reports the window manager's changes to the top-level windows: to their list on the root window,
+// and to their frames being mapped, moved or resized.
+class TopLevelChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    TopLevelChanges()
+        : m_connection(xcb_connect(nullptr, nullptr))
+        , m_notifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read)
+    {
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root, XCB_CW_EVENT_MASK,
+                                     &events);
+        // A round trip: the selection holds before the caller changes anything.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] {
+            bool any = false;
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                std::free(event);
+                any = true;
+            }
+            if (any)
+                emit changed();
+        });
+    }
+    ~TopLevelChanges() override { xcb_disconnect(m_connection); }
+
+signals:
+    void changed();
+
+private:
+    xcb_connection_t *m_connection;
+    QSocketNotifier m_notifier;
+};
+
 struct RecordingObserver : ContentSharingPickerObserver
 {
     void contentSharingPickerDidUpdate(ContentSharingPicker &, const ContentFilter &filter) override { chosen.append(filter); }
@@ -166,6 +203,22 @@ private:
             co_return error.description();
         }
         co_return std::nullopt;
+    }
+
+    // Shows a window of this process and waits until the shareable content lists it on screen,
+    // where it was asked to be.
+    bool showOwnWindow(QWidget &window, const QString &title, const QRect &geometry)
+    {
+        TopLevelChanges changes;
+        window.setWindowTitle(title);
+        window.setGeometry(geometry);
+        window.show();
+        return waitForSignalUntil(&changes, &TopLevelChanges::changed, [&] {
+            const QList<ShareableWindow> windows = m_content.current().windows;
+            return std::any_of(windows.cbegin(), windows.cend(), [&](const ShareableWindow &listed) {
+                return listed.windowID == uint32_t(window.winId()) && listed.isOnScreen && listed.frame.contains(geometry.center());
+            });
+        });
     }
 
     static void stopStream(CaptureStream &stream)
@@ -425,7 +478,6 @@ private slots:
         const ShareableWindow gone = findWindow(m_content, window->id());
         window->destroy();
         window.reset();
-        QTest::qWait(100);
         RecordingDelegate delegate;
         auto stream = m_streams.createStream(ContentFilter::desktopIndependentWindow(gone), {}, &delegate);
         QCOMPARE(QCoro::waitFor(startFailure(*stream)), QString("The window to capture no longer exists"));
@@ -478,11 +530,7 @@ private slots:
         const auto excluded = showWindow({.title = QStringLiteral("Excluded"), .instanceName = "zoom", .className = "zoom",
                                           .pid = uint32_t(m_otherProcess.processId()), .geometry = QRect(400, 100, 200, 150)});
         QWidget own;
-        own.setWindowTitle(QStringLiteral("Own window"));
-        own.setGeometry(700, 100, 200, 150);
-        own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
-        QTRY_VERIFY(m_content.current().windows.contains(findWindow(m_content, uint32_t(own.winId()))));
+        QVERIFY(showOwnWindow(own, QStringLiteral("Own window"), QRect(700, 100, 200, 150)));
 
         DialogContentSharingPicker picker(m_content, &X11ScreenshotManager::thumbnail);
         RecordingObserver first, second;
@@ -534,11 +582,7 @@ private slots:
     void pickerDisplayChoiceLeavesOwnWindowsOut()
     {
         QWidget own;
-        own.setWindowTitle(QStringLiteral("Toolbar"));
-        own.setGeometry(500, 500, 200, 150);
-        own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
-        QTest::qWait(150);
+        QVERIFY(showOwnWindow(own, QStringLiteral("Toolbar"), QRect(500, 500, 200, 150)));
 
         DialogContentSharingPicker picker(m_content, nullptr);
         RecordingObserver observer;
