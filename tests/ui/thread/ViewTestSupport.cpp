@@ -36,6 +36,27 @@ QQuickItem *ViewHarness::create(const QString &componentName, const QVariantMap 
     return m_item.get();
 }
 
+namespace {
+
+void collectAccessibleNames(QAccessibleInterface *element, QAccessible::Role role, QStringList &names)
+{
+    if (!element || element->state().invisible)
+        return;
+    if (element->role() == role)
+        names.append(element->text(QAccessible::Name));
+    for (int index = 0; index < element->childCount(); ++index)
+        collectAccessibleNames(element->child(index), role, names);
+}
+
+} // namespace
+
+QStringList accessibleNames(QQuickWindow *window, QAccessible::Role role)
+{
+    QStringList names;
+    collectAccessibleNames(QAccessible::queryAccessibleInterface(window), role, names);
+    return names;
+}
+
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
     if (!root)

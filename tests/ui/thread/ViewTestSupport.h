@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,3 +33,6 @@ private:
 QQuickItem *findItem(QQuickItem *root, const QString &objectName);
 // Every item under `root` with that objectName, in tree order.
 QList<QQuickItem *> findItems(QQuickItem *root, const QString &objectName);
+// The names of the visible elements of that role in the window's accessibility tree, in tree
+// order: what a screen reader finds there.
+QStringList accessibleNames(QQuickWindow *window, QAccessible::Role role);
