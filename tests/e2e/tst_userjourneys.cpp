@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -73,6 +74,8 @@ public:
         return QRect(origin->dst_x, origin->dst_y, size->width, size->height);
     }
 
+    QSize screenSize() const { return geometry(m_root).size(); }
+
 private:
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_NONE;
@@ -81,10 +84,10 @@ private:
 } // namespace
 
 // A user's journeys through the installed program on the test desktop, driven by pointer and keys:
-// linking the account, chatting from the tray, recording a window chosen in the picker and
-// capturing a meeting after its consent prompt, and settings: a new chat shortcut and the localhost
-// switch. The journeys run in order on one running program
-// against the development backend program.
+// linking the account, chatting from the tray, sending a region screenshot with a message, running
+// a suggested action in its card, recording a window chosen in the picker and capturing a meeting
+// after its consent prompt, and settings: a new chat shortcut and the localhost switch. The
+// journeys run in order on one running program against the development backend program.
 class TestUserJourneys : public QObject
 {
     Q_OBJECT
@@ -213,6 +216,64 @@ private slots:
                  QStringLiteral("You wrote:\n\n> hello from a journey\n\nHere it is as a code block:\n\n```text\nhello from a journey\n```\n"));
     }
 
+    void aRegionScreenshotGoesWithTheMessage()
+    {
+        QVERIFY(startNewThread());
+        QVERIFY(clickWhenShown(QStringLiteral("Capture")));
+        // The screenshot tool covers the screen with a still of it; a drag selects a region.
+        QVERIFY(waitUntil([this] { return windowOfSize(m_places.screenSize()) != XCB_NONE; }));
+        const QRect region(200, 300, 240, 160);
+        QCOMPARE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(region.left()),
+                          QString::number(region.top()), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                          QStringLiteral("--sync"), QString::number(region.left() + region.width()),
+                          QString::number(region.top() + region.height()), QStringLiteral("mouseup"), QStringLiteral("1")}),
+                 0);
+        QVERIFY(waitUntil([this] { return windowOfSize(m_places.screenSize()) == XCB_NONE; }));
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QStringLiteral("Screenshot"), QStringLiteral("push button"))); }));
+        QStringList screenshots;
+        QVERIFY(waitUntil([&] { return !(screenshots = QDir(m_documents).entryList({QStringLiteral("*.png")}, QDir::Files)).isEmpty(); }));
+        QCOMPARE(screenshots.size(), 1);
+        const QByteArray taken = readFile(QDir(m_documents).filePath(screenshots.constFirst()));
+
+        QVERIFY(clickAt(*chatInput()));
+        QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("what is this")}), 0);
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        QVERIFY(clickWhenShown(QStringLiteral("Retry"), QStringLiteral("push button"), false));
+
+        // The backend holds the picture as taken: a PNG of the dragged region's size.
+        const QString uploaded = m_storage + QStringLiteral("/uploads/") + screenshots.constFirst();
+        QCOMPARE(readFile(uploaded), taken);
+        QImage picture;
+        QVERIFY(picture.loadFromData(taken, "PNG"));
+        QCOMPARE(picture.size(), region.size());
+        // The sent message shows it, and the input bar has let it go.
+        QCOMPARE(m_ui->findAll(QStringLiteral("Screenshot"), QStringLiteral("push button")).size(), 1);
+    }
+
+    void suggestedActionRunsInItsCard()
+    {
+        QVERIFY(startNewThread());
+        QVERIFY(clickAt(*chatInput()));
+        QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("say it back")}), 0);
+        QVERIFY(clickWhenShown(QStringLiteral("Suggest tools")));
+
+        // The backend proposes its echo action with the message as its text; the user changes it.
+        const QRegularExpression runName(QStringLiteral("^Run$"));
+        std::optional<AccessibleUi::Place> argument;
+        QVERIFY(waitUntil([&] { return isShown(argument = m_ui->findAfter(runName, QStringLiteral("text"))); }));
+        QVERIFY(clickAt(*argument));
+        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}), 0);
+        QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("echoed by the card")}), 0);
+        QVERIFY(clickWhenShown(QStringLiteral("Run")));
+
+        // The result replaces the arguments: the backend's echo of what the card sent.
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QStringLiteral("echoed by the card"), label)); }));
+        QVERIFY(!m_ui->find(QStringLiteral("Run"), QStringLiteral("push button")));
+        QVERIFY(!m_ui->find(QStringLiteral("Back"), QStringLiteral("push button")));
+        // The card's text field would pass for the input bar's.
+        QVERIFY(startNewThread());
+    }
+
     void recordsAWindowChosenInThePicker()
     {
         QProcess notes;
@@ -294,6 +355,14 @@ private:
         return QSettings(m_settingsFile, QSettings::IniFormat).value(QStringLiteral("CorvaneServerHost")).toString();
     }
 
+    // Clear empties the thread that an earlier journey left, so that its buttons and fields are gone.
+    bool startNewThread()
+    {
+        if (isShown(m_ui->find(QStringLiteral("Clear"), QStringLiteral("push button"))) && !clickWhenShown(QStringLiteral("Clear")))
+            return false;
+        return waitUntil([this] { return !isShown(m_ui->find(QStringLiteral("Copy"), QStringLiteral("push button"))); });
+    }
+
     void hideChatPanelIfShown()
     {
         if (isShown(chatInput()))
@@ -344,31 +413,42 @@ private:
         return process.exitCode();
     }
 
-    // Checks again on every change of the program's windows, accessible tree or browser log.
+    // Checks again on every change of the program's windows, accessible tree or files. Reading the
+    // tree can deliver change events itself: one that comes while the condition is checked has it
+    // checked again rather than being lost.
     bool waitUntil(const std::function<bool()> &condition)
     {
         const QDeadlineTimer deadline(timeoutMilliseconds);
-        while (!condition()) {
+        QEventLoop loop;
+        bool changed = false;
+        const auto wake = [&] {
+            changed = true;
+            loop.quit();
+        };
+        QTimer expiry;
+        expiry.setSingleShot(true);
+        connect(&expiry, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(m_ui.get(), &AccessibleUi::changed, &loop, wake);
+        connect(&m_windows, &X11WindowWatcher::mapped, &loop, wake);
+        connect(&m_windows, &X11WindowWatcher::unmapped, &loop, wake);
+        connect(&m_browserWatcher, &QFileSystemWatcher::fileChanged, &loop, wake);
+        connect(&m_files, &QFileSystemWatcher::fileChanged, &loop, wake);
+        connect(&m_files, &QFileSystemWatcher::directoryChanged, &loop, wake);
+        for (;;) {
+            changed = false;
+            if (condition())
+                return true;
             if (deadline.hasExpired()) {
                 qWarning().noquote() << "shown:\n" << m_ui->describe().join(u'\n');
                 for (xcb_window_t window : std::as_const(m_shownWindows))
                     qWarning() << "window" << window << m_places.geometry(window);
                 return false;
             }
-            QEventLoop loop;
-            QTimer expiry;
-            expiry.setSingleShot(true);
-            connect(&expiry, &QTimer::timeout, &loop, &QEventLoop::quit);
-            connect(m_ui.get(), &AccessibleUi::changed, &loop, &QEventLoop::quit);
-            connect(&m_windows, &X11WindowWatcher::mapped, &loop, &QEventLoop::quit);
-            connect(&m_windows, &X11WindowWatcher::unmapped, &loop, &QEventLoop::quit);
-            connect(&m_browserWatcher, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
-            connect(&m_files, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
-            connect(&m_files, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
-            expiry.start(std::max<qint64>(1, deadline.remainingTime()));
-            loop.exec();
+            if (!changed) {
+                expiry.start(std::max<qint64>(1, deadline.remainingTime()));
+                loop.exec();
+            }
         }
-        return true;
     }
 
     // Shown means in the tree and mapped on the display, whichever comes last.
