@@ -60,6 +60,25 @@ QString writeFakeTool(const QTemporaryDir &directory, const QString &behaviour)
     return path;
 }
 
+// The echo action of the "demo" integration, without arguments.
+ActionIntent echoIntent()
+{
+    ActionIntent intent;
+    intent.actionKey = QStringLiteral("echo");
+    intent.integrationKey = QStringLiteral("demo");
+    return intent;
+}
+
+// An assistant's reply that proposes one action.
+Message replyProposing(const ActionIntent &intent)
+{
+    Message reply;
+    reply.id = QUuid::createUuid();
+    reply.role = MessageRole::Assistant;
+    reply.actionIntents = QList<ActionIntent>{intent};
+    return reply;
+}
+
 } // namespace
 
 class ThreadViewTest : public QObject
@@ -341,13 +360,8 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
 {
     ViewHarness harness;
     FakeCore core;
-    ActionIntent intent;
-    intent.actionKey = QStringLiteral("echo");
-    intent.integrationKey = QStringLiteral("demo");
-    Message reply;
-    reply.id = QUuid::createUuid();
-    reply.role = MessageRole::Assistant;
-    reply.actionIntents = QList<ActionIntent>{intent};
+    const ActionIntent intent = echoIntent();
+    const Message reply = replyProposing(intent);
     InputSpec text;
     text.key = QStringLiteral("text");
     text.name = QStringLiteral("Text");
@@ -435,13 +449,8 @@ void ThreadViewTest::screenReadersFindThumbnailsAndActionResults()
 {
     ViewHarness harness;
     FakeCore core;
-    ActionIntent intent;
-    intent.actionKey = QStringLiteral("echo");
-    intent.integrationKey = QStringLiteral("demo");
-    Message reply;
-    reply.id = QUuid::createUuid();
-    reply.role = MessageRole::Assistant;
-    reply.actionIntents = QList<ActionIntent>{intent};
+    const ActionIntent intent = echoIntent();
+    const Message reply = replyProposing(intent);
     core.setMessages({textMessage(MessageRole::User, "tools"), reply});
     core.setActionResults({{intent.clientID, ActionResult{ActionResult::Success{{{QStringLiteral("text"), JSONValue::fromString("echoed")}}}}}});
     core.setScreenshotUrls({QUrl::fromLocalFile(m_documents.filePath("1.png")), QUrl::fromLocalFile(m_documents.filePath("2.png"))});
