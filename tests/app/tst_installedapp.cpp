@@ -1,29 +1,17 @@
 #include "AwaitTask.h"
+#include "InstalledProgramFixture.h"
 #include "X11WindowWatcher.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "server/Authentication.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 constexpr int startTimeoutMilliseconds = 20000;
-const QString applicationId = QStringLiteral(CORVANE_APPLICATION_ID);
-
-bool writeFile(const QString &path, const QByteArray &contents, QFile::Permissions permissions = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
-        return false;
-    file.close();
-    return !permissions || file.setPermissions(permissions);
-}
 
 } // namespace
 
@@ -36,75 +24,20 @@ class TestInstalledApp : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_root.isValid());
-        m_prefix = m_root.filePath(QStringLiteral("prefix"));
-        QCOMPARE(QProcess::execute(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(CORVANE_BINARY_DIR),
-                                                                   QStringLiteral("--prefix"), m_prefix}),
+        QVERIFY(m_installed.setUp());
+        QCOMPARE(m_installed.run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                              QStringLiteral("x-scheme-handler/corvane")}),
                  0);
-
-        m_devServer.start(m_prefix + QStringLiteral("/bin/corvane-devserver"),
-                          {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage"), m_root.filePath(QStringLiteral("storage"))});
-        QVERIFY(m_devServer.waitForReadyRead(startTimeoutMilliseconds));
-        const QString serverHost = QString::fromUtf8(m_devServer.readLine().trimmed()).section(u' ', -1);
-        QVERIFY(serverHost.startsWith(u"http://127.0.0.1:"));
-
-        // A user of its own: settings, desktop entries and URL handlers. The runtime folder stays the
-        // session's: the audio server and the single-instance socket live there.
-        const QString config = m_root.filePath(QStringLiteral("config"));
-        const QString data = m_root.filePath(QStringLiteral("data"));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        m_environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_prefix + QStringLiteral("/share:/usr/share"));
-        m_environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-        m_environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        // Installed into a folder of the test, not the build's prefix.
-        m_environment.insert(QStringLiteral("XPC_SERVICE_NAME"), QStringLiteral("tst_installedapp"));
-        QVERIFY(writeFile(config + u'/' + applicationId + QStringLiteral(".conf"),
-                          "[General]\nCorvaneServerHost=" + serverHost.toUtf8() + "\n"));
-
-        // The browser only notes what it was asked to open.
-        m_openedInBrowser = m_root.filePath(QStringLiteral("browser-opened"));
-        const QString browser = m_root.filePath(QStringLiteral("browser"));
-        QVERIFY(writeFile(browser, "#!/bin/sh\necho \"$1\" >> '" + m_openedInBrowser.toUtf8() + "'\n",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(writeFile(data + QStringLiteral("/applications/test-browser.desktop"),
-                          "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser.toUtf8() + " %u\n"));
-        for (const char *scheme : {"http", "https"})
-            QCOMPARE(runXdg(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("test-browser.desktop"),
-                                                         QStringLiteral("x-scheme-handler/") + QLatin1String(scheme)}),
-                     0);
-        // What run.sh does: Corvane handles corvane:// links.
-        QCOMPARE(runXdg(QStringLiteral("xdg-mime"), {QStringLiteral("default"), applicationId + QStringLiteral(".desktop"),
-                                                     QStringLiteral("x-scheme-handler/corvane")}),
-                 0);
-        QCOMPARE(runXdg(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                                     QStringLiteral("x-scheme-handler/corvane")}),
-                 0);
-
         // A first link starts from no stored token.
         awaitTask(m_keychain.remove(Authentication::accessTokenKey));
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.terminate();
-            m_app.waitForFinished();
-        }
-        m_devServer.terminate();
-        m_devServer.waitForFinished();
     }
 
     void startsAndShowsItsTrayIcon()
     {
         QSignalSpy embedded(&m_windows, &X11WindowWatcher::embeddedInTray);
         QSignalSpy mapped(&m_windows, &X11WindowWatcher::mapped);
-        m_app.setProcessEnvironment(m_environment);
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(m_prefix + QStringLiteral("/bin/corvane"), {});
-        QVERIFY(m_app.waitForStarted());
-        m_windows.setProcessId(m_app.processId());
+        QVERIFY(m_installed.startProgram());
+        m_windows.setProcessId(m_installed.program().processId());
         QVERIFY(embedded.wait(startTimeoutMilliseconds));
 
         // No token is stored: the account link asks first.
@@ -127,7 +60,7 @@ private slots:
         // typed before the dialog has taken the focus is lost on a busy machine: press again while
         // the dialog is there and the panel is not.
         for (int attempt = 0; attempt < 5 && m_chatPanel == XCB_NONE; ++attempt) {
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+            InstalledProgramFixture::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                                           QString::number(m_prompt), QStringLiteral("key"), QStringLiteral("Return")});
             while (m_chatPanel == XCB_NONE && mapped.wait(3000)) {
                 const auto window = mapped.constLast().at(0).value<xcb_window_t>();
@@ -136,7 +69,7 @@ private slots:
             }
         }
         QVERIFY(m_chatPanel != XCB_NONE);
-        QFile opened(m_openedInBrowser);
+        QFile opened(m_installed.openedInBrowserFile());
         QVERIFY(opened.open(QIODevice::ReadOnly));
         QVERIFY(opened.readAll().contains("/link"));
     }
@@ -146,11 +79,11 @@ private slots:
         QVERIFY(m_chatPanel != XCB_NONE);
         QSignalSpy unmapped(&m_windows, &X11WindowWatcher::unmapped);
         QSignalSpy mapped(&m_windows, &X11WindowWatcher::mapped);
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
         QVERIFY(unmapped.wait(startTimeoutMilliseconds));
         QCOMPARE(unmapped.constLast().at(0).value<xcb_window_t>(), m_chatPanel);
 
-        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
         QVERIFY(mapped.wait(startTimeoutMilliseconds));
         QCOMPARE(mapped.constLast().at(0).value<xcb_window_t>(), m_chatPanel);
     }
@@ -158,45 +91,29 @@ private slots:
     void linkCallbackReachesTheRunningInstanceThroughASecondStart()
     {
         QSignalSpy mapped(&m_windows, &X11WindowWatcher::mapped);
-        QCOMPARE(runXdg(QStringLiteral("xdg-open"), {QStringLiteral("corvane://auth?retrievalToken=installed-test")}), 0);
+        QCOMPARE(m_installed.run(QStringLiteral("xdg-open"), {QStringLiteral("corvane://auth?retrievalToken=installed-test")}), 0);
         // The running instance exchanged the token and confirms the link.
         QVERIFY(mapped.wait(startTimeoutMilliseconds));
         QCOMPARE(awaitTask(m_keychain.readString(Authentication::accessTokenKey)), QStringLiteral("dev-installed-test"));
-        QCOMPARE(m_app.state(), QProcess::Running);
+        QCOMPARE(m_installed.program().state(), QProcess::Running);
     }
 
     void secondStartWithoutUrlsEndsAndLeavesOneInstance()
     {
         QProcess second;
-        second.setProcessEnvironment(m_environment);
-        second.start(m_prefix + QStringLiteral("/bin/corvane"), {});
+        second.setProcessEnvironment(m_installed.environment());
+        second.start(m_installed.prefix() + QStringLiteral("/bin/corvane"), {});
         QVERIFY(second.waitForFinished(startTimeoutMilliseconds));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(m_app.state(), QProcess::Running);
+        QCOMPARE(m_installed.program().state(), QProcess::Running);
     }
 
 private:
     // The chat panel is the application's window that floats above the others.
     bool isFloatingPanel(xcb_window_t window) const { return m_windows.hasState(window, "_NET_WM_STATE_ABOVE"); }
 
-    int runXdg(const QString &program, const QStringList &arguments)
-    {
-        QProcess process;
-        process.setProcessEnvironment(m_environment);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, arguments);
-        if (!process.waitForFinished(startTimeoutMilliseconds))
-            return -1;
-        return process.exitCode();
-    }
-
-    QTemporaryDir m_root;
-    QString m_prefix;
-    QString m_openedInBrowser;
-    QProcessEnvironment m_environment;
-    QProcess m_devServer;
-    QProcess m_app;
+    InstalledProgramFixture m_installed{QStringLiteral("tst_installedapp")};
     X11WindowWatcher m_windows;
     SecretServiceKeychain m_keychain;
     xcb_window_t m_prompt = XCB_NONE;

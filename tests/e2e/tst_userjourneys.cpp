@@ -1,5 +1,6 @@
 #include "AccessibleUi.h"
 #include "AwaitTask.h"
+#include "InstalledProgramFixture.h"
 #include "X11WindowWatcher.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "server/Authentication.h"
@@ -10,11 +11,11 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -24,31 +25,8 @@
 namespace {
 
 constexpr int timeoutMilliseconds = 30000;
-const QString applicationId = QStringLiteral(CORVANE_APPLICATION_ID);
 // The menu's items show their text in a label over the button.
 const QString label = QStringLiteral("label");
-
-bool writeFile(const QString &path, const QByteArray &contents, QFile::Permissions permissions = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
-        return false;
-    file.close();
-    return !permissions || file.setPermissions(permissions);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 
 // Window places read on a connection of their own: a reply read on the watcher's connection can
 // take its events off the socket before the watcher's notifier sees them.
@@ -73,6 +51,8 @@ public:
         return QRect(origin->dst_x, origin->dst_y, size->width, size->height);
     }
 
+    QSize screenSize() const { return geometry(m_root).size(); }
+
 private:
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_NONE;
@@ -81,10 +61,10 @@ private:
 } // namespace
 
 // A user's journeys through the installed program on the test desktop, driven by pointer and keys:
-// linking the account, chatting from the tray, recording a window chosen in the picker and
-// capturing a meeting after its consent prompt, and settings: a new chat shortcut and the localhost
-// switch. The journeys run in order on one running program
-// against the development backend program.
+// linking the account, chatting from the tray, sending a region screenshot with a message, running
+// a suggested action in its card, recording a window chosen in the picker and capturing a meeting
+// after its consent prompt, and settings: a new chat shortcut and the localhost switch. The
+// journeys run in order on one running program against the development backend program.
 class TestUserJourneys : public QObject
 {
     Q_OBJECT
@@ -92,90 +72,37 @@ class TestUserJourneys : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_root.isValid());
-        m_prefix = m_root.filePath(QStringLiteral("prefix"));
-        QCOMPARE(QProcess::execute(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(CORVANE_BINARY_DIR),
-                                                                   QStringLiteral("--prefix"), m_prefix}),
-                 0);
-
-        m_storage = m_root.filePath(QStringLiteral("storage"));
-        m_devServer.start(m_prefix + QStringLiteral("/bin/corvane-devserver"), {QStringLiteral("--port"), QStringLiteral("0"),
-                                                                               QStringLiteral("--storage"), m_storage});
-        QVERIFY(m_devServer.waitForReadyRead(timeoutMilliseconds));
-        m_serverHost = QString::fromUtf8(m_devServer.readLine().trimmed()).section(u' ', -1);
-        QVERIFY(m_serverHost.startsWith(u"http://127.0.0.1:"));
-
-        // A user of their own, with their own Documents folder; the runtime folder stays the
-        // session's: the audio server and the single-instance socket live there.
-        const QString config = m_root.filePath(QStringLiteral("config"));
-        const QString data = m_root.filePath(QStringLiteral("data"));
-        m_documents = m_root.filePath(QStringLiteral("documents"));
+        QVERIFY(m_installed.setUp());
+        // A user of their own, with their own Documents folder.
+        m_documents = m_installed.path(QStringLiteral("documents"));
         QVERIFY(QDir().mkpath(m_documents));
-        QVERIFY(writeFile(config + QStringLiteral("/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + m_documents.toUtf8() + "\"\n"));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        m_environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_prefix + QStringLiteral("/share:/usr/share"));
-        m_environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
-        m_environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        // Installed into a folder of the test, not the build's prefix.
-        m_environment.insert(QStringLiteral("XPC_SERVICE_NAME"), QStringLiteral("tst_userjourneys"));
-        m_settingsFile = config + u'/' + applicationId + QStringLiteral(".conf");
-        QVERIFY(writeFile(m_settingsFile, "[General]\nCorvaneServerHost=" + m_serverHost.toUtf8() + "\n"));
-
-        // The browser only notes what it was asked to open.
-        m_openedInBrowser = m_root.filePath(QStringLiteral("browser-opened"));
-        QVERIFY(writeFile(m_openedInBrowser, {}));
-        const QString browser = m_root.filePath(QStringLiteral("browser"));
-        QVERIFY(writeFile(browser, "#!/bin/sh\necho \"$1\" >> '" + m_openedInBrowser.toUtf8() + "'\n",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(writeFile(data + QStringLiteral("/applications/test-browser.desktop"),
-                          "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser.toUtf8() + " %u\n"));
-        for (const char *scheme : {"http", "https"})
-            QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("default"), QStringLiteral("test-browser.desktop"),
-                                                      QStringLiteral("x-scheme-handler/") + QLatin1String(scheme)}),
-                     0);
-        QCOMPARE(run(QStringLiteral("xdg-mime"), {QStringLiteral("default"), applicationId + QStringLiteral(".desktop"),
-                                                  QStringLiteral("x-scheme-handler/corvane")}),
-                 0);
-        m_browserWatcher.addPath(m_openedInBrowser);
+        QVERIFY(InstalledProgramFixture::writeFile(m_installed.configFolder() + QStringLiteral("/user-dirs.dirs"),
+                                                   "XDG_DOCUMENTS_DIR=\"" + m_documents.toUtf8() + "\"\n"));
+        m_installed.environment().insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_browserWatcher.addPath(m_installed.openedInBrowserFile());
         m_files.addPath(m_documents);
-        m_files.addPath(QFileInfo(m_settingsFile).absolutePath());
+        m_files.addPath(QFileInfo(m_installed.settingsFile()).absolutePath());
 
         awaitTask(m_keychain.remove(Authentication::accessTokenKey));
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.terminate();
-            m_app.waitForFinished();
-        }
-        m_devServer.terminate();
-        m_devServer.waitForFinished();
     }
 
     void firstStartLinksTheAccount()
     {
         QSignalSpy embedded(&m_windows, &X11WindowWatcher::embeddedInTray);
-        m_app.setProcessEnvironment(m_environment);
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(m_prefix + QStringLiteral("/bin/corvane"), {});
-        QVERIFY(m_app.waitForStarted());
-        m_windows.setProcessId(m_app.processId());
+        QVERIFY(m_installed.startProgram());
+        m_windows.setProcessId(m_installed.program().processId());
         connect(&m_windows, &X11WindowWatcher::mapped, this, [this](xcb_window_t window) { m_shownWindows.append(window); });
         connect(&m_windows, &X11WindowWatcher::unmapped, this, [this](xcb_window_t window) { m_shownWindows.removeAll(window); });
-        m_ui = std::make_unique<AccessibleUi>(m_app.processId());
+        m_ui = std::make_unique<AccessibleUi>(m_installed.program().processId());
         QVERIFY(embedded.wait(timeoutMilliseconds));
         m_trayIcon = embedded.constFirst().constFirst().value<xcb_window_t>();
 
         // No token is stored: the link prompt asks first, and its button opens the link page.
         QVERIFY(clickWhenShown(QStringLiteral("Connect account")));
-        QVERIFY(waitUntil([this] { return readFile(m_openedInBrowser).contains(m_serverHost.toUtf8() + "/link"); }));
+        QVERIFY(waitUntil([this] { return openedInBrowser().contains(m_installed.serverHost().toUtf8() + "/link"); }));
 
         // The browser's page ends in the callback link, which reaches the running program.
-        QCOMPARE(run(QStringLiteral("xdg-open"), {QStringLiteral("corvane://auth?retrievalToken=journey")}), 0);
+        QCOMPARE(m_installed.run(QStringLiteral("xdg-open"), {QStringLiteral("corvane://auth?retrievalToken=journey")}), 0);
         QVERIFY(waitUntil([this] { return m_ui->texts().contains(QStringLiteral("Account linked successfully")); }));
         QCOMPARE(awaitTask(m_keychain.readString(Authentication::accessTokenKey)), QStringLiteral("dev-journey"));
         QVERIFY(clickWhenShown(QStringLiteral("OK")));
@@ -199,8 +126,8 @@ private slots:
         QVERIFY(clickAt(*showItem));
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
         QVERIFY(clickAt(*chatInput()));
-        QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("hello from a journey")}), 0);
-        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("hello from a journey")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
         // The backend's reply quotes the message and repeats it in a code block. Once it has
         // streamed in, the message can be retried, and the reply's Copy puts it on the clipboard.
         QVERIFY(clickWhenShown(QStringLiteral("Retry"), QStringLiteral("push button"), false));
@@ -211,6 +138,64 @@ private slots:
         QVERIFY(copied.wait(timeoutMilliseconds));
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("You wrote:\n\n> hello from a journey\n\nHere it is as a code block:\n\n```text\nhello from a journey\n```\n"));
+    }
+
+    void aRegionScreenshotGoesWithTheMessage()
+    {
+        QVERIFY(startNewThread());
+        QVERIFY(clickWhenShown(QStringLiteral("Capture")));
+        // The screenshot tool covers the screen with a still of it; a drag selects a region.
+        QVERIFY(waitUntil([this] { return windowOfSize(m_places.screenSize()) != XCB_NONE; }));
+        const QRect region(200, 300, 240, 160);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(region.left()),
+                          QString::number(region.top()), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                          QStringLiteral("--sync"), QString::number(region.left() + region.width()),
+                          QString::number(region.top() + region.height()), QStringLiteral("mouseup"), QStringLiteral("1")}),
+                 0);
+        QVERIFY(waitUntil([this] { return windowOfSize(m_places.screenSize()) == XCB_NONE; }));
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QStringLiteral("Screenshot"), QStringLiteral("push button"))); }));
+        QStringList screenshots;
+        QVERIFY(waitUntil([&] { return !(screenshots = QDir(m_documents).entryList({QStringLiteral("*.png")}, QDir::Files)).isEmpty(); }));
+        QCOMPARE(screenshots.size(), 1);
+        const QByteArray taken = InstalledProgramFixture::readFile(QDir(m_documents).filePath(screenshots.constFirst()));
+
+        QVERIFY(clickAt(*chatInput()));
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("what is this")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
+        QVERIFY(clickWhenShown(QStringLiteral("Retry"), QStringLiteral("push button"), false));
+
+        // The backend holds the picture as taken: a PNG of the dragged region's size.
+        const QString uploaded = m_installed.storageFolder() + QStringLiteral("/uploads/") + screenshots.constFirst();
+        QCOMPARE(InstalledProgramFixture::readFile(uploaded), taken);
+        QImage picture;
+        QVERIFY(picture.loadFromData(taken, "PNG"));
+        QCOMPARE(picture.size(), region.size());
+        // The sent message shows it, and the input bar has let it go.
+        QCOMPARE(m_ui->findAll(QStringLiteral("Screenshot"), QStringLiteral("push button")).size(), 1);
+    }
+
+    void suggestedActionRunsInItsCard()
+    {
+        QVERIFY(startNewThread());
+        QVERIFY(clickAt(*chatInput()));
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("say it back")}), 0);
+        QVERIFY(clickWhenShown(QStringLiteral("Suggest tools")));
+
+        // The backend proposes its echo action with the message as its text; the user changes it.
+        const QRegularExpression runName(QStringLiteral("^Run$"));
+        std::optional<AccessibleUi::Place> argument;
+        QVERIFY(waitUntil([&] { return isShown(argument = m_ui->findAfter(runName, QStringLiteral("text"))); }));
+        QVERIFY(clickAt(*argument));
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("echoed by the card")}), 0);
+        QVERIFY(clickWhenShown(QStringLiteral("Run")));
+
+        // The result replaces the arguments: the backend's echo of what the card sent.
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QStringLiteral("echoed by the card"), label)); }));
+        QVERIFY(!m_ui->find(QStringLiteral("Run"), QStringLiteral("push button")));
+        QVERIFY(!m_ui->find(QStringLiteral("Back"), QStringLiteral("push button")));
+        // The card's text field would pass for the input bar's.
+        QVERIFY(startNewThread());
     }
 
     void recordsAWindowChosenInThePicker()
@@ -262,15 +247,15 @@ private slots:
         // The recorder takes the next keys as the chat shortcut, and they then toggle the panel.
         QVERIFY(clickWhenShown(QStringLiteral("Alt+Space"), label));
         QVERIFY(clickWhenShown(QStringLiteral("Type shortcut"), label, false));
-        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
         QVERIFY(clickWhenShown(QStringLiteral("Ctrl+Alt+K"), label, false));
-        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
 
         // The test's backend runs on a port of its own, so the localhost switch starts off: on, it
         // points the program at the local development address; off again, at no stored address.
         const QString switchName = QStringLiteral("Localhost API (internal only)");
-        QCOMPARE(serverHostSetting(), m_serverHost);
+        QCOMPARE(serverHostSetting(), m_installed.serverHost());
         QVERIFY(clickWhenShown(switchName, QString()));
         QVERIFY(waitUntil([&] { return serverHostSetting() == QStringLiteral("http://127.0.0.1:3000"); }));
         QVERIFY(clickWhenShown(switchName, QString()));
@@ -285,13 +270,24 @@ private:
     {
         window.start(QStringLiteral(CORVANE_TEST_ACCESSIBLE_WINDOW), {QStringLiteral("journey-window"), title});
         return window.waitForStarted()
-               && xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+               && InstalledProgramFixture::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                            u'^' + QRegularExpression::escape(title) + u'$'}) == 0;
     }
 
+    // What the browser was asked to open, a line each.
+    QByteArray openedInBrowser() const { return InstalledProgramFixture::readFile(m_installed.openedInBrowserFile()); }
+
     QString serverHostSetting() const
     {
-        return QSettings(m_settingsFile, QSettings::IniFormat).value(QStringLiteral("CorvaneServerHost")).toString();
+        return QSettings(m_installed.settingsFile(), QSettings::IniFormat).value(QStringLiteral("CorvaneServerHost")).toString();
+    }
+
+    // Clear empties the thread that an earlier journey left, so that its buttons and fields are gone.
+    bool startNewThread()
+    {
+        if (isShown(m_ui->find(QStringLiteral("Clear"), QStringLiteral("push button"))) && !clickWhenShown(QStringLiteral("Clear")))
+            return false;
+        return waitUntil([this] { return !isShown(m_ui->find(QStringLiteral("Copy"), QStringLiteral("push button"))); });
     }
 
     void hideChatPanelIfShown()
@@ -314,9 +310,9 @@ private:
     void expectUploadedWhole(int captureNumber)
     {
         const QString capture = QStringLiteral("capture-%1").arg(captureNumber);
-        const QByteArray capturePage = (m_serverHost + QStringLiteral("/captures/") + capture).toUtf8();
-        QVERIFY(waitUntil([&] { return readFile(m_openedInBrowser).contains(capturePage); }));
-        const QString uploaded = m_storage + QStringLiteral("/recordings/") + capture + QStringLiteral(".mp4");
+        const QByteArray capturePage = (m_installed.serverHost() + QStringLiteral("/captures/") + capture).toUtf8();
+        QVERIFY(waitUntil([&] { return openedInBrowser().contains(capturePage); }));
+        const QString uploaded = m_installed.storageFolder() + QStringLiteral("/recordings/") + capture + QStringLiteral(".mp4");
         QDir().mkpath(QFileInfo(uploaded).absolutePath());
         m_files.addPath(QFileInfo(uploaded).absolutePath());
         QString recording;
@@ -327,48 +323,48 @@ private:
             if (recordings.isEmpty())
                 return false;
             recording = QDir(m_documents).filePath(recordings.constLast());
-            const QByteArray bytes = readFile(recording);
-            return !bytes.isEmpty() && readFile(uploaded) == bytes;
+            const QByteArray bytes = InstalledProgramFixture::readFile(recording);
+            return !bytes.isEmpty() && InstalledProgramFixture::readFile(uploaded) == bytes;
         }));
-        QVERIFY(readFile(recording).mid(4, 4) == "ftyp");
+        QVERIFY(InstalledProgramFixture::readFile(recording).mid(4, 4) == "ftyp");
     }
 
-    int run(const QString &program, const QStringList &arguments)
-    {
-        QProcess process;
-        process.setProcessEnvironment(m_environment);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, arguments);
-        if (!process.waitForFinished(timeoutMilliseconds))
-            return -1;
-        return process.exitCode();
-    }
-
-    // Checks again on every change of the program's windows, accessible tree or browser log.
+    // Checks again on every change of the program's windows, accessible tree or files. Reading the
+    // tree can deliver change events itself: one that comes while the condition is checked has it
+    // checked again rather than being lost.
     bool waitUntil(const std::function<bool()> &condition)
     {
         const QDeadlineTimer deadline(timeoutMilliseconds);
-        while (!condition()) {
+        QEventLoop loop;
+        bool changed = false;
+        const auto wake = [&] {
+            changed = true;
+            loop.quit();
+        };
+        QTimer expiry;
+        expiry.setSingleShot(true);
+        connect(&expiry, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(m_ui.get(), &AccessibleUi::changed, &loop, wake);
+        connect(&m_windows, &X11WindowWatcher::mapped, &loop, wake);
+        connect(&m_windows, &X11WindowWatcher::unmapped, &loop, wake);
+        connect(&m_browserWatcher, &QFileSystemWatcher::fileChanged, &loop, wake);
+        connect(&m_files, &QFileSystemWatcher::fileChanged, &loop, wake);
+        connect(&m_files, &QFileSystemWatcher::directoryChanged, &loop, wake);
+        for (;;) {
+            changed = false;
+            if (condition())
+                return true;
             if (deadline.hasExpired()) {
                 qWarning().noquote() << "shown:\n" << m_ui->describe().join(u'\n');
                 for (xcb_window_t window : std::as_const(m_shownWindows))
                     qWarning() << "window" << window << m_places.geometry(window);
                 return false;
             }
-            QEventLoop loop;
-            QTimer expiry;
-            expiry.setSingleShot(true);
-            connect(&expiry, &QTimer::timeout, &loop, &QEventLoop::quit);
-            connect(m_ui.get(), &AccessibleUi::changed, &loop, &QEventLoop::quit);
-            connect(&m_windows, &X11WindowWatcher::mapped, &loop, &QEventLoop::quit);
-            connect(&m_windows, &X11WindowWatcher::unmapped, &loop, &QEventLoop::quit);
-            connect(&m_browserWatcher, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
-            connect(&m_files, &QFileSystemWatcher::fileChanged, &loop, &QEventLoop::quit);
-            connect(&m_files, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
-            expiry.start(std::max<qint64>(1, deadline.remainingTime()));
-            loop.exec();
+            if (!changed) {
+                expiry.start(std::max<qint64>(1, deadline.remainingTime()));
+                loop.exec();
+            }
         }
-        return true;
     }
 
     // Shown means in the tree and mapped on the display, whichever comes last.
@@ -420,7 +416,7 @@ private:
 
     bool clickAt(const QPoint &center)
     {
-        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(center.x()), QString::number(center.y()),
+        return InstalledProgramFixture::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(center.x()), QString::number(center.y()),
                         QStringLiteral("click"), QStringLiteral("1")})
                == 0;
     }
@@ -434,7 +430,7 @@ private:
     void hideChatPanel()
     {
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
-        QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
         QVERIFY(waitUntil([this] { return !isShown(chatInput()); }));
     }
 
@@ -443,19 +439,11 @@ private:
         return place && windowOfSize(place->windowSize) != XCB_NONE;
     }
 
-    QTemporaryDir m_root;
-    QString m_prefix;
-    QString m_storage;
+    InstalledProgramFixture m_installed{QStringLiteral("tst_userjourneys")};
     QString m_documents;
-    QString m_serverHost;
-    QString m_settingsFile;
-    QString m_openedInBrowser;
     QFileSystemWatcher m_browserWatcher;
     // The Documents folder and the backend's uploads.
     QFileSystemWatcher m_files;
-    QProcessEnvironment m_environment;
-    QProcess m_devServer;
-    QProcess m_app;
     X11WindowWatcher m_windows;
     WindowPlaces m_places;
     std::unique_ptr<AccessibleUi> m_ui;

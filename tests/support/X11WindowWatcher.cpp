@@ -1,5 +1,6 @@
 #include "X11WindowWatcher.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -16,6 +17,17 @@ struct Free
 };
 template <typename T>
 using Reply = std::unique_ptr<T, Free>;
+
+// The parent's process id from /proc/<pid>/stat, whose fourth field follows the name in parentheses.
+qint64 parentProcessId(uint32_t processId)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
 
 } // namespace
 
@@ -47,7 +59,8 @@ bool X11WindowWatcher::isOfProcess(xcb_window_t window) const
         m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) != 4)
         return false;
-    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get())) == uint32_t(m_processId);
+    const uint32_t processId = *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return processId == uint32_t(m_processId) || parentProcessId(processId) == m_processId;
 }
 
 // Docked icons live in windows of the tray's own client, which need not be the selection owner

@@ -8,8 +8,9 @@
 
 class QSocketNotifier;
 
-// Follows the top-level windows of one process on the X display, by their events: when each is
-// mapped or unmapped, and when one is embedded in the system tray. Lives on the GUI thread.
+// Follows the top-level windows of one process and of the helper processes it starts on the X
+// display, by their events: when each is mapped or unmapped, and when one is embedded in the system
+// tray. Lives on the GUI thread.
 class X11WindowWatcher : public QObject
 {
     Q_OBJECT
@@ -18,7 +19,8 @@ public:
     explicit X11WindowWatcher(QObject *parent = nullptr);
     ~X11WindowWatcher() override;
 
-    // Only windows of this process are reported; set it before the process makes windows.
+    // Only windows of this process and its children are reported; set it before the process makes
+    // windows.
     void setProcessId(qint64 processId) { m_processId = processId; }
 
     QRect geometry(xcb_window_t window) const;

@@ -23,10 +23,12 @@ private slots:
     void selectsRegionsAndWindows();
     void dragWritesTheRegion();
     void escapeCancelsWithoutAFile();
+    void keyboardFocusStaysWithTheWindowBehind();
 
 private:
     bool startTool(QProcess &tool, const QStringList &arguments);
     static bool xdotool(const QStringList &arguments);
+    static QByteArray xdotoolOutput(const QStringList &arguments);
 };
 
 void ScreenshotToolTest::parsesItsArguments_data()
@@ -78,6 +80,13 @@ bool ScreenshotToolTest::xdotool(const QStringList &arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+QByteArray ScreenshotToolTest::xdotoolOutput(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitCode() == 0 ? process.readAllStandardOutput().trimmed() : QByteArray();
+}
+
 bool ScreenshotToolTest::startTool(QProcess &tool, const QStringList &arguments)
 {
     tool.start(QStringLiteral(SCREENSHOT_TOOL), arguments);
@@ -115,6 +124,28 @@ void ScreenshotToolTest::escapeCancelsWithoutAFile()
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
     QVERIFY(!QFile::exists(path));
+}
+
+// Once the tool has gone, typing goes on into the window that had the keyboard before it.
+void ScreenshotToolTest::keyboardFocusStaysWithTheWindowBehind()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("needs the test desktop (scripts/test-session.sh)");
+    QProcess window;
+    window.start(QStringLiteral(CORVANE_TEST_ACCESSIBLE_WINDOW), {"focus-keeper", "Focus keeper"});
+    QVERIFY(window.waitForStarted());
+    const QByteArray focused =
+        xdotoolOutput({"search", "--sync", "--name", "^Focus keeper$", "windowactivate", "--sync", "getwindowfocus"});
+    QVERIFY(!focused.isEmpty());
+
+    QTemporaryDir directory;
+    QProcess tool;
+    QVERIFY(startTool(tool, {"-i", "-r", directory.filePath(QStringLiteral("region.png"))}));
+    QVERIFY(xdotool({"key", "Escape"}));
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(xdotoolOutput({"getwindowfocus"}), focused);
+    window.terminate();
+    window.waitForFinished();
 }
 
 QTEST_MAIN(ScreenshotToolTest)

@@ -74,7 +74,8 @@ int main(int argc, char **argv)
         application.exit(status);
     });
     overlay.show();
-    overlay.activateWindow();
+    // The grab brings Escape here without taking the focus: a focused overlay hands it to the root
+    // window when it goes, and the window behind it, the chat panel, gets no keys until re-activated.
     overlay.grabKeyboard();
     // Tells a waiting caller (and the tests) that the selection has begun.
     std::fputs("selecting\n", stdout);

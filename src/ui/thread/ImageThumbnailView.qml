@@ -44,6 +44,10 @@ Item {
         anchors.fill: parent
         enabled: !root.isDisabled
         onClicked: root.showModal = true
+        // A button to screen readers as well as to the pointer.
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Screenshot")
+        Accessible.onPressAction: if (enabled) root.showModal = true
     }
     HoverHandler {
         id: hover
@@ -65,6 +69,9 @@ Item {
             anchors.fill: parent
             enabled: parent.visible
             onClicked: root.removeRequested()
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Remove screenshot")
+            Accessible.onPressAction: if (enabled) root.removeRequested()
         }
     }
     Loader {

@@ -53,6 +53,9 @@ Item {
             text: root.row.text
             color: ThreadStyle.accentColor
             font.underline: true
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            Accessible.onPressAction: LinkOpener.open(root.row.url)
 
             TapHandler {
                 onTapped: LinkOpener.open(root.row.url)
@@ -82,6 +85,8 @@ Item {
                 selectByMouse: true
                 text: root.row.dateText
                 color: ThreadStyle.primaryTextColor
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             TextEdit {
                 objectName: "valueTime"
@@ -89,6 +94,8 @@ Item {
                 selectByMouse: true
                 text: root.row.timeText
                 color: ThreadStyle.primaryTextColor
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }
@@ -161,6 +168,8 @@ Item {
             wrapMode: TextEdit.Wrap
             text: root.row.text
             color: ThreadStyle.primaryTextColor
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

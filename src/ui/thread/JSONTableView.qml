@@ -41,6 +41,9 @@ GridLayout {
                     selectByMouse: true
                     text: cell.row.name
                     color: ThreadStyle.corvaneGray
+                    // Read-only text edits are not shown to screen readers by themselves.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     // Level with the text inside an editor's border.
                     topPadding: ["textField", "secureField", "dropdown", "dateEditor"].indexOf(cell.row.editor) >= 0 ? 4 : 0
                 }

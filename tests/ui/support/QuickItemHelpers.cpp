@@ -3,6 +3,20 @@
 #include <QQuickWindow>
 #include <QTest>
 
+namespace {
+
+void collectAccessibleNames(QAccessibleInterface *element, QAccessible::Role role, QStringList &names)
+{
+    if (!element || element->state().invisible)
+        return;
+    if (element->role() == role)
+        names.append(element->text(QAccessible::Name));
+    for (int index = 0; index < element->childCount(); ++index)
+        collectAccessibleNames(element->child(index), role, names);
+}
+
+} // namespace
+
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
     if (!root)
@@ -48,4 +62,11 @@ void clickItem(QQuickItem *item)
     QVERIFY(item->window());
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+QStringList accessibleNames(QQuickWindow *window, QAccessible::Role role)
+{
+    QStringList names;
+    collectAccessibleNames(QAccessible::queryAccessibleInterface(window), role, names);
+    return names;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAccessible>
 #include <QList>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 // The first item under `root` with that objectName, or null.
@@ -15,3 +17,6 @@ bool isShown(const QQuickItem *item);
 bool waitForCount(QSignalSpy &spy, qsizetype count);
 // A left click in the middle of the item.
 void clickItem(QQuickItem *item);
+// The names of the visible elements of that role in the window's accessibility tree, in tree
+// order: what a screen reader finds there.
+QStringList accessibleNames(QQuickWindow *window, QAccessible::Role role);

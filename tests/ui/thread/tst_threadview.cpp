@@ -61,6 +61,25 @@ QString writeFakeTool(const QTemporaryDir &directory, const QString &behaviour)
     return path;
 }
 
+// The echo action of the "demo" integration, without arguments.
+ActionIntent echoIntent()
+{
+    ActionIntent intent;
+    intent.actionKey = QStringLiteral("echo");
+    intent.integrationKey = QStringLiteral("demo");
+    return intent;
+}
+
+// An assistant's reply that proposes one action.
+Message replyProposing(const ActionIntent &intent)
+{
+    Message reply;
+    reply.id = QUuid::createUuid();
+    reply.role = MessageRole::Assistant;
+    reply.actionIntents = QList<ActionIntent>{intent};
+    return reply;
+}
+
 } // namespace
 
 class ThreadViewTest : public QObject
@@ -81,6 +100,7 @@ private slots:
     void streamingReplyShowsTheSpinner();
     void actionCardRunsWithItsArguments();
     void thumbnailsPreviewAndRemove();
+    void screenReadersFindThumbnailsAndActionResults();
 
 private:
     QQuickItem *createThread(ViewHarness &harness, FakeCore &core)
@@ -341,13 +361,8 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
 {
     ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
-    ActionIntent intent;
-    intent.actionKey = QStringLiteral("echo");
-    intent.integrationKey = QStringLiteral("demo");
-    Message reply;
-    reply.id = QUuid::createUuid();
-    reply.role = MessageRole::Assistant;
-    reply.actionIntents = QList<ActionIntent>{intent};
+    const ActionIntent intent = echoIntent();
+    const Message reply = replyProposing(intent);
     InputSpec text;
     text.key = QStringLiteral("text");
     text.name = QStringLiteral("Text");
@@ -428,6 +443,34 @@ void ThreadViewTest::thumbnailsPreviewAndRemove()
     QVERIFY(!findItem(view, "attachedThumbnail0")->findChildren<QQuickItem *>().isEmpty());
     QTRY_VERIFY(!findItem(findItem(view, "attachedThumbnail0"), "removeScreenshotButton")->isVisible());
     QVERIFY(!findItem(findItem(view, "attachedThumbnail0"), "thumbnailButton")->property("enabled").toBool());
+}
+
+// Thumbnails are buttons and the result table's cells texts to assistive technology as well.
+void ThreadViewTest::screenReadersFindThumbnailsAndActionResults()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    const ActionIntent intent = echoIntent();
+    const Message reply = replyProposing(intent);
+    core.setMessages({textMessage(MessageRole::User, "tools"), reply});
+    core.setActionResults({{intent.clientID, ActionResult{ActionResult::Success{{{QStringLiteral("text"), JSONValue::fromString("echoed")}}}}}});
+    core.setScreenshotUrls({QUrl::fromLocalFile(m_documents.filePath("1.png")), QUrl::fromLocalFile(m_documents.filePath("2.png"))});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QTRY_VERIFY(findItem(view, "resultTable"));
+
+    const QStringList buttons = accessibleNames(harness.window(), QAccessible::Button);
+    QCOMPARE(buttons.count(QStringLiteral("Screenshot")), 2);
+    QCOMPARE(buttons.count(QStringLiteral("Remove screenshot")), 2);
+    const QStringList texts = accessibleNames(harness.window(), QAccessible::StaticText);
+    QVERIFY2(texts.contains(QStringLiteral("text")) && texts.contains(QStringLiteral("echoed")), qPrintable(texts.join(u',')));
+
+    // Pressing the thumbnail's button opens the preview, as a click does.
+    QQuickItem *thumbnail = findItem(view, "attachedThumbnail0");
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(findItem(thumbnail, "thumbnailButton"));
+    QVERIFY(button && button->actionInterface());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(thumbnail->property("showModal").toBool());
 }
 
 QTEST_MAIN(ThreadViewTest)
