@@ -126,7 +126,7 @@ private slots:
         QVERIFY(clickAt(*showItem));
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
         QVERIFY(clickAt(*chatInput()));
-        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("hello from a journey")}), 0);
+        QVERIFY(typeText(QStringLiteral("hello from a journey")));
         QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
         // The backend's reply quotes the message and repeats it in a code block. Once it has
         // streamed in, the message can be retried, and the reply's Copy puts it on the clipboard.
@@ -160,7 +160,7 @@ private slots:
         const QByteArray taken = InstalledProgramFixture::readFile(QDir(m_documents).filePath(screenshots.constFirst()));
 
         QVERIFY(clickAt(*chatInput()));
-        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("what is this")}), 0);
+        QVERIFY(typeText(QStringLiteral("what is this")));
         QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
         QVERIFY(clickWhenShown(QStringLiteral("Retry"), QStringLiteral("push button"), false));
 
@@ -178,7 +178,7 @@ private slots:
     {
         QVERIFY(startNewThread());
         QVERIFY(clickAt(*chatInput()));
-        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("say it back")}), 0);
+        QVERIFY(typeText(QStringLiteral("say it back")));
         QVERIFY(clickWhenShown(QStringLiteral("Suggest tools")));
 
         // The backend proposes its echo action with the message as its text; the user changes it.
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(waitUntil([&] { return isShown(argument = m_ui->findAfter(runName, QStringLiteral("text"))); }));
         QVERIFY(clickAt(*argument));
         QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}), 0);
-        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("echoed by the card")}), 0);
+        QVERIFY(typeText(QStringLiteral("echoed by the card")));
         QVERIFY(clickWhenShown(QStringLiteral("Run")));
 
         // The result replaces the arguments: the backend's echo of what the card sent.
@@ -414,10 +414,18 @@ private:
         return clickAt(m_places.geometry(window).topLeft() + place.inWindow.center());
     }
 
+    // Typed as a user would, whatever modifier an earlier test on this display may have left down.
+    static bool typeText(const QString &text)
+    {
+        return InstalledProgramFixture::xdotool({QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                                                 QStringLiteral("30"), text})
+               == 0;
+    }
+
     bool clickAt(const QPoint &center)
     {
-        return InstalledProgramFixture::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(center.x()), QString::number(center.y()),
-                        QStringLiteral("click"), QStringLiteral("1")})
+        return InstalledProgramFixture::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(center.x()),
+                                                 QString::number(center.y()), QStringLiteral("click"), QStringLiteral("1")})
                == 0;
     }
 
