@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QQuickTextDocument>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -300,9 +301,18 @@ void ThreadViewTest::windowCaptureTypeComesFromThePopover()
     auto *bar = findItem(view, "threadInputView")->property("bar").value<InputBarController *>();
     bar->setScreenshotToolPath(writeFakeTool(m_documents, QStringLiteral("cancels")));
 
+    // An empty thread's panel is too short for the popover above the chevron: it is pushed down
+    // whole. Squeezed, it was placed again after each cut, at times without end.
+    QObject *popover = view->findChild<QObject *>("captureTypePopover");
+    QVERIFY(popover);
+    const QMetaProperty popoverHeight = popover->metaObject()->property(popover->metaObject()->indexOfProperty("height"));
+    QSignalSpy squeezed(popover, popoverHeight.notifySignal());
     click(harness.window(), findItem(view, "captureModeButton"));
     QQuickItem *windowRow = waitForItem(harness.window()->contentItem(), "captureTypeWindow", isShown);
     QVERIFY(windowRow);
+    QCOMPARE(squeezed.size(), 0);
+    const QRectF popoverArea = windowRow->parentItem()->mapRectToScene(windowRow->parentItem()->boundingRect());
+    QVERIFY(QRectF(QPointF(0, 0), harness.window()->size()).contains(popoverArea));
     click(harness.window(), windowRow);
     QCOMPARE(bar->captureType(), QStringLiteral("window"));
 
