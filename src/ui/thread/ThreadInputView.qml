@@ -220,7 +220,11 @@ Item {
                                 id: captureTypePopover
 
                                 objectName: "captureTypePopover"
-                                y: -height - 4
+                                // Above the chevron, pushed down into a panel too short for it (an empty
+                                // thread). Placed by its implicit height: a height that the window's
+                                // bounds cut must not move it again, or it is placed over and over.
+                                y: -implicitHeight - 4
+                                topMargin: 0
                                 width: 200
                                 padding: 8
 

@@ -1,6 +1,8 @@
 #include "QuickItemHelpers.h"
 
-#include <QQuickWindow>
+#include "SignalWait.h"
+
+#include <QMetaProperty>
 #include <QTest>
 
 namespace {
@@ -54,6 +56,38 @@ bool waitForCount(QSignalSpy &spy, qsizetype count)
             return false;
     }
     return true;
+}
+
+bool waitForFrameUntil(QQuickWindow *window, const std::function<bool()> &condition, int timeoutMilliseconds)
+{
+    return waitForSignalUntil(window, &QQuickWindow::frameSwapped, condition, timeoutMilliseconds);
+}
+
+QQuickItem *waitForItem(QQuickItem *root, const QString &objectName, const std::function<bool(const QQuickItem *)> &condition,
+                        int timeoutMilliseconds)
+{
+    QQuickItem *found = nullptr;
+    waitForFrameUntil(
+        root->window(),
+        [&] {
+            QQuickItem *item = findItem(root, objectName);
+            found = item && (!condition || condition(item)) ? item : nullptr;
+            return found != nullptr;
+        },
+        timeoutMilliseconds);
+    return found;
+}
+
+bool waitForExposed(QQuickWindow *window)
+{
+    return waitForFrameUntil(window, [window] { return window->isExposed(); });
+}
+
+bool waitForProperty(QObject *object, const char *name, const QVariant &value, int timeoutMilliseconds)
+{
+    const QMetaProperty property = object->metaObject()->property(object->metaObject()->indexOfProperty(name));
+    return property.hasNotifySignal()
+        && waitForSignalUntil(object, property.notifySignal(), [&] { return property.read(object) == value; }, timeoutMilliseconds);
 }
 
 void clickItem(QQuickItem *item)

@@ -1,7 +1,8 @@
 #include "ViewHarness.h"
 
+#include "QuickItemHelpers.h"
+
 #include <QQmlComponent>
-#include <QTest>
 #include <QtMath>
 
 ViewHarness::ViewHarness(const QString &moduleUri, std::optional<QSize> windowSize)
@@ -32,7 +33,7 @@ QQuickItem *ViewHarness::create(const QString &componentName, const QVariantMap 
     if (!m_windowSize)
         followImplicitSize();
     m_window->show();
-    if (!QTest::qWaitForWindowExposed(m_window.get()))
+    if (!waitForExposed(m_window.get()))
         m_errors = QStringLiteral("window not exposed");
     return m_item.get();
 }

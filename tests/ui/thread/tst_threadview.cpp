@@ -1,5 +1,6 @@
 #include "FakeCore.h"
 #include "QuickItemHelpers.h"
+#include "SignalWait.h"
 #include "ViewHarness.h"
 
 #include "base/PlatformService.h"
@@ -11,14 +12,18 @@
 #include "capture/SpeechRecognizer.h"
 #include "ui/thread/InputBarController.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QQuickTextDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Corvane_ThreadPlugin)
@@ -164,7 +169,8 @@ void ThreadViewTest::returnSubmitsAndShiftReturnBreaksTheLine()
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
     QQuickItem *field = findItem(view, "inputTextField");
-    QTRY_VERIFY(field->hasActiveFocus()); // the bar takes the focus when the thread appears
+    // The bar takes the focus when the thread appears.
+    QVERIFY(waitForSignalUntil(field, &QQuickItem::activeFocusChanged, [field] { return field->hasActiveFocus(); }));
 
     type(harness.window(), "Hi");
     QCOMPARE(core.inputValue(), QStringLiteral("Hi"));
@@ -184,6 +190,9 @@ void ThreadViewTest::returnSubmitsAndShiftReturnBreaksTheLine()
 
 void ThreadViewTest::dictationStopsBeforeSubmitting()
 {
+    QEventLoop lateTranscriptHandled;
+    // Unhooked once the view, and with it the recognizer's executor that calls the hook, is gone.
+    const auto unhook = qScopeGuard([this] { m_mediaFactory.prepareAudioInput = nullptr; });
     ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
     FakeCore core;
     QQuickItem *view = createThread(harness, core);
@@ -202,9 +211,18 @@ void ThreadViewTest::dictationStopsBeforeSubmitting()
     QVERIFY(!bar->isTranscribing());
     QCOMPARE(core.submissions, QList<bool>{false});
 
-    // A transcript that arrives after speech input stopped changes nothing.
+    // A transcript that arrives after speech input stopped changes nothing. Its callback comes back
+    // from the recognizer's executor. A recognition started there behind the bar's back (the bar
+    // stays off), queued once the transcript's first hop on this thread has run, makes its microphone
+    // after the transcript passed the executor; the microphone's hook posts back behind the callback.
+    m_mediaFactory.prepareAudioInput = [&lateTranscriptHandled](FakeAudioInput &) {
+        QMetaObject::invokeMethod(&lateTranscriptHandled, &QEventLoop::quit, Qt::QueuedConnection);
+    };
     bar->speechRecognizer().publishTranscript(QStringLiteral("late"));
-    QTRY_COMPARE(bar->speechRecognizer().transcript(), QStringLiteral("late"));
+    QMetaObject::invokeMethod(qApp, [bar] { bar->speechRecognizer().beginTranscription(); }, Qt::QueuedConnection);
+    QTimer::singleShot(5000, &lateTranscriptHandled, [&lateTranscriptHandled] { lateTranscriptHandled.exit(1); });
+    QCOMPARE(lateTranscriptHandled.exec(), 0);
+    QCOMPARE(bar->speechRecognizer().transcript(), QStringLiteral("late"));
     QCOMPARE(core.inputValue(), QStringLiteral("spoken words"));
 }
 
@@ -290,7 +308,7 @@ void ThreadViewTest::screenshotToolResults()
         const QUrl taken = core.screenshotUrls().last();
         QVERIFY(taken.toLocalFile().startsWith(m_documents.path()));
         QVERIFY(taken.toLocalFile().endsWith(".png"));
-        QTRY_VERIFY(findItem(view, "attachedThumbnail1"));
+        QVERIFY(waitForItem(view, "attachedThumbnail1"));
     }
 }
 
@@ -303,14 +321,23 @@ void ThreadViewTest::windowCaptureTypeComesFromThePopover()
     auto *bar = findItem(view, "threadInputView")->property("bar").value<InputBarController *>();
     bar->setScreenshotToolPath(writeFakeTool(m_documents, QStringLiteral("cancels")));
 
+    // An empty thread's panel is too short for the popover above the chevron: it is pushed down
+    // whole. Squeezed, it was placed again after each cut, at times without end.
+    QObject *popover = view->findChild<QObject *>("captureTypePopover");
+    QVERIFY(popover);
+    const QMetaProperty popoverHeight = popover->metaObject()->property(popover->metaObject()->indexOfProperty("height"));
+    QSignalSpy squeezed(popover, popoverHeight.notifySignal());
     click(harness.window(), findItem(view, "captureModeButton"));
-    QQuickItem *windowRow = nullptr;
-    QTRY_VERIFY((windowRow = findItem(harness.window()->contentItem(), "captureTypeWindow")) && windowRow->isVisible());
+    QQuickItem *windowRow = waitForItem(harness.window()->contentItem(), "captureTypeWindow", isShown);
+    QVERIFY(windowRow);
+    QCOMPARE(squeezed.size(), 0);
+    const QRectF popoverArea = windowRow->parentItem()->mapRectToScene(windowRow->parentItem()->boundingRect());
+    QVERIFY(QRectF(QPointF(0, 0), harness.window()->size()).contains(popoverArea));
     click(harness.window(), windowRow);
     QCOMPARE(bar->captureType(), QStringLiteral("window"));
 
-    QTRY_VERIFY(!findItem(harness.window()->contentItem(), "captureTypePopover")
-                || !findItem(harness.window()->contentItem(), "captureTypeWindow")->isVisible());
+    // The popover closes: its rows stop being shown.
+    QVERIFY(waitForSignalUntil(windowRow, &QQuickItem::visibleChanged, [windowRow] { return !windowRow->isVisible(); }));
     QCOMPARE(findItem(view, "screenshotButton")->property("symbol").toString(), QStringLiteral("macwindow.and.cursorarrow"));
     QSignalSpy finished(bar, &InputBarController::captureFinished);
     click(harness.window(), findItem(view, "screenshotButton"));
@@ -331,9 +358,10 @@ void ThreadViewTest::repliesRenderAsMarkdown()
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
     QQuickItem *markdown = nullptr;
-    QTRY_VERIFY((markdown = findItems(view, "markdownText").value(1)));
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (markdown = findItems(view, "markdownText").value(1)) != nullptr; }));
     QTextDocument *document = markdown->property("textDocument").value<QQuickTextDocument *>()->textDocument();
-    QTRY_COMPARE(document->firstBlock().text(), QStringLiteral("Title"));
+    QVERIFY(waitForSignalUntil(document, &QTextDocument::contentsChanged,
+                               [document] { return document->firstBlock().text() == u"Title"; }));
     QVERIFY(document->toPlainText().contains("return 0;"));
     QVERIFY(markdown->height() > 60);
 }
@@ -348,13 +376,13 @@ void ThreadViewTest::streamingReplyShowsTheSpinner()
     QVERIFY(!findItem(view, "streamingMessageView"));
 
     core.setStreamingMessage(QVariant::fromValue(textMessage(MessageRole::Assistant, "Hel")));
-    QQuickItem *streaming = nullptr;
-    QTRY_VERIFY((streaming = findItem(view, "streamingMessageView")));
+    QQuickItem *streaming = waitForItem(view, "streamingMessageView");
+    QVERIFY(streaming);
     QVERIFY(findItem(streaming, "streamingIndicator")->isVisible());
     QVERIFY(!findItem(streaming, "hoverControls")->isVisible());
 
     core.setStreamingMessage(QVariant());
-    QTRY_VERIFY(!findItem(view, "streamingMessageView"));
+    QVERIFY(waitForFrameUntil(harness.window(), [view] { return !findItem(view, "streamingMessageView"); }));
 }
 
 void ThreadViewTest::actionCardRunsWithItsArguments()
@@ -377,8 +405,8 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
 
-    QQuickItem *run = nullptr;
-    QTRY_VERIFY((run = findItem(view, "runButton")));
+    QQuickItem *run = waitForItem(view, "runButton");
+    QVERIFY(run);
     QVERIFY(!run->isEnabled());
     QQuickItem *cell = findItem(view, "fieldValue_text");
     QVERIFY(cell);
@@ -387,8 +415,8 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
     QList<Message> thread = core.messages();
     (*thread[1].actionIntents)[0].arguments[QStringLiteral("text")] = JSONValue::fromString("x");
     core.setMessages(thread);
-    QQuickItem *field = nullptr;
-    QTRY_VERIFY((field = findItem(view, "valueTextField")));
+    QQuickItem *field = waitForItem(view, "valueTextField");
+    QVERIFY(field);
     QVERIFY(run->isEnabled());
     click(harness.window(), field);
     type(harness.window(), "yz");
@@ -401,7 +429,7 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
     QCOMPARE(core.executed.last().arguments.at("text"), JSONValue::fromString("xyz"));
 
     core.setActionResults({{intent.clientID, ActionResult{ActionResult::Failure{"Unreachable"}}}});
-    QTRY_VERIFY(findItem(view, "backButton")->isVisible());
+    QVERIFY(waitForItem(view, "backButton", isShown));
     QVERIFY(!findItem(view, "runButton")->isVisible());
     click(harness.window(), findItem(view, "backButton"));
     QVERIFY(core.actionResults().isEmpty());
@@ -426,22 +454,23 @@ void ThreadViewTest::thumbnailsPreviewAndRemove()
             preview = window;
     }
     QVERIFY(preview);
-    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QVERIFY(waitForExposed(qobject_cast<QQuickWindow *>(preview)));
     QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(320, 240));
-    QTRY_VERIFY(!first->property("showModal").toBool());
+    QVERIFY(waitForProperty(first, "showModal", false));
 
     QQuickItem *second = findItem(view, "attachedThumbnail1");
     QVERIFY(second);
     QQuickItem *remove = findItem(second, "removeScreenshotButton");
     QCOMPARE(remove->opacity(), 0.0); // shown only under the pointer
     QTest::mouseMove(harness.window(), centerOf(second).toPoint());
-    QTRY_COMPARE(remove->opacity(), 1.0);
+    QVERIFY(waitForSignalUntil(remove, &QQuickItem::opacityChanged, [remove] { return remove->opacity() == 1.0; }));
     click(harness.window(), remove);
     QCOMPARE(core.screenshotUrls(), (QList<QUrl>{urls[0], urls[2]}));
 
     core.setIsSubmitting(true);
     QVERIFY(!findItem(view, "attachedThumbnail0")->findChildren<QQuickItem *>().isEmpty());
-    QTRY_VERIFY(!findItem(findItem(view, "attachedThumbnail0"), "removeScreenshotButton")->isVisible());
+    QQuickItem *firstRemove = findItem(findItem(view, "attachedThumbnail0"), "removeScreenshotButton");
+    QVERIFY(waitForSignalUntil(firstRemove, &QQuickItem::visibleChanged, [firstRemove] { return !firstRemove->isVisible(); }));
     QVERIFY(!findItem(findItem(view, "attachedThumbnail0"), "thumbnailButton")->property("enabled").toBool());
 }
 
