@@ -486,7 +486,7 @@ void ThreadViewTest::screenReadersFindThumbnailsAndActionResults()
     core.setScreenshotUrls({QUrl::fromLocalFile(m_documents.filePath("1.png")), QUrl::fromLocalFile(m_documents.filePath("2.png"))});
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
-    QTRY_VERIFY(findItem(view, "resultTable"));
+    QVERIFY(waitForItem(view, "resultTable"));
 
     const QStringList buttons = accessibleNames(harness.window(), QAccessible::Button);
     QCOMPARE(buttons.count(QStringLiteral("Screenshot")), 2);
