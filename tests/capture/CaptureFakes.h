@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 // Every platform service the capture code reaches, as fakes, and a private home whose Documents
 // folder receives the captures. One per test function.
@@ -81,3 +82,11 @@ inline void runPostedWork()
     loop.exec();
 }
 
+// Keeps the event loop running for that long, for what is about time itself: a recording of a
+// given length.
+inline void runEventLoopFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
