@@ -60,7 +60,7 @@ void AppReactionsTest::startRecording(CoreFixture &f)
     f.capture.picker.chooseContent(ContentFilter::desktopIndependentWindow(testWindow(42, QStringLiteral("Notes"))));
     QVERIFY(toolbar.wait());
     f.capture.streams.lastStream()->pushFrame(MediaTime(1, 1));
-    QVERIFY(spinUntil([&] { return !f.capture.media.writerInputs.at(0)->appended().empty(); }));
+    QVERIFY(f.capture.waitForFirstVideoSample());
 }
 
 void AppReactionsTest::startsEmptyAndReactsToNothing()

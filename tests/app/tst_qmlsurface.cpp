@@ -92,7 +92,7 @@ private slots:
         f.capture.picker.chooseContent(ContentFilter::desktopIndependentWindow(testWindow(42)));
         QVERIFY(toolbar.wait());
         f.capture.streams.lastStream()->pushFrame(MediaTime(1, 1));
-        QVERIFY(spinUntil([&] { return !f.capture.media.writerInputs.at(0)->appended().empty(); }));
+        QVERIFY(f.capture.waitForFirstVideoSample());
 
         QQuickItem *view = findView(QStringLiteral("recordingToolbarView"));
         QVERIFY2(view, qPrintable(f.capture.reports().join(u'\n')));

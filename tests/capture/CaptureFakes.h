@@ -10,18 +10,13 @@
 #include "platform/screen/fake/FakeScreenshotManager.h"
 #include "platform/screen/fake/FakeShareableContent.h"
 
-#include <QCoreApplication>
+#include "AwaitTask.h"
+#include "SignalWait.h"
+
 #include <QEventLoop>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTest>
-
-#include <QCoro/QCoroTask>
-
-#include <exception>
-#include <functional>
-#include <optional>
-#include <type_traits>
+#include <QTimer>
 
 // Every platform service the capture code reaches, as fakes, and a private home whose Documents
 // folder receives the captures. One per test function.
@@ -32,6 +27,12 @@ struct CaptureFakes
     QStringList reports() const { return crashReporter.capturedMessages(); }
     bool reported(const QString &text) const { return reports().contains(text); }
     QString documents() const { return home.filePath(QStringLiteral("Documents")); }
+    // Until the first recording's video input holds a sample; the engine appends on its own queue.
+    bool waitForFirstVideoSample() const
+    {
+        const FakeAssetWriterInput &video = *media.writerInputs.at(0);
+        return waitForSignalUntil(&video, &FakeAssetWriterInput::sampleAppended, [&] { return !video.appended().empty(); });
+    }
 
     QTemporaryDir home;
     FakeCrashReporter crashReporter;
@@ -72,35 +73,20 @@ inline ShareableDisplay testDisplay(uint32_t id, QRectF frame = QRectF(0, 0, 192
     return display;
 }
 
-// Runs posted events until `done` holds or five seconds pass.
-inline bool spinUntil(const std::function<bool()> &done)
+// Runs what was posted to the GUI thread before this call. The capture code starts its reactions
+// there on a later turn, so a reaction that did not begin by now was never asked for.
+inline void runPostedWork()
 {
-    return QTest::qWaitFor(done, 5000);
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
 }
 
-// Runs the task to its end on a nested event loop; what it throws is thrown here.
-template <typename T>
-T awaitTask(QCoro::Task<T> task)
+// Keeps the event loop running for that long, for what is about time itself: a recording of a
+// given length.
+inline void runEventLoopFor(int milliseconds)
 {
-    std::exception_ptr error;
-    bool done = false;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await std::move(task);
-            else
-                result = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    QCoro::Task<void> running = run();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -35,8 +36,14 @@ const QList<Stage> allStopStages = {Stage::stoppingAudioCapture,   Stage::stoppi
 // Records what the engine reports.
 class RecordingDelegate : public QObject, public CaptureEngineDelegate
 {
+    Q_OBJECT
+
 public:
-    void captureEngineDidChangeState(CaptureEngine &, const CaptureEngineState &state) override { states.append(state); }
+    void captureEngineDidChangeState(CaptureEngine &, const CaptureEngineState &state) override
+    {
+        states.append(state);
+        emit stateReported();
+    }
 
     QList<Stage> stages() const
     {
@@ -47,6 +54,9 @@ public:
     }
 
     QList<CaptureEngineState> states;
+
+signals:
+    void stateReported();
 };
 
 // An engine made over the fakes, with helpers to feed it.
@@ -66,13 +76,33 @@ struct EngineFixture
     // The stop, given five seconds to end; false when it hangs.
     bool stopEnds()
     {
+        QEventLoop loop;
         bool done = false;
-        auto run = [](std::shared_ptr<CaptureEngine> engine, bool &done) -> QCoro::Task<void> {
+        auto run = [](std::shared_ptr<CaptureEngine> engine, bool &done, QEventLoop &loop) -> QCoro::Task<void> {
             co_await engine->stop();
             done = true;
+            loop.quit();
         };
-        QCoro::Task<void> stopping = run(engine, done);
-        return spinUntil([&] { return done; });
+        QCoro::Task<void> stopping = run(engine, done, loop);
+        if (!done) {
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return done;
+    }
+    bool waitForStage(Stage stage)
+    {
+        return waitForSignalUntil(&delegate, &RecordingDelegate::stateReported, [&] { return delegate.stages().contains(stage); });
+    }
+    // An alert is shown on a later turn of the GUI thread than the report that asked for it.
+    int alertsShownAfterTheReports()
+    {
+        runPostedWork();
+        return int(fakes.alertPresenter.presentedAlerts().size());
+    }
+    bool waitForScheduledMicrophone()
+    {
+        return waitForSignalUntil(&micNode(), &FakePlayerNode::bufferScheduled, [&] { return !micNode().scheduled().empty(); });
     }
     // Stands in for the temporary file, which the fake writer does not write.
     void createTemporaryFile()
@@ -110,7 +140,8 @@ struct EngineFixture
     {
         const size_t before = videoInput().appended().size();
         stream().pushFrame(time);
-        QVERIFY(spinUntil([&] { return videoInput().appended().size() > before; }));
+        QVERIFY(waitForSignalUntil(&videoInput(), &FakeAssetWriterInput::sampleAppended,
+                                   [&] { return videoInput().appended().size() > before; }));
     }
     void pushSystemAudio(const MediaTime &time, uint32_t frames)
     {
@@ -313,7 +344,8 @@ void CaptureEngineTest::startWaitsForAnUndecidedMicrophone()
     f.fakes.authorization.setStatus(CaptureDeviceAuthorization::Status::notDetermined);
     f.make();
     QCoro::Task<void> starting = f.engine->start();
-    QVERIFY(spinUntil([&] { return f.fakes.authorization.hasPendingRequest(); }));
+    QVERIFY(waitForSignalUntil(&f.fakes.authorization, &FakeCaptureDeviceAuthorization::requestHeld,
+                               [&] { return f.fakes.authorization.hasPendingRequest(); }));
     QVERIFY(!f.microphone().isRunning());
     f.fakes.authorization.answer(true);
     awaitTask(std::move(starting));
@@ -330,7 +362,7 @@ void CaptureEngineTest::schedulesMicrophoneBuffersFromTheOrigin()
     f.pushFrame(seconds(2));
     f.deliverMicrophone(seconds(1.95));
     f.deliverMicrophone(seconds(2.25));
-    QVERIFY(spinUntil([&] { return !f.micNode().scheduled().empty(); }));
+    QVERIFY(f.waitForScheduledMicrophone());
     f.pushFrame(seconds(2.5)); // the queue has handled every buffer before this frame
 
     const auto scheduled = f.micNode().scheduled();
@@ -349,7 +381,7 @@ void CaptureEngineTest::stopReportsEveryStageOnceInOrder()
     f.pushSystemAudio(seconds(2.5), 4'800);
     f.deliverMicrophone(seconds(3));
     f.pushFrame(seconds(4));
-    QVERIFY(spinUntil([&] { return !f.micNode().scheduled().empty(); }));
+    QVERIFY(f.waitForScheduledMicrophone());
     const QDateTime startedAt = *f.engine->streamOutput().firstSampleDate();
 
     QCoro::Task<void> first = f.engine->stop();
@@ -392,10 +424,10 @@ void CaptureEngineTest::streamStoppingByItselfStopsOnce()
     f.start();
     f.pushFrame(seconds(1));
     f.stream().failWithError(QStringLiteral("window closed"));
-    QVERIFY(spinUntil([&] { return f.delegate.stages().contains(Stage::completed); }));
+    QVERIFY(f.waitForStage(Stage::completed));
     f.stop();
     f.stream().failWithError(QStringLiteral("again"));
-    QTest::qWait(50);
+    runPostedWork();
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::completed});
 }
 
@@ -449,7 +481,7 @@ void CaptureEngineTest::compositionFailuresEndTheStop()
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages.mid(0, 6) + QList<Stage>{Stage::notRecording});
     QCOMPARE(f.fakes.reports(), QStringList{report});
     QCOMPARE(f.fakes.alertPresenter.presentedAlerts().size() + 0, 0); // shown on a later turn
-    QVERIFY(spinUntil([&] { return f.fakes.alertPresenter.presentedAlerts().size() == 1; }));
+    QCOMPARE(f.alertsShownAfterTheReports(), 1);
 }
 
 void CaptureEngineTest::renderFailuresEndTheStop_data()
@@ -501,8 +533,7 @@ void CaptureEngineTest::renderRetriesWhenItCannotRenderNow()
     f.stop();
     QCOMPARE(f.delegate.stages().last(), Stage::completed);
     QCOMPARE(f.fakes.reports(), QStringList{QStringLiteral("renderAudio() renderOffline returned cannotDoInCurrentContext")});
-    QTest::qWait(20);
-    QVERIFY(f.fakes.alertPresenter.presentedAlerts().isEmpty());
+    QCOMPARE(f.alertsShownAfterTheReports(), 0);
 }
 
 void CaptureEngineTest::failedTemporaryFileStillComposes()
@@ -616,7 +647,7 @@ void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported()
     QCOMPARE(f.fakes.reports(), QStringList{report});
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::notRecording});
     QVERIFY(f.temporaryFileExists());
-    QVERIFY(spinUntil([&] { return f.fakes.alertPresenter.presentedAlerts().size() == 1; }));
+    QCOMPARE(f.alertsShownAfterTheReports(), 1);
 }
 
 void CaptureEngineTest::failingAudioQueueEndsTheRecordingAndKeepsIt_data()
@@ -647,11 +678,11 @@ void CaptureEngineTest::failingAudioQueueEndsTheRecordingAndKeepsIt()
     }
 
     // The recording ends by itself, with what it had, and says why once.
-    QVERIFY(spinUntil([&] { return f.delegate.stages().contains(Stage::completed); }));
+    QVERIFY(f.waitForStage(Stage::completed));
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::completed});
     QCOMPARE(f.fakes.reports(), QStringList{report});
     QVERIFY(!f.temporaryFileExists());
-    QVERIFY(spinUntil([&] { return f.fakes.alertPresenter.presentedAlerts().size() == 1; }));
+    QCOMPARE(f.alertsShownAfterTheReports(), 1);
 }
 
 void CaptureEngineTest::destroyingWithQueuedSamplesIsSafe()
@@ -694,7 +725,7 @@ void CaptureEngineTest::microphoneDyingIsReportedAndRecordingGoesOn()
     f.pushFrame(seconds(2));
 
     QCOMPARE(f.fakes.reports(), QStringList{QStringLiteral("init(url:filter:) microphone stopped: Connection terminated")});
-    QVERIFY(spinUntil([&] { return f.fakes.alertPresenter.presentedAlerts().size() == 1; }));
+    QCOMPARE(f.alertsShownAfterTheReports(), 1);
     QVERIFY(f.delegate.stages() == QList<Stage>{Stage::recording});
     f.stop();
     QCOMPARE(f.delegate.stages().last(), Stage::completed);

@@ -45,11 +45,20 @@ struct RecorderFixture
 
     void start(const ScreenRecordingTarget &target) { awaitTask(recorder.startCapture(target)); }
     void stop() { awaitTask(recorder.stop()); }
+    bool waitForState(const ScreenRecorderState &state)
+    {
+        return waitForSignalUntil(&recorder, &ScreenRecorder::stateChanged, [&] { return recorder.state() == state; });
+    }
+    bool waitForCompletedRecording()
+    {
+        return waitForSignalUntil(&recorder, &ScreenRecorder::completedRecordingChanged,
+                                  [&] { return recorder.completedRecording().has_value(); });
+    }
     FakeCaptureStream &stream() const { return *fakes.streams.lastStream(); }
     void pushFirstFrame()
     {
         stream().pushFrame(MediaTime(1, 1));
-        QVERIFY(spinUntil([this] { return !fakes.media.writerInputs.at(0)->appended().empty(); }));
+        QVERIFY(fakes.waitForFirstVideoSample());
     }
 
     CaptureFakes fakes;
@@ -109,7 +118,8 @@ void ScreenRecorderTest::withoutPermissionShowsThePermissionsWindow()
 
     // Registered with the picker, it still ignores a pick it did not present.
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
-    QTest::qWait(20);
+    runPostedWork();
+    QVERIFY(!f.recorder.inProgressRecordingURL());
     QCOMPARE(f.fakes.streams.createdCount(), 0);
 }
 
@@ -142,7 +152,7 @@ void ScreenRecorderTest::recordsADirectTargetAndPublishesAfterStopping()
     const QDateTime startedAt = *f.recorder.captureEngine()->streamOutput().firstSampleDate();
     f.published.clear();
     f.stop();
-    QVERIFY(spinUntil([&] { return f.recorder.completedRecording().has_value(); }));
+    QVERIFY(f.waitForCompletedRecording());
 
     QCOMPARE(*f.recorder.completedRecording(),
              (CompletedRecordingInfo{*f.recorder.inProgressRecordingURL(), QStringLiteral("video/mp4"), startedAt}));
@@ -179,7 +189,7 @@ void ScreenRecorderTest::pickerTargetsConfigureAndPresentThePicker()
 
     const ContentFilter chosen = ContentFilter::displayExcluding(testDisplay(1), {}, {f.window});
     f.fakes.picker.chooseContent(chosen);
-    QVERIFY(spinUntil([&] { return f.recorder.state() == ScreenRecorderState::recording(); }));
+    QVERIFY(f.waitForState(ScreenRecorderState::recording()));
     QCOMPARE(f.stream().filter(), chosen);
     QVERIFY(!f.fakes.picker.isActive());
 }
@@ -190,12 +200,13 @@ void ScreenRecorderTest::cancellingThePickerChangesNothing()
     f.start(ScreenRecordingTarget::showPicker());
     f.published.clear();
     f.fakes.picker.cancel();
-    QTest::qWait(20);
+    runPostedWork();
     QVERIFY(f.published.isEmpty());
     QVERIFY(!f.fakes.picker.isActive());
     // The pick is over: a later choice that the recorder did not ask for starts nothing.
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
-    QTest::qWait(20);
+    runPostedWork();
+    QVERIFY(!f.recorder.inProgressRecordingURL());
     QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
     QCOMPARE(f.fakes.streams.createdCount(), 0);
 }
@@ -219,7 +230,7 @@ void ScreenRecorderTest::onlyThePickerUserReactsToAPick()
         f.start(ScreenRecordingTarget::showPicker());
         f.fakes.content.setScreenCaptureAccess(true);
     }
-    QTest::qWait(20);
+    runPostedWork();
 
     // A pick for a screenshot takes a screenshot and records nothing.
     QImage image(4, 4, QImage::Format_RGB32);
@@ -228,8 +239,10 @@ void ScreenRecorderTest::onlyThePickerUserReactsToAPick()
     ScreenshotCapturer capturer;
     awaitTask(capturer.startCapture(ScreenRecordingTarget::showPicker()));
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
-    QVERIFY(spinUntil([&] { return capturer.completedRecording().has_value(); }));
-    QTest::qWait(20);
+    QVERIFY(waitForSignalUntil(&capturer, &ScreenshotCapturer::completedRecordingChanged,
+                               [&] { return capturer.completedRecording().has_value(); }));
+    runPostedWork();
+    QVERIFY(!f.recorder.inProgressRecordingURL());
     QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
     QCOMPARE(f.fakes.streams.createdCount(), 0);
 
@@ -238,8 +251,8 @@ void ScreenRecorderTest::onlyThePickerUserReactsToAPick()
     awaitTask(capturer.startCapture(ScreenRecordingTarget::showPicker()));
     f.start(ScreenRecordingTarget::showPicker());
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
-    QVERIFY(spinUntil([&] { return f.recorder.state() == ScreenRecorderState::recording(); }));
-    QTest::qWait(20);
+    QVERIFY(f.waitForState(ScreenRecorderState::recording()));
+    // Both heard the pick on one turn; the recording came back from the pool after that turn.
     QCOMPARE(int(f.fakes.screenshots.requests().size()), screenshots);
 }
 
@@ -249,7 +262,7 @@ void ScreenRecorderTest::startWhileRecordingOrStoppingChangesNothing()
     f.start(ScreenRecordingTarget::window(f.window));
     f.pushFirstFrame();
     f.stop();
-    QVERIFY(spinUntil([&] { return f.recorder.completedRecording().has_value(); }));
+    QVERIFY(f.waitForCompletedRecording());
     const CompletedRecordingInfo finished = *f.recorder.completedRecording();
 
     f.start(ScreenRecordingTarget::window(f.window));
@@ -273,7 +286,7 @@ void ScreenRecorderTest::startWhileRecordingOrStoppingChangesNothing()
 
     // That recording had no frame, so no completion follows; late stage reports must not leave
     // the recorder stopping.
-    QTest::qWait(50);
+    runPostedWork();
     QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
     QVERIFY(f.fakes.reported(QStringLiteral("stop() expected streamOutput to have firstSampleDate")));
     QCOMPARE(f.recorder.completedRecording(), std::optional<CompletedRecordingInfo>());
@@ -286,11 +299,11 @@ void ScreenRecorderTest::pickerChoiceDuringARecordingIsRefused()
     RecorderFixture f;
     f.start(ScreenRecordingTarget::showPicker());
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
-    QVERIFY(spinUntil([&] { return f.recorder.state() == ScreenRecorderState::recording(); }));
+    QVERIFY(f.waitForState(ScreenRecorderState::recording()));
     const std::shared_ptr<CaptureEngine> engine = f.recorder.captureEngine();
 
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(testWindow(9)));
-    QTest::qWait(20);
+    runPostedWork();
     QCOMPARE(f.fakes.streams.createdCount(), 1);
     QCOMPARE(f.recorder.captureEngine(), engine);
 }
@@ -323,7 +336,7 @@ void ScreenRecorderTest::streamEndingByItselfStillPublishes()
     f.pushFirstFrame();
     const std::shared_ptr<CaptureEngine> engine = f.recorder.captureEngine();
     f.stream().failWithError(QStringLiteral("window closed"));
-    QVERIFY(spinUntil([&] { return f.recorder.completedRecording().has_value(); }));
+    QVERIFY(f.waitForCompletedRecording());
     QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
     QCOMPARE(f.published.last(), QStringLiteral("completed"));
     QVERIFY(f.published.contains(QStringLiteral("stopping(%1)").arg(int(Stage::stoppingAudioCapture))));
@@ -346,7 +359,7 @@ void ScreenRecorderTest::streamEndingByItselfWithoutARecordingReturnsToNotRecord
         f.fakes.media.failReaderCreation(QStringLiteral("unreadable"));
     }
     f.stream().failWithError(QStringLiteral("window closed"));
-    QVERIFY(spinUntil([&] { return f.recorder.state() == ScreenRecorderState::notRecording(); }));
+    QVERIFY(f.waitForState(ScreenRecorderState::notRecording()));
     QVERIFY(!f.recorder.completedRecording());
 
     f.start(ScreenRecordingTarget::window(f.window));

@@ -101,7 +101,7 @@ void ScreenshotCapturerTest::failedCapturePublishesNothing()
     // Unregistered: a picker choice no longer reaches it.
     f.fakes.screenshots.setFailure(std::nullopt);
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
-    QTest::qWait(20);
+    runPostedWork();
     QCOMPARE(f.fakes.screenshots.requests().size(), 1);
 }
 
@@ -141,7 +141,8 @@ void ScreenshotCapturerTest::pickerTargetsConfigureThePicker()
     QVERIFY(!configuration.allowsChangingSelectedContent);
 
     f.fakes.picker.chooseContent(ContentFilter::displayExcluding(testDisplay(1), {}, {f.window}));
-    QVERIFY(spinUntil([&] { return f.capturer.completedRecording().has_value(); }));
+    QVERIFY(waitForSignalUntil(&f.capturer, &ScreenshotCapturer::completedRecordingChanged,
+                               [&] { return f.capturer.completedRecording().has_value(); }));
     QCOMPARE(f.fakes.screenshots.requests().size(), 1);
 }
 
@@ -150,10 +151,11 @@ void ScreenshotCapturerTest::cancelledPickerUnregisters()
     CapturerFixture f;
     f.start(ScreenRecordingTarget::showPicker());
     f.fakes.picker.cancel();
-    QVERIFY(spinUntil([&] { return !f.fakes.picker.isActive(); }));
+    runPostedWork();
+    QVERIFY(!f.fakes.picker.isActive());
     QCOMPARE(f.published.last(), QStringLiteral("idle"));
     f.fakes.picker.chooseContent(ContentFilter::desktopIndependentWindow(f.window));
-    QTest::qWait(20);
+    runPostedWork();
     QVERIFY(f.fakes.screenshots.requests().isEmpty());
 }
 

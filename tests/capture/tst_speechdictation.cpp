@@ -5,6 +5,8 @@
 #include "platform/speech/linux/PocketSphinxRecognizerBackend.h"
 #include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
 
+#include "SignalWait.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,9 @@ const QString phrase = QStringLiteral("what is the weather today");
 class SpeechDictationTest : public QObject
 {
     Q_OBJECT
+
+signals:
+    void transcriptReceived();
 
 private slots:
     void initTestCase()
@@ -84,16 +89,25 @@ private slots:
 
         SpeechRecognizer recognizer;
         QStringList transcripts;
-        recognizer.setOnTranscriptUpdate([&](const QString &text) { transcripts.append(text); });
+        recognizer.setOnTranscriptUpdate([&](const QString &text) {
+            transcripts.append(text);
+            emit transcriptReceived();
+        });
         recognizer.beginTranscription();
-        QTest::qWait(500);
+        // A publication of its own comes back behind the start on the recognizer's executor, and
+        // the start returns once the microphone's stream records.
+        recognizer.publishTranscript(QString());
+        QVERIFY(waitForSignalUntil(this, &SpeechDictationTest::transcriptReceived, [&] { return !transcripts.isEmpty(); }));
 
         // The test desktop's microphone records what is played into the "micfeed" sink.
         QProcess player;
         player.start(QStringLiteral("paplay"), {QStringLiteral("--device=micfeed"), m_wavPath});
         QVERIFY(player.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(recognizer.transcript().contains(QLatin1String("weather")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!transcripts.isEmpty() && transcripts.last().contains(QLatin1String("today")), 20000);
+        QVERIFY(waitForSignalUntil(
+            this, &SpeechDictationTest::transcriptReceived, [&] { return recognizer.transcript().contains(QLatin1String("weather")); },
+            20000));
+        QVERIFY(waitForSignalUntil(
+            this, &SpeechDictationTest::transcriptReceived, [&] { return transcripts.last().contains(QLatin1String("today")); }, 20000));
         QVERIFY(player.waitForFinished(10000));
         recognizer.endTranscription();
     }

@@ -4,7 +4,11 @@
 #include "platform/mediafiles/fake/FakeMediaFactory.h"
 #include "platform/speech/fake/FakeSpeechRecognizerBackend.h"
 
+#include "SignalWait.h"
+
+#include <QEventLoop>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
@@ -38,6 +42,10 @@ QString notice(Error error)
 class SpeechRecognizerTest : public QObject
 {
     Q_OBJECT
+
+signals:
+    void transcriptReceived();
+    void fenceReached();
 
 private slots:
     void init()
@@ -85,13 +93,15 @@ private slots:
         const Installations installed(hasBackend ? m_backend.get() : nullptr, m_factory.get(), m_authorization.get());
         {
             SpeechRecognizer recognizer;
-            recognizer.setOnTranscriptUpdate([this](const QString &text) { m_received.append(text); });
+            recognizer.setOnTranscriptUpdate(collectTranscripts());
             if (expectedNotice.isEmpty()) {
-                QTRY_COMPARE(m_backend->authorizationRequestCount(), 1);
-                QTest::qWait(50);
+                // The check runs on the pool; once it is over, what it published is on its way.
+                QThreadPool::globalInstance()->waitForDone();
+                QCOMPARE(m_backend->authorizationRequestCount(), 1);
+                QVERIFY(fence(recognizer));
                 QVERIFY(m_received.isEmpty());
             } else {
-                QTRY_COMPARE(m_received, QStringList{expectedNotice});
+                QVERIFY(waitForTranscripts(QStringList{expectedNotice}));
                 QCOMPARE(recognizer.transcript(), expectedNotice);
             }
         }
@@ -103,9 +113,11 @@ private slots:
         m_backend->setAuthorizationStatus(SpeechRecognizerBackend::AuthorizationStatus::denied);
         const Installations installed(m_backend.get(), m_factory.get(), m_authorization.get());
         SpeechRecognizer recognizer;
-        QTRY_COMPARE(recognizer.transcript(), notice(Error::notAuthorizedToRecognize));
-        recognizer.setOnTranscriptUpdate([this](const QString &text) { m_received.append(text); });
-        QTest::qWait(50);
+        QThreadPool::globalInstance()->waitForDone();
+        runPostedWork();
+        QCOMPARE(recognizer.transcript(), notice(Error::notAuthorizedToRecognize));
+        recognizer.setOnTranscriptUpdate(collectTranscripts());
+        QVERIFY(fence(recognizer));
         QVERIFY(m_received.isEmpty());
     }
 
@@ -113,10 +125,10 @@ private slots:
     {
         const Installations installed(m_backend.get(), m_factory.get(), m_authorization.get());
         SpeechRecognizer recognizer;
-        recognizer.setOnTranscriptUpdate([this](const QString &text) { m_received.append(text); });
+        recognizer.setOnTranscriptUpdate(collectTranscripts());
 
         recognizer.beginTranscription();
-        QTRY_COMPARE(m_backend->recognitionCount(), 1);
+        QVERIFY(waitForRecognition());
         const std::shared_ptr<FakeAudioInput> input = m_factory->audioInputs.back();
         QCOMPARE(input->tapBufferSize(), 1024u);
         QCOMPARE(input->tapFormat(), input->inputFormat());
@@ -128,10 +140,10 @@ private slots:
         QCOMPARE(m_backend->latestRequest()->appendedBufferCount(), 2);
 
         m_backend->deliverResult(QStringLiteral("open"), false);
-        QTRY_COMPARE(m_received, QStringList{QStringLiteral("open")});
+        QVERIFY(waitForTranscripts(QStringList{QStringLiteral("open")}));
         QVERIFY(input->isRunning());
         m_backend->deliverResult(QStringLiteral("open the window"), true);
-        QTRY_COMPARE(m_received, (QStringList{QStringLiteral("open"), QStringLiteral("open the window")}));
+        QVERIFY(waitForTranscripts(QStringList{QStringLiteral("open"), QStringLiteral("open the window")}));
         QCOMPARE(recognizer.transcript(), QStringLiteral("open the window"));
         QVERIFY(!input->isRunning());
         QVERIFY(!input->hasTap());
@@ -141,32 +153,34 @@ private slots:
     {
         const Installations installed(m_backend.get(), m_factory.get(), m_authorization.get());
         SpeechRecognizer recognizer;
-        recognizer.setOnTranscriptUpdate([this](const QString &text) { m_received.append(text); });
+        recognizer.setOnTranscriptUpdate(collectTranscripts());
         recognizer.beginTranscription();
-        QTRY_COMPARE(m_backend->recognitionCount(), 1);
+        QVERIFY(waitForRecognition());
 
         m_backend->deliverError(QStringLiteral("decoder failed"));
 
         QVERIFY(!m_factory->audioInputs.back()->isRunning());
-        QTest::qWait(50);
-        QVERIFY(m_received.isEmpty());
+        runPostedWork();
         QCOMPARE(recognizer.transcript(), QString());
+        QVERIFY(fence(recognizer));
+        QVERIFY(m_received.isEmpty());
     }
 
     void endTranscriptionBeforeAnyResultPublishesNothing()
     {
         const Installations installed(m_backend.get(), m_factory.get(), m_authorization.get());
         SpeechRecognizer recognizer;
-        recognizer.setOnTranscriptUpdate([this](const QString &text) { m_received.append(text); });
+        recognizer.setOnTranscriptUpdate(collectTranscripts());
         recognizer.endTranscription(); // while idle: nothing changes
         recognizer.beginTranscription();
-        QTRY_COMPARE(m_backend->recognitionCount(), 1);
+        QVERIFY(waitForRecognition());
 
         recognizer.endTranscription();
-        QTRY_COMPARE(m_backend->cancelledCount(), 1);
+        QVERIFY(fence(recognizer)); // behind the end on the executor
+        QCOMPARE(m_backend->cancelledCount(), 1);
         QVERIFY(!m_factory->audioInputs.back()->isRunning());
         m_backend->deliverResult(QStringLiteral("too late"), true);
-        QTest::qWait(50);
+        QVERIFY(fence(recognizer));
         QVERIFY(m_received.isEmpty());
     }
 
@@ -191,15 +205,56 @@ private slots:
             m_factory->prepareAudioInput = [startFailure](FakeAudioInput &input) { input.failStart(startFailure); };
         const Installations installed(m_backend.get(), m_factory.get(), m_authorization.get());
         SpeechRecognizer recognizer;
-        recognizer.setOnTranscriptUpdate([this](const QString &text) { m_received.append(text); });
+        recognizer.setOnTranscriptUpdate(collectTranscripts());
 
         recognizer.beginTranscription();
 
-        QTRY_COMPARE(m_received, QStringList{expectedNotice});
+        QVERIFY(waitForTranscripts(QStringList{expectedNotice}));
         QCOMPARE(m_backend->recognitionCount(), 0);
     }
 
 private:
+    SpeechRecognizer::TranscriptCallback collectTranscripts()
+    {
+        return [this](const QString &text) {
+            m_received.append(text);
+            emit transcriptReceived();
+        };
+    }
+
+    bool waitForTranscripts(const QStringList &expected)
+    {
+        return waitForSignalUntil(this, &SpeechRecognizerTest::transcriptReceived, [&] { return m_received == expected; });
+    }
+
+    bool waitForRecognition()
+    {
+        return waitForSignalUntil(m_backend.get(), &FakeSpeechRecognizerBackend::recognitionStarted,
+                                  [&] { return m_backend->recognitionCount() == 1; });
+    }
+
+    // Runs what was posted to the GUI thread before this call, where publications make their first hop.
+    static void runPostedWork()
+    {
+        QEventLoop loop;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+    }
+
+    // Waits until whatever the recognizer published or queued on its executor so far has reached the
+    // callback. A callback of its own is set behind their hand-over on the executor, and the
+    // publication that calls it comes back behind theirs; the collecting callback then returns.
+    bool fence(SpeechRecognizer &recognizer)
+    {
+        runPostedWork();
+        QSignalSpy reached(this, &SpeechRecognizerTest::fenceReached);
+        recognizer.setOnTranscriptUpdate([this](const QString &) { emit fenceReached(); });
+        recognizer.publishTranscript(QString());
+        const bool passed = reached.wait(5000);
+        recognizer.setOnTranscriptUpdate(collectTranscripts());
+        return passed;
+    }
+
     struct Installations
     {
         Installations(SpeechRecognizerBackend *backend, MediaFactory *factory, CaptureDeviceAuthorization *authorization)

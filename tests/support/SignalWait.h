@@ -15,8 +15,11 @@ bool waitForSignalUntil(const Sender *sender, Signal signal, const std::function
     QSignalSpy spy(sender, signal);
     const QDeadlineTimer deadline(timeoutMilliseconds);
     while (!condition()) {
-        if (deadline.hasExpired() || !spy.wait(int(std::max<qint64>(1, deadline.remainingTime()))))
-            return condition();
+        if (deadline.hasExpired())
+            return false;
+        // Only the deadline ends the wait: where several emissions from another thread end one
+        // spy wait, the spare ones end the next waits early, without a new emission.
+        spy.wait(int(std::max<qint64>(1, deadline.remainingTime())));
     }
     return true;
 }

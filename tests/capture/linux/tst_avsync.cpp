@@ -42,8 +42,10 @@ std::chrono::steady_clock::time_point steadyTimeOf(uint64_t hostTime)
 
 // A low-latency playback stream into a PulseAudio sink that plays silence until asked for a beep,
 // and knows from the server's latency when the beep's first sample is played.
-class BeepPlayer
+class BeepPlayer : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit BeepPlayer(const QByteArray &sink)
     {
@@ -75,7 +77,7 @@ public:
             const uint64_t since = m_lowLatencySince.load();
             return since && MediaClock::currentHostTime() - since > 1'000'000'000;
         };
-        return m_stream && QTest::qWaitFor(settledFor, 20'000);
+        return m_stream && waitForSignalUntil(this, &BeepPlayer::latencyMeasured, settledFor, 20'000);
     }
 
     // Writes the beep next; returns the host time at which its first sample is played.
@@ -87,6 +89,10 @@ public:
         m_beepWritten.wait(lock, [this] { return m_beepAt.has_value(); });
         return *m_beepAt;
     }
+
+signals:
+    // From the player's thread, every few milliseconds.
+    void latencyMeasured();
 
 private:
     void run()
@@ -102,6 +108,7 @@ private:
                 m_lowLatencySince = 0;
             else if (!m_lowLatencySince.load())
                 m_lowLatencySince = now;
+            emit latencyMeasured();
             bool beepNext = false;
             {
                 std::lock_guard lock(m_mutex);
@@ -235,7 +242,7 @@ void AvSyncTest::flashAndBeepStayTogether()
     ScreenRecorder recorder(&permissions);
     awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window.id()))));
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
-    QTest::qWait(1'500);
+    runEventLoopFor(1'500); // the beep comes well into the recording
 
     const uint64_t beepAt = player.beep();
     std::this_thread::sleep_until(steadyTimeOf(beepAt));
@@ -243,10 +250,11 @@ void AvSyncTest::flashAndBeepStayTogether()
     // A busy machine may wake this thread late: the flash then follows the beep by this much in
     // reality too, and the file should show the same.
     const double flashLate = (double(MediaClock::currentHostTime()) - double(beepAt)) / 1e9;
-    QTest::qWait(1'000);
+    runEventLoopFor(1'000); // and the recording goes on past it
 
     awaitTask(recorder.stop());
-    QVERIFY(QTest::qWaitFor([&] { return recorder.completedRecording().has_value(); }, 120'000));
+    QVERIFY(waitForSignalUntil(
+        &recorder, &ScreenRecorder::completedRecordingChanged, [&] { return recorder.completedRecording().has_value(); }, 120'000));
     const QString path = recorder.completedRecording()->recordingURL.toLocalFile();
 
     const double flash = firstWhiteFrame(path);

@@ -96,8 +96,11 @@ private:
     // A test window that changes colour every 30 ms, so that frames keep coming.
     std::unique_ptr<X11TestWindow> showFlashingWindow(QTimer &timer);
     CompletedRecordingInfo stopAndWait(ScreenRecorder &recorder);
+    static bool waitForCompletedRecording(ScreenRecorder &recorder);
     // The reports of this test function that point at a fault.
     QStringList newReports() const;
+    // Until one of them matches, from whichever thread it is reported; false when none did in time.
+    bool waitForReport(const std::function<bool(const QString &)> &matches, int timeoutMilliseconds);
 
     int m_reportsBefore = 0;
 
@@ -133,6 +136,30 @@ QStringList RecordingEndToEndTest::newReports() const
     return reports;
 }
 
+bool RecordingEndToEndTest::waitForReport(const std::function<bool(const QString &)> &matches, int timeoutMilliseconds)
+{
+    const auto arrived = [&] {
+        const QStringList reports = newReports();
+        return std::any_of(reports.begin(), reports.end(), matches);
+    };
+    QEventLoop reported;
+    m_fakes.crashReporter.setCaptureHandler([&](const QString &) {
+        QMetaObject::invokeMethod(
+            &reported,
+            [&] {
+                if (arrived())
+                    reported.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!arrived()) {
+        QTimer::singleShot(timeoutMilliseconds, &reported, &QEventLoop::quit);
+        reported.exec();
+    }
+    m_fakes.crashReporter.setCaptureHandler({});
+    return arrived();
+}
+
 ShareableWindow RecordingEndToEndTest::shareable(uint32_t windowID)
 {
     for (const ShareableWindow &window : m_content.current().windows) {
@@ -166,9 +193,15 @@ std::unique_ptr<X11TestWindow> RecordingEndToEndTest::showFlashingWindow(QTimer 
 CompletedRecordingInfo RecordingEndToEndTest::stopAndWait(ScreenRecorder &recorder)
 {
     awaitTask(recorder.stop());
-    if (!QTest::qWaitFor([&] { return recorder.completedRecording().has_value(); }, 120'000))
+    if (!waitForCompletedRecording(recorder))
         return {};
     return *recorder.completedRecording();
+}
+
+bool RecordingEndToEndTest::waitForCompletedRecording(ScreenRecorder &recorder)
+{
+    return waitForSignalUntil(
+        &recorder, &ScreenRecorder::completedRecordingChanged, [&] { return recorder.completedRecording().has_value(); }, 120'000);
 }
 
 void RecordingEndToEndTest::recordsWithBothTones_data()
@@ -193,7 +226,8 @@ void RecordingEndToEndTest::recordsWithBothTones()
 
     TonePlayer speaker(QStringLiteral("spk"), speakerTone);
     TonePlayer microphone(QStringLiteral("micfeed"), microphoneTone);
-    QTest::qWait(300);
+    // The players tell nothing when their tones reach the sinks; they start within this lead.
+    runEventLoopFor(300);
 
     CountingPermissionsWindow permissions;
     ScreenRecorder recorder(&permissions);
@@ -204,7 +238,8 @@ void RecordingEndToEndTest::recordsWithBothTones()
     case Target::display:
         awaitTask(recorder.startCapture(ScreenRecordingTarget::showPicker()));
         m_fakes.picker.chooseContent(ContentFilter::displayExcluding(display, {}, {}));
-        QVERIFY(QTest::qWaitFor([&] { return recorder.state() == ScreenRecorderState::recording(); }, 10'000));
+        QVERIFY(waitForSignalUntil(
+            &recorder, &ScreenRecorder::stateChanged, [&] { return recorder.state() == ScreenRecorderState::recording(); }, 10'000));
         break;
     case Target::application:
         QVERIFY(recorded.owningApplication);
@@ -215,7 +250,7 @@ void RecordingEndToEndTest::recordsWithBothTones()
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
     const QUrl expectedURL = *recorder.inProgressRecordingURL();
     const QString temporaryFile = recorder.captureEngine()->temporaryFilePath();
-    QTest::qWait(5'000);
+    runEventLoopFor(5'000); // the length that the file must have
 
     const CompletedRecordingInfo info = stopAndWait(recorder);
     QCOMPARE(info.recordingURL, expectedURL);
@@ -249,11 +284,11 @@ void RecordingEndToEndTest::recordingOfAClosedWindowStillFinishes()
     ScreenRecorder recorder(&permissions);
     awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
-    QTest::qWait(2'000);
+    runEventLoopFor(2'000); // the length that the file must have
 
     flashing.stop();
     window->destroy();
-    QVERIFY(QTest::qWaitFor([&] { return recorder.completedRecording().has_value(); }, 120'000));
+    QVERIFY(waitForCompletedRecording(recorder));
     QCOMPARE(recorder.state(), ScreenRecorderState::notRecording());
     const QString path = recorder.completedRecording()->recordingURL.toLocalFile();
     QVERIFY(QFile::exists(path));
@@ -284,7 +319,7 @@ void RecordingEndToEndTest::killedRecordingKeepsItsTemporaryFile()
     QVERIFY(child.waitForReadyRead(30'000));
     const QString temporaryFile = QString::fromUtf8(child.readLine().trimmed());
     QVERIFY2(temporaryFile.endsWith(QStringLiteral(".mp4")), qPrintable(temporaryFile));
-    QTest::qWait(10'000);
+    runEventLoopFor(10'000); // the length that the kept file must have
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10'000));
 
@@ -352,13 +387,13 @@ void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGo
     ScreenRecorder recorder(&permissions);
     awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
-    QTest::qWait(1'000);
+    runEventLoopFor(1'000); // a recording under way
 
     QVERIFY(killSourceOutput(QStringLiteral("Microphone")));
-    QVERIFY(QTest::qWaitFor([&] { return !newReports().isEmpty(); }, 10'000));
+    QVERIFY(waitForReport([](const QString &) { return true; }, 10'000));
     QVERIFY2(newReports().first().startsWith(QStringLiteral("init(url:filter:) microphone stopped: ")), qPrintable(newReports().first()));
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
-    QTest::qWait(2'000);
+    runEventLoopFor(2'000); // the stretch that must still be recorded
 
     // The picture and the system audio after the microphone's end are in the file.
     const CompletedRecordingInfo info = stopAndWait(recorder);
@@ -448,27 +483,13 @@ int RecordingEndToEndTest::recordWithFileSizeLimit(const QString &stage)
     // Eight seconds give the final file's spooled audio more than its write buffer, so the disk
     // refuses it in the middle of the copy.
     const bool duringTheCopy = stage == QStringLiteral("copy");
-    QTest::qWait(duringTheCopy ? 8'000 : 2'000);
+    runEventLoopFor(duringTheCopy ? 8'000 : 2'000);
 
     // The failure may be reported after the stop has come back (a slow machine, the sanitizers):
     // wait for it, then a little longer for a completion that must not come.
-    QEventLoop reported;
-    m_fakes.crashReporter.setCaptureHandler([&reported](const QString &message) {
-        if (isWriterFailureReport(message))
-            QMetaObject::invokeMethod(&reported, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, &reported, &QEventLoop::quit);
-    giveUp.start(60'000);
     awaitTask(recorder.stop());
-    const QStringList reportsSoFar = m_fakes.reports();
-    if (std::none_of(reportsSoFar.begin(), reportsSoFar.end(), isWriterFailureReport))
-        reported.exec();
-    m_fakes.crashReporter.setCaptureHandler({});
-    QEventLoop settled;
-    QTimer::singleShot(500, &settled, &QEventLoop::quit); // a completion that must not come
-    settled.exec();
+    waitForReport(isWriterFailureReport, 60'000);
+    runEventLoopFor(500);
     std::printf("state=%s\n", recorder.state() == ScreenRecorderState::notRecording() ? "notRecording" : "other");
     std::printf("completed=%s\n", recorder.completedRecording() ? "yes" : "no");
     std::printf("reports=%s\n", qPrintable(m_fakes.reports().join(QStringLiteral(" | "))));

@@ -5,6 +5,7 @@ void FakeCaptureDeviceAuthorization::requestAudioAccess(std::function<void(bool 
     ++m_requests;
     if (m_status == Status::notDetermined) {
         m_pending = std::move(completion);
+        emit requestHeld();
         return;
     }
     completion(m_status == Status::authorized);

@@ -2,11 +2,15 @@
 
 #include "platform/audio/CaptureDeviceAuthorization.h"
 
+#include <QObject>
+
 #include <functional>
 
 // Audio authorization as a test sets it. A request while not determined is held until answer().
-class FakeCaptureDeviceAuthorization final : public CaptureDeviceAuthorization
+class FakeCaptureDeviceAuthorization final : public QObject, public CaptureDeviceAuthorization
 {
+    Q_OBJECT
+
 public:
     Status audioAuthorizationStatus() override { return m_status; }
     void requestAudioAccess(std::function<void(bool granted)> completion) override;
@@ -16,6 +20,10 @@ public:
     void answer(bool granted);
     int requestCount() const { return m_requests; }
     bool hasPendingRequest() const { return bool(m_pending); }
+
+signals:
+    // A request is held, on the requesting thread.
+    void requestHeld();
 
 private:
     Status m_status = Status::authorized;

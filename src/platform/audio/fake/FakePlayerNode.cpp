@@ -10,12 +10,15 @@ void FakePlayerNode::failScheduling(QString error)
 
 void FakePlayerNode::scheduleBuffer(const PcmBuffer &buffer, const AudioTime &when)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_schedulingError)
-        throw TextError(*m_schedulingError);
-    m_scheduled.push_back({buffer.frameLength(), when, buffer.format()});
-    if (m_observer)
-        m_observer(buffer, when);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_schedulingError)
+            throw TextError(*m_schedulingError);
+        m_scheduled.push_back({buffer.frameLength(), when, buffer.format()});
+        if (m_observer)
+            m_observer(buffer, when);
+    }
+    emit bufferScheduled();
 }
 
 void FakePlayerNode::setObserver(OfflineMixer::ScheduledAudioObserver observer)

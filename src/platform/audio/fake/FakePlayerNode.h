@@ -3,6 +3,7 @@
 #include "platform/audio/OfflineMixer.h"
 #include "platform/audio/PlayerNode.h"
 
+#include <QObject>
 #include <QString>
 
 #include <mutex>
@@ -10,8 +11,10 @@
 #include <vector>
 
 // A player node that records what was scheduled on it.
-class FakePlayerNode final : public PlayerNode
+class FakePlayerNode final : public QObject, public PlayerNode
 {
+    Q_OBJECT
+
 public:
     struct Scheduled
     {
@@ -33,6 +36,10 @@ public:
     PcmFormat connectionFormat() const { return m_format; }
     void setObserver(OfflineMixer::ScheduledAudioObserver observer);
     std::vector<Scheduled> scheduled() const;
+
+signals:
+    // After each scheduled buffer, on the scheduling thread.
+    void bufferScheduled();
 
 private:
     PcmFormat m_format;

@@ -19,17 +19,20 @@ bool FakeAssetWriterInput::append(const SampleBuffer &buffer)
 {
     if (m_writer && !m_writer->acceptAppend())
         return false;
-    std::lock_guard lock(m_mutex);
-    if (m_refuses || m_finished || !buffer.isValid()) {
-        if (m_writer && m_refuses)
-            m_writer->failBecauseAppendWasRefused();
-        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_refuses || m_finished || !buffer.isValid()) {
+            if (m_writer && m_refuses)
+                m_writer->failBecauseAppendWasRefused();
+            return false;
+        }
+        m_buffers.push_back(buffer);
+        if (m_readyBudget && --*m_readyBudget <= 0) {
+            m_ready = false;
+            m_readyBudget.reset();
+        }
     }
-    m_buffers.push_back(buffer);
-    if (m_readyBudget && --*m_readyBudget <= 0) {
-        m_ready = false;
-        m_readyBudget.reset();
-    }
+    emit sampleAppended();
     return true;
 }
 

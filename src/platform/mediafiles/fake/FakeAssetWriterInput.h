@@ -3,6 +3,8 @@
 #include "platform/mediafiles/AssetWriterInput.h"
 #include "platform/media/MediaDataRequest.h"
 
+#include <QObject>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -14,8 +16,10 @@ class FakeAssetWriter;
 // A writer input that keeps a record of what it was given. Readiness and refusals are scripted; as
 // with a real encoder, an input whose writer failed is never ready again. Media-data requests run
 // their block through the given queue while the input is ready.
-class FakeAssetWriterInput final : public AssetWriterInput
+class FakeAssetWriterInput final : public QObject, public AssetWriterInput
 {
+    Q_OBJECT
+
 public:
     struct Appended
     {
@@ -55,6 +59,10 @@ public:
     bool hasMediaDataRequest() const;
 
     void setWriter(FakeAssetWriter *writer) { m_writer = writer; }
+
+signals:
+    // After each accepted append, on the appending thread.
+    void sampleAppended();
 
 private:
     Settings m_settings;

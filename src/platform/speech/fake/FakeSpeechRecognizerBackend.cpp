@@ -124,7 +124,10 @@ std::shared_ptr<SpeechRecognitionTask> FakeSpeechRecognizerBackend::recognitionT
                                                                                     ResultHandler resultHandler)
 {
     auto task = std::make_shared<Task>(std::move(request), std::move(resultHandler));
-    std::lock_guard lock(m_mutex);
-    m_tasks.push_back(task);
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(task);
+    }
+    emit recognitionStarted();
     return task;
 }

@@ -2,13 +2,17 @@
 
 #include "platform/speech/SpeechRecognizerBackend.h"
 
+#include <QObject>
+
 #include <mutex>
 #include <vector>
 
 // A recognizer that a test scripts: availability, authorization, and results or errors delivered
 // to the latest recognition when the test says so.
-class FakeSpeechRecognizerBackend : public SpeechRecognizerBackend
+class FakeSpeechRecognizerBackend : public QObject, public SpeechRecognizerBackend
 {
+    Q_OBJECT
+
 public:
     void setAvailable(bool available);
     void setAuthorizationStatus(AuthorizationStatus status);
@@ -27,6 +31,10 @@ public:
     void requestAuthorization(std::function<void(AuthorizationStatus)> completion) override;
     std::shared_ptr<SpeechRecognitionTask> recognitionTask(std::shared_ptr<SpeechAudioBufferRecognitionRequest> request,
                                                            ResultHandler resultHandler) override;
+
+signals:
+    // On the thread that asked for the recognition.
+    void recognitionStarted();
 
 private:
     class Task;
