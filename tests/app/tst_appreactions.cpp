@@ -48,6 +48,9 @@ private slots:
 private:
     // Starts a recording of a window through the record toggle and the picker, with its first frame.
     static void startRecording(CoreFixture &f);
+    // Records, stops and waits for the upload to start; the recording's file, which the media fakes
+    // do not write, is put where the recorder said it is. Its path.
+    static QString recordUntilUploading(CoreFixture &f);
 };
 
 void AppReactionsTest::startRecording(CoreFixture &f)
@@ -386,20 +389,27 @@ void AppReactionsTest::recordShortcutWhileRecordingClosesTheToolbarAtOnce()
     QCOMPARE(f.directUploader.startedUploads().size(), 1);
 }
 
+QString AppReactionsTest::recordUntilUploading(CoreFixture &f)
+{
+    CorvaneApp &core = f.app();
+    startRecording(f);
+    core.stopRecording();
+    if (!waitForSignalUntil(&core, &CorvaneApp::recordingStateChanged,
+                            [&] { return core.recordingStateName() == QLatin1String("uploading"); }))
+        return QString();
+    const QString recording = core.screenRecorder().completedRecording()->recordingURL.toLocalFile();
+    QFile file(recording);
+    if (!file.open(QIODevice::WriteOnly) || file.write("mp4") != 3)
+        return QString();
+    return recording;
+}
+
 void AppReactionsTest::uploadThatGivesUpOffersTheRecording()
 {
     CoreFixture f;
     CorvaneApp &core = f.app();
-    startRecording(f);
-    core.stopRecording();
-    QVERIFY(waitForSignalUntil(&core, &CorvaneApp::recordingStateChanged,
-                               [&] { return core.recordingStateName() == QLatin1String("uploading"); }));
-    // The media fakes write no file: put the recording where the recorder said it is.
-    const QString recording = core.screenRecorder().completedRecording()->recordingURL.toLocalFile();
-    QFile file(recording);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("mp4");
-    file.close();
+    const QString recording = recordUntilUploading(f);
+    QVERIFY(!recording.isEmpty());
     const QString saved = f.temporary.filePath(QStringLiteral("kept.mp4"));
     f.savePanel.setAnswer(QUrl::fromLocalFile(saved));
 
@@ -420,12 +430,8 @@ void AppReactionsTest::earlierUploadLeavesARunningRecordingsToolbar()
 {
     CoreFixture f;
     CorvaneApp &core = f.app();
-    startRecording(f);
-    core.stopRecording();
-    QVERIFY(waitForSignalUntil(&core, &CorvaneApp::recordingStateChanged,
-                               [&] { return core.recordingStateName() == QLatin1String("uploading"); }));
+    QVERIFY(!recordUntilUploading(f).isEmpty());
     const FakeDirectUploader::StartedUpload earlier = f.directUploader.startedUploads().first();
-    const QString earlierRecording = core.screenRecorder().completedRecording()->recordingURL.toLocalFile();
     startRecording(f);
     QCOMPARE(core.recordingStateName(), QStringLiteral("recording"));
 
@@ -434,10 +440,6 @@ void AppReactionsTest::earlierUploadLeavesARunningRecordingsToolbar()
     earlier.progressHandler(DirectUploadStatus{UploadProgress{5, 10}});
     CoreFixture::runPostedEvents();
     QCOMPARE(core.recordingStateName(), QStringLiteral("recording"));
-    QFile file(earlierRecording);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("mp4");
-    file.close();
     f.savePanel.setAnswer(QUrl::fromLocalFile(f.temporary.filePath(QStringLiteral("kept.mp4"))));
     earlier.completionHandler(QStringLiteral("The chunk at byte 0 failed 4 times"));
     CoreFixture::runPostedEvents();
