@@ -15,6 +15,17 @@ namespace {
 
 const RunningApplication editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 10};
 
+// The editor's accessibility tree, with a focused window of that title; the window, to retitle.
+std::shared_ptr<FakeAccessibilityElement> giveEditorAFocusedWindow(CoreFixture &f, const QString &title)
+{
+    auto tree = std::make_shared<FakeAccessibilityElement>(QStringLiteral("app"));
+    auto window = std::make_shared<FakeAccessibilityElement>(QStringLiteral("window"));
+    window->titleText = title;
+    tree->focusedWindowElement = window;
+    f.accessibility.setApplicationElement(editor.processID, tree);
+    return window;
+}
+
 } // namespace
 
 class AppReactionsTest : public QObject
@@ -149,11 +160,7 @@ void AppReactionsTest::chatToggleShowsHidesAndReshowsOnePanel()
 {
     CoreFixture f;
     CorvaneApp &core = f.app();
-    auto tree = std::make_shared<FakeAccessibilityElement>(QStringLiteral("app"));
-    auto window = std::make_shared<FakeAccessibilityElement>(QStringLiteral("window"));
-    window->titleText = QStringLiteral("Notes");
-    tree->focusedWindowElement = window;
-    f.accessibility.setApplicationElement(editor.processID, tree);
+    giveEditorAFocusedWindow(f, QStringLiteral("Notes"));
     f.workspace.setFrontmostApplication(editor);
 
     f.appState.requestToggleChat();
@@ -224,11 +231,7 @@ void AppReactionsTest::activityChangesReachTheCoreOnce()
 {
     CoreFixture f;
     CorvaneApp &core = f.app();
-    auto tree = std::make_shared<FakeAccessibilityElement>(QStringLiteral("app"));
-    auto window = std::make_shared<FakeAccessibilityElement>(QStringLiteral("window"));
-    window->titleText = QStringLiteral("Draft");
-    tree->focusedWindowElement = window;
-    f.accessibility.setApplicationElement(editor.processID, tree);
+    const auto window = giveEditorAFocusedWindow(f, QStringLiteral("Draft"));
     f.activityRecorder.didActivateOrDeactivateApplication({WorkspaceNotification::Name::didActivateApplication, editor});
     CoreFixture::runPostedEvents();
     QCOMPARE(core.currentActivity(), std::optional<Activity>(UnknownActivity{editor.applicationIdentifier, QStringLiteral("Draft")}));
