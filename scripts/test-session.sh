@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Runs a command inside a private test desktop: a session D-Bus, an Xvfb display with a window
-# manager, a system tray, a notification server, the AT-SPI accessibility bus, a PulseAudio daemon
-# with a speaker and a microphone, and a private HOME.
+# Runs a command inside a private test desktop: a session D-Bus, a desktop (x11: an Xvfb display
+# with a window manager, a system tray and a notification server; scripts/session/ has one file
+# per desktop), the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a
+# microphone, and a private HOME.
+#   scripts/test-session.sh [x11] COMMAND...
 # Everything it starts ends with it.
 set -euo pipefail
 
+# The desktop to start: x11 (the default) or one named as the first argument.
+desktop=x11
+case "${1:-}" in
+  x11) desktop=$1; shift ;;
+esac
+
 if [ -z "${CORVANE_TEST_SESSION:-}" ]; then
   export CORVANE_TEST_SESSION=1
-  exec dbus-run-session -- "$0" "$@"
+  exec dbus-run-session -- "$0" "$desktop" "$@"
 fi
 
 session_dir=$(mktemp -d /tmp/corvane-test-session.XXXXXX)
@@ -25,27 +33,9 @@ export XDG_RUNTIME_DIR="$session_dir/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# X display with a window manager (icewm starts headless quickly and grabs no keys we use).
-for display_number in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ] || break
-done
-export DISPLAY=":$display_number"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-# Its own tray is off: trayer is the tray, a client apart from the window manager.
-mkdir -p "$session_dir/icewm"
-echo "TaskBarEnableSystemTray=0" >"$session_dir/icewm/preferences"
-ICEWM_PRIVCFG="$session_dir/icewm" icewm >"$session_dir/icewm.log" 2>&1 &
-pids+=($!)
-# A system tray for the tray icon (Xvfb has none of its own) and a notification server.
-trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 >"$session_dir/trayer.log" 2>&1 &
-pids+=($!)
-# Notifications at the bottom right, above the task bar, as some desktops place them: at the top
-# right they would lie over the tray window, and a click meant for the window would close them.
-printf '[global]\norigin = bottom-right\noffset = 10x40\n' >"$session_dir/dunstrc"
-dunst -config "$session_dir/dunstrc" >"$session_dir/dunst.log" 2>&1 &
-pids+=($!)
+# The desktop itself: its display server, window manager, tray host and notification server.
+# shellcheck source=/dev/null
+source "$(dirname "$0")/session/$desktop.sh"
 
 # Accessibility: the AT-SPI bus with accessibility enabled, so that toolkits expose their trees.
 if [ -x /usr/libexec/at-spi-bus-launcher ]; then

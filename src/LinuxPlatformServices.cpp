@@ -34,6 +34,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 template <typename Interface, typename Implementation>
 struct Installed
 {
@@ -44,6 +46,16 @@ struct Installed
 
     Implementation implementation;
     typename PlatformService<Interface>::Installation installation{&implementation};
+};
+
+// An implementation chosen at start-up among several for the session (X11 or Wayland).
+template <typename Interface>
+struct InstalledChoice
+{
+    explicit InstalledChoice(std::unique_ptr<Interface> chosen) : implementation(std::move(chosen)) {}
+
+    std::unique_ptr<Interface> implementation;
+    typename PlatformService<Interface>::Installation installation{implementation.get()};
 };
 
 // Declared in the order of their dependencies: later ones use earlier ones while they are made.
