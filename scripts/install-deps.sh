@@ -26,6 +26,8 @@ packages=(
   xvfb icewm trayer dbus dbus-x11 gnome-keyring libsecret-tools dunst flite xdotool x11-utils
   # run.sh: registering the corvane:// handler (xdg-mime) and editing the settings file (python3)
   xdg-utils python3
+  # package.sh: the Debian package's dependencies (dpkg-shlibdeps) and its checks
+  dpkg-dev lintian appstream desktop-file-utils
   # real browsers for the current-activity tests
   chromium firefox-esr
   # fonts so that offscreen widgets render text

@@ -19,6 +19,11 @@ bool failed(const QString &step)
 
 InstalledProgramFixture::InstalledProgramFixture(const QString &testName) : m_testName(testName) {}
 
+QString InstalledProgramFixture::installedPrefix()
+{
+    return qEnvironmentVariable("CORVANE_TEST_INSTALLED_PREFIX");
+}
+
 InstalledProgramFixture::~InstalledProgramFixture()
 {
     for (QProcess *process : {&m_program, &m_backend}) {
@@ -38,6 +43,9 @@ bool InstalledProgramFixture::install()
 {
     if (!m_root.isValid())
         return failed(QStringLiteral("no temporary folder"));
+    m_prefix = installedPrefix();
+    if (!m_prefix.isEmpty())
+        return QFileInfo(m_prefix + QStringLiteral("/bin/corvane")).isExecutable() || failed(m_prefix + QStringLiteral("/bin/corvane"));
     m_prefix = path(QStringLiteral("prefix"));
     if (QProcess::execute(QStringLiteral(CMAKE_COMMAND),
                           {QStringLiteral("--install"), QStringLiteral(CORVANE_BINARY_DIR), QStringLiteral("--prefix"), m_prefix})
@@ -72,7 +80,9 @@ bool InstalledProgramFixture::makeUser()
     m_environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_prefix + QStringLiteral("/share:/usr/share"));
     m_environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
     m_environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    m_environment.insert(QStringLiteral("XPC_SERVICE_NAME"), m_testName);
+    // A program installed for real runs from its own prefix and needs no marker.
+    if (installedPrefix().isEmpty())
+        m_environment.insert(QStringLiteral("XPC_SERVICE_NAME"), m_testName);
     if (!writeFile(settingsFile(), "[General]\nCorvaneServerHost=" + m_serverHost.toUtf8() + "\n"))
         return failed(settingsFile());
 

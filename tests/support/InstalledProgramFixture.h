@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The build installed into a temporary prefix for a test on the test desktop: the development
+// The build installed into a temporary prefix for a test on the test desktop (or a program installed
+// beforehand, see installedPrefix()): the development
 // backend running from it, and a user of its own whose settings point the program at that backend,
 // whose desktop entries make Corvane the corvane:// handler, and whose browser only notes in a file
 // what it was asked to open. The runtime folder stays the session's: the audio server and the
@@ -20,6 +21,10 @@ public:
     // build's prefix.
     explicit InstalledProgramFixture(const QString &testName);
     ~InstalledProgramFixture();
+
+    // The prefix of a program installed beforehand (CORVANE_TEST_INSTALLED_PREFIX, e.g. /usr for the
+    // Debian package), which the fixture then uses instead of installing the build; empty when unset.
+    static QString installedPrefix();
 
     // Installs, starts the backend and makes the user; false, with a warning, when a step fails.
     bool setUp();
