@@ -24,21 +24,23 @@ QNetworkAccessManager &ImageLoader::network()
     return *manager;
 }
 
-void ImageLoader::load(const QUrl &url, QSize size)
+void ImageLoader::load(const QUrl &url, QSize size, Sources sources)
 {
+    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
+    const bool file = url.isLocalFile() || url.scheme() == u"qrc";
+    if (m_reply) // the newer load replaces the one still running
+        m_reply->abort();
+    if (!web && (sources == Sources::WebOnly || !file)) {
+        setImage({});
+        return;
+    }
     if (const std::optional<QImage> cached = ImageCache::shared().find(url, size)) {
         setImage(*cached);
         return;
     }
-    if (m_reply) // the newer load replaces the one still running
-        m_reply->abort();
     QPointer<ImageLoader> self(this);
-    if (url.isLocalFile() || url.scheme() == u"qrc") {
+    if (file) {
         decodeInBackground(self, url, size, {}, true);
-        return;
-    }
-    if (url.scheme() != u"http" && url.scheme() != u"https") {
-        setImage({});
         return;
     }
     QNetworkReply *reply = network().get(QNetworkRequest(url));
