@@ -113,7 +113,7 @@ void logGoodAnswer(const QString &endpoint, const std::optional<QString> &body)
     Log::debug(endpoint + QStringLiteral(": ") + debugRendering(body), category);
 }
 
-// The body as an error text carries it: no longer than an alert shows.
+// The status text; the body it ends with is cut to what an alert shows.
 TextError statusError(const QString &endpoint, int statusCode, const std::optional<QString> &body)
 {
     QString text = QStringLiteral("Expected ") + endpoint + QStringLiteral(" to return 200, got ") + QString::number(statusCode);
@@ -328,12 +328,14 @@ QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<A
     for (;;) {
         if (reply->bytesAvailable() > 0) {
             const QByteArray bytes = reply->readAll();
-            received += bytes.size();
-            if (received > limit) {
-                // What was handed over stays with the caller, as when the stream breaks.
+            if (received + bytes.size() > limit) {
+                // The reply up to the limit is handed over and stays with the caller, as when the
+                // stream breaks.
+                decoder.feed(bytes.first(limit - received), onCharacter);
                 decoder.finish(onCharacter);
                 throw TextError(ReplyBody::streamedLimitText(endpoint));
             }
+            received += bytes.size();
             decoder.feed(bytes, onCharacter);
             continue;
         }

@@ -498,8 +498,7 @@ private slots:
                                                 [&](const QString &character) { handedOver += character.size(); }));
             });
             QCOMPARE(text, expected);
-            QVERIFY(handedOver <= limits.streamedBytes);
-            QCOMPARE(handedOver > 0, status == 200);
+            QCOMPARE(handedOver, status == 200 ? limits.streamedBytes : 0); // one letter a byte
             return;
         }
         QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
