@@ -1,5 +1,7 @@
 #include "ServerTestEnvironment.h"
 
+#include "EndlessServer.h"
+
 #include "BuildConfig.h"
 #include "diagnostics/AlertText.h"
 #include "diagnostics/CorvaneUnauthenticatedError.h"
@@ -16,7 +18,6 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -75,51 +76,6 @@ QByteArray standardOutputOf(Call &&call)
     capture.seek(0);
     return capture.readAll();
 }
-
-// Answers every request with the status and a chunked body that never ends: another chunk goes out
-// whenever the last one has left.
-class EndlessServer : public QObject
-{
-public:
-    explicit EndlessServer(int status) : m_status(status)
-    {
-        if (!m_server.listen(QHostAddress::LocalHost))
-            qFatal("cannot listen on loopback");
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-    }
-
-    QString baseAddress() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_server.serverPort()); }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            m_request[socket] += socket->readAll();
-            if (!m_request[socket].contains("\r\n\r\n") || m_answering.contains(socket))
-                return;
-            m_answering.insert(socket);
-            socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Status\r\nContent-Type: text/plain\r\n"
-                          "Transfer-Encoding: chunked\r\nSet-Cookie: accessToken=t\r\n\r\n");
-            writeChunk(socket);
-        });
-        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
-            if (m_answering.contains(socket) && socket->bytesToWrite() < chunk.size())
-                writeChunk(socket);
-        });
-    }
-
-    void writeChunk(QTcpSocket *socket) { socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n"); }
-
-    const QByteArray chunk = QByteArray(16 * 1024, 'z');
-    QTcpServer m_server;
-    int m_status;
-    QHash<QTcpSocket *, QByteArray> m_request;
-    QSet<QTcpSocket *> m_answering;
-};
 
 } // namespace
 

@@ -10,6 +10,13 @@
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace {
+
+constexpr qint64 pictureLimitBytes = 64 * 1024 * 1024;
+constexpr const char *tooLargeProperty = "corvanePictureTooLarge";
+
+} // namespace
+
 ImageLoader::ImageLoader(QObject *parent) : QObject(parent) {}
 
 ImageLoader::~ImageLoader()
@@ -45,10 +52,18 @@ void ImageLoader::load(const QUrl &url, QSize size, Sources sources)
     }
     QNetworkReply *reply = network().get(QNetworkRequest(url));
     m_reply = reply;
+    // A picture larger than any real one would only take memory: it fails like a broken one.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
+        if (received > pictureLimitBytes && !reply->property(tooLargeProperty).toBool()) {
+            reply->setProperty(tooLargeProperty, true);
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
     connect(reply, &QNetworkReply::finished, reply, [self, reply, url, size] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
-            if (self && reply->error() != QNetworkReply::OperationCanceledError)
+            // A cancelled load was replaced by a newer one, which sets the picture.
+            if (self && (reply->error() != QNetworkReply::OperationCanceledError || reply->property(tooLargeProperty).toBool()))
                 self->setImage({});
             return;
         }

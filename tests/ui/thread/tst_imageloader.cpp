@@ -1,3 +1,4 @@
+#include "EndlessServer.h"
 #include "LoopbackBackend.h"
 #include "ui/thread/ImageLoader.h"
 
@@ -22,6 +23,7 @@ private slots:
     void webOnlyRefusesEveryOtherScheme_data();
     void webOnlyRefusesEveryOtherScheme();
     void webOnlyLoadsAWebPicture();
+    void aPictureWithoutEndFails();
 
 private:
     QUrl writePng(const QString &name, QSize size, QColor color)
@@ -163,6 +165,16 @@ void ImageLoaderTest::webOnlyLoadsAWebPicture()
     loader.load(backend.url(QStringLiteral("/logo.png")), QSize(20, 10), ImageLoader::Sources::WebOnly);
     QVERIFY(changed.wait());
     QCOMPARE(loader.image().pixelColor(5, 5), QColor(Qt::darkGreen));
+}
+
+void ImageLoaderTest::aPictureWithoutEndFails()
+{
+    EndlessServer endless(200);
+    ImageLoader loader;
+    QSignalSpy changed(&loader, &ImageLoader::imageChanged);
+    loader.load(QUrl(endless.baseAddress() + QStringLiteral("/logo.png")), QSize(18, 18), ImageLoader::Sources::WebOnly);
+    QVERIFY(changed.wait(60'000));
+    QVERIFY(loader.image().isNull());
 }
 
 QTEST_MAIN(ImageLoaderTest)
