@@ -26,7 +26,12 @@ public:
 private:
     void serve(QTcpSocket *socket)
     {
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            // A later socket may get the same address.
+            m_request.remove(socket);
+            m_answering.remove(socket);
+            socket->deleteLater();
+        });
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             const QByteArray incoming = socket->readAll();
             if (m_answering.contains(socket)) // the rest of a request body
@@ -48,8 +53,9 @@ private:
     void writeChunk(QTcpSocket *socket) { socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n"); }
 
     const QByteArray chunk = QByteArray(16 * 1024, 'z');
-    QTcpServer m_server;
     int m_status;
     QHash<QTcpSocket *, QByteArray> m_request;
     QSet<QTcpSocket *> m_answering;
+    // Last, so that it goes first: its sockets still find the state above when they close.
+    QTcpServer m_server;
 };
