@@ -422,8 +422,8 @@ QCoro::Task<void> CorvaneApp::appendMessage(QString text, QList<QUrl> screenshot
                 compressImage(screenshot, *recompressed);
             }
             const QUrl upload = recompressed.value_or(screenshot);
-            const QUrl remote = co_await ServerAPI::postRawUpload(upload, QStringLiteral("image/png"), ignoreProgress);
-            content.append(MessageContentPart{MessageContentPart::Image{remote, screenshot}});
+            const PostRawUploadResponse uploaded = co_await ServerAPI::postRawUpload(upload, QStringLiteral("image/png"), ignoreProgress);
+            content.append(MessageContentPart{MessageContentPart::Image{uploaded.url, screenshot, uploaded.urlText}});
             if (recompressed)
                 QFile::remove(recompressed->toLocalFile());
         } catch (const CorvaneUnauthenticatedError &) {

@@ -1,6 +1,7 @@
 #include "diagnostics/AlertManager.h"
 
 #include "diagnostics/AlertPresenter.h"
+#include "diagnostics/AlertText.h"
 #include "base/PlatformService.h"
 
 #include <QCoreApplication>
@@ -41,5 +42,6 @@ void AlertManager::showErrorAlert(const QString &message)
     AlertPresenter *presenter = PlatformService<AlertPresenter>::get();
     if (!presenter)
         return;
-    presenter->runModal({QStringLiteral("Error"), message, {QStringLiteral("OK")}, AlertContent::Style::Warning});
+    presenter->runModal({QStringLiteral("Error"), AlertText::fitted(message), {QStringLiteral("OK")},
+                         AlertContent::Style::Warning});
 }

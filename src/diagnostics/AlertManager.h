@@ -22,7 +22,7 @@ public:
 
     // Schedules the alert on the GUI thread's event loop and returns at once, from any thread.
     void showAlert(const QString &message);
-    // Runs the modal "Error" alert with the message and one "OK" button.
+    // Runs the modal "Error" alert with the message, fitted to the alert, and one "OK" button.
     void showErrorAlert(const QString &message);
 
 signals:

@@ -7,13 +7,22 @@
 
 #include <QLoggingCategory>
 
+namespace {
+
+QByteArray categoryName(const QString &category)
+{
+    return QByteArray(BuildConfig::applicationId) + '.' + category.toUtf8();
+}
+
+} // namespace
+
 void Log::write(const QString &message, const QString &category, Level level)
 {
     // A category handle per call, as the categories are the callers' and not known up front;
     // the registry applies the logging rules to it on construction. Debug entries carry request
     // bodies, so they are written only when a rule (QT_LOGGING_RULES) asks for them.
-    const QByteArray categoryName = QByteArray(BuildConfig::applicationId) + '.' + category.toUtf8();
-    const QLoggingCategory handle(categoryName.constData(), QtInfoMsg);
+    const QByteArray name = categoryName(category);
+    const QLoggingCategory handle(name.constData(), QtInfoMsg);
     const QMessageLogger logger(nullptr, 0, nullptr, handle.categoryName());
 
     switch (level) {
@@ -45,6 +54,12 @@ void Log::info(const QString &message, const QString &category)
 void Log::debug(const QString &message, const QString &category)
 {
     write(message, category, Level::Debug);
+}
+
+bool Log::isDebugEnabled(const QString &category)
+{
+    const QByteArray name = categoryName(category);
+    return QLoggingCategory(name.constData(), QtInfoMsg).isDebugEnabled();
 }
 
 void Log::report(const QString &message, const QString &category, bool showAlert)

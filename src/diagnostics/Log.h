@@ -17,6 +17,8 @@ public:
     static void error(const QString &message, const QString &category);
     static void info(const QString &message, const QString &category);
     static void debug(const QString &message, const QString &category);
+    // Whether debug entries of the category are written: ask before building a costly message.
+    static bool isDebugEnabled(const QString &category);
 
     // Sends the message to the crash reporter, logs it as an error and, when asked,
     // shows the "Error" alert on a later turn of the main event loop.

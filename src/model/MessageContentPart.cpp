@@ -14,7 +14,7 @@ void MessageContentPart::encode(JsonWriter &writer) const
     } else if (const auto *image = std::get_if<Image>(&value)) {
         writer.beginObject().key(QLatin1StringView("type")).string(u"image_url");
         writer.key(QLatin1StringView("image_url")).beginObject();
-        writer.key(QLatin1StringView("url")).string(image->remote.toString(QUrl::FullyEncoded));
+        writer.key(QLatin1StringView("url")).string(image->remoteText.value_or(image->remote.toString(QUrl::FullyEncoded)));
         writer.endObject().endObject();
     } else {
         throw TextError(QStringLiteral("can't encode local image to JSON; upload first"));

@@ -15,6 +15,10 @@ struct MessageContentPart
     {
         QUrl remote;
         std::optional<QUrl> local;
+        // The remote address as the upload returned it, which is what the JSON carries: QUrl's
+        // text is normalised, and a signed or case-sensitive address must reach the server
+        // unchanged. Absent: the address is written as QUrl's text. Not part of equality.
+        std::optional<QString> remoteText = std::nullopt;
     };
     struct LocalImage
     {

@@ -11,10 +11,12 @@ PostRawUploadResponse PostRawUploadResponse::fromJson(const QByteArray &json)
 PostRawUploadResponse PostRawUploadResponse::decode(JsonDecoder &decoder, const JsonNode &json)
 {
     const JsonNode &object = decoder.object(json);
-    return {decoder.required(object, QLatin1StringView("url"), &JsonDecoder::url)};
+    QUrl url = decoder.required(object, QLatin1StringView("url"), &JsonDecoder::url);
+    return {std::move(url), decoder.required(object, QLatin1StringView("url"), &JsonDecoder::string)};
 }
 
 void PostRawUploadResponse::encode(JsonWriter &writer) const
 {
-    writer.beginObject().key(QLatin1StringView("url")).string(url.toString(QUrl::FullyEncoded)).endObject();
+    writer.beginObject().key(QLatin1StringView("url")).string(urlText.isEmpty() ? url.toString(QUrl::FullyEncoded) : urlText);
+    writer.endObject();
 }

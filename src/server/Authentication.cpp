@@ -10,10 +10,10 @@
 #include "platform/storage/UserDefaults.h"
 #include "server/AccountLinkText.h"
 #include "server/NetworkError.h"
+#include "server/ReplyBody.h"
 #include "server/ReplyPointer.h"
 #include "settings/ServiceSettings.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -86,6 +86,40 @@ QCoro::Task<void> runDetached(QString text)
     }
 }
 
+// Opens the backend's "/link" page in the browser; its callback is awaited from then on.
+void openLinkPage()
+{
+    const QString address = ServiceSettings::serverHost() + QStringLiteral("/link");
+    const QUrl linkPage(address, QUrl::StrictMode);
+    if (!linkPage.isValid() || linkPage.scheme().isEmpty()) {
+        Log::report(QStringLiteral("linkAccount() cannot open the link page: invalid url ") + address, category, true);
+        return;
+    }
+    browserLinkPending = true;
+    if (UrlOpener *opener = PlatformService<UrlOpener>::get())
+        opener->openUrl(linkPage);
+}
+
+// The user may have followed a link from a web page or a message: say why nothing happened and
+// offer the link that does connect the account.
+void explainRefusedCallback()
+{
+    QTimer::singleShot(0, qApp, [] {
+        AlertPresenter *presenter = PlatformService<AlertPresenter>::get();
+        if (!presenter)
+            return;
+        const int button = presenter->runModal(
+            {QStringLiteral("This link was not started from Corvane"),
+             QStringLiteral("Corvane accepts an account link only after you start it in Corvane, so this one was ignored "
+                            "and nothing was connected. To connect your Corvane account, choose Connect account and sign "
+                            "in on the page that opens in your browser."),
+             {QStringLiteral("Connect account"), QStringLiteral("Cancel")},
+             AlertContent::Style::Informational});
+        if (button == 0)
+            openLinkPage();
+    });
+}
+
 QString describeResponse(const QNetworkReply &reply)
 {
     // The description goes to the crash reporter and the alert: cookie values stay out of it.
@@ -120,17 +154,8 @@ void Authentication::linkAccount()
                                             QStringLiteral("Sign in or create a Corvane account and connect it to this app to continue"),
                                             {QStringLiteral("Connect account")},
                                             AlertContent::Style::Informational});
-    if (button != 0)
-        return;
-    const QString address = ServiceSettings::serverHost() + QStringLiteral("/link");
-    const QUrl linkPage(address, QUrl::StrictMode);
-    if (!linkPage.isValid() || linkPage.scheme().isEmpty()) {
-        Log::report(QStringLiteral("linkAccount() cannot open the link page: invalid url ") + address, category, true);
-        return;
-    }
-    browserLinkPending = true;
-    if (UrlOpener *opener = PlatformService<UrlOpener>::get())
-        opener->openUrl(linkPage);
+    if (button == 0)
+        openLinkPage();
 }
 
 QCoro::Task<void> Authentication::handleCorvaneAuthURL(QUrl url)
@@ -139,6 +164,7 @@ QCoro::Task<void> Authentication::handleCorvaneAuthURL(QUrl url)
         Log::report(QStringLiteral("handleCorvaneAuthURL(_:) ignored a callback that no account link of this app asked for: ")
                         + AccountLinkText::maskedRetrievalToken(url.toString()),
                     category, false);
+        explainRefusedCallback();
         co_return;
     }
     co_await authenticate(std::move(url));
@@ -177,12 +203,22 @@ QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
     QNetworkRequest request(authUrl);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
     request.setTransferTimeout(session->requestTimeout());
+    // The retrieval token and the key go to the configured server only.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("x-api-key", ServiceSettings::apiKey().toUtf8());
     request.setRawHeader("content-type", "application/json");
 
     const ReplyPointer reply(session->manager().post(request, QByteArray()));
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    ReplyBody::boundReadBuffer(*reply);
+    QByteArray body;
+    QString readFailure;
+    try {
+        body = co_await ReplyBody::read(reply.get(), QStringLiteral("POST /api/auth"));
+    } catch (const std::exception &error) {
+        readFailure = describeError(error);
+    }
+    if (!readFailure.isEmpty())
+        co_return Outcome::failure(readFailure);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // The request's address holds the retrieval token, and Qt's texts may quote it.
@@ -201,7 +237,7 @@ QCoro::Task<Outcome> Authentication::postAuth(QUrl url)
     const std::optional<QString> accessToken = AccountLinkText::accessTokenFromSetCookie(reply->rawHeader("Set-Cookie"));
     if (!accessToken) {
         co_return Outcome::failure(QStringLiteral("Failed to find accessToken for authentication data=")
-                                   + QString::number(reply->readAll().size()) + QStringLiteral(" bytes response=")
+                                   + QString::number(body.size()) + QStringLiteral(" bytes response=")
                                    + describeResponse(*reply));
     }
 

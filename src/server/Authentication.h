@@ -20,8 +20,8 @@ public:
     // account in the browser. Call on the GUI thread.
     static void linkAccount();
     // A callback URL from the desktop. Accepted only while a link that this process opened in the
-    // browser is pending; any other is reported (without an alert) and ignored, so that a web page
-    // cannot link the app to an account of its choosing.
+    // browser is pending, so that a web page cannot link the app to an account of its choosing; any
+    // other is reported, ignored, and explained to the user in an alert that offers the real link.
     static QCoro::Task<void> handleCorvaneAuthURL(QUrl url);
     // Throws CorvaneUnauthenticatedError when no token is stored. Runs a pending CorvaneLinkURL first.
     static QCoro::Task<QString> accessToken();

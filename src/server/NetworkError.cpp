@@ -35,8 +35,8 @@ QString NetworkError::causeOf(const QNetworkReply &reply, bool abortedByCaller)
            + QStringLiteral(" s without an answer");
 }
 
-NetworkError NetworkError::of(const QNetworkReply &reply, const QString &endpoint, bool abortedByCaller)
+NetworkError NetworkError::of(const QNetworkReply &reply, bool abortedByCaller)
 {
     return NetworkError(isTimeout(reply, abortedByCaller) ? QNetworkReply::TimeoutError : reply.error(),
-                        QStringLiteral("Failed to ") + endpoint + QStringLiteral(": ") + causeOf(reply, abortedByCaller));
+                        causeOf(reply, abortedByCaller));
 }

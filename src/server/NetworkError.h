@@ -15,11 +15,10 @@ public:
 
     // Whether the reply failed in transport, as opposed to answering with an error status.
     static bool isTransportFailure(const QNetworkReply &reply);
-    // The failure of a request to the endpoint ("GET /api/integration-specs"), named in its text
-    // as the status checks name it. The caller tells whether it aborted the reply itself; any
-    // other abort is the transfer time-out.
-    static NetworkError of(const QNetworkReply &reply, const QString &endpoint, bool abortedByCaller = false);
-    // What went wrong, without the endpoint: the network layer's text, or the time-out.
+    // The transport failure as it is, its text that of causeOf(). The caller tells whether it
+    // aborted the reply itself; any other abort is the transfer time-out.
+    static NetworkError of(const QNetworkReply &reply, bool abortedByCaller = false);
+    // What went wrong: the network layer's text, or the time-out.
     static QString causeOf(const QNetworkReply &reply, bool abortedByCaller = false);
     static bool isTimeout(const QNetworkReply &reply, bool abortedByCaller = false);
 

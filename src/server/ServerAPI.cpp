@@ -1,5 +1,6 @@
 #include "server/ServerAPI.h"
 
+#include "diagnostics/AlertText.h"
 #include "diagnostics/CorvaneUnauthenticatedError.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
@@ -7,7 +8,6 @@
 #include "model/IntegrationSpecsResponse.h"
 #include "model/JsonDecoder.h"
 #include "model/JsonWriter.h"
-#include "model/PostRawUploadResponse.h"
 #include "model/PostThreadRequest.h"
 #include "model/PostThreadWithToolsResponse.h"
 #include "diagnostics/CrashReporter.h"
@@ -17,6 +17,7 @@
 #include "server/Authentication.h"
 #include "server/CancellationToken.h"
 #include "server/NetworkError.h"
+#include "server/ReplyBody.h"
 #include "server/ReplyEvent.h"
 #include "server/ReplyPointer.h"
 #include "server/StreamingTextDecoder.h"
@@ -60,6 +61,13 @@ QCoro::Task<void> waitUntilFinished(QNetworkReply *reply)
         co_await qCoro(reply, &QNetworkReply::finished);
 }
 
+// Owns a reply just made, its buffer bounded.
+ReplyPointer sent(QNetworkReply *reply)
+{
+    ReplyBody::boundReadBuffer(*reply);
+    return ReplyPointer(reply);
+}
+
 QString debugRendering(const std::optional<QString> &body)
 {
     if (!body)
@@ -81,10 +89,44 @@ QString debugRendering(const std::optional<QString> &body)
 
 void logRequestBody(const std::optional<QByteArray> &body, const QNetworkRequest &request)
 {
+    if (!Log::isDebugEnabled(category))
+        return;
     // Headers carry the token and the key; only the body and the address go to the log.
     Log::debug(QStringLiteral("body=") + (body ? QString::fromUtf8(*body) : QStringLiteral("nil"))
                    + QStringLiteral(" request=") + request.url().toString(),
                category);
+}
+
+// The status of an HTTP answer; throws for an answer that is not one and for 401.
+int checkedStatus(const QString &endpoint, const QNetworkReply &response)
+{
+    const QVariant status = response.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw TextError(QStringLiteral("Expected HTTPURLResponse from ") + endpoint);
+    if (status.toInt() == 401)
+        throw CorvaneUnauthenticatedError();
+    return status.toInt();
+}
+
+void logGoodAnswer(const QString &endpoint, const std::optional<QString> &body)
+{
+    Log::debug(endpoint + QStringLiteral(": ") + debugRendering(body), category);
+}
+
+// The status text; the body it ends with is cut to what an alert shows.
+TextError statusError(const QString &endpoint, int statusCode, const std::optional<QString> &body)
+{
+    QString text = QStringLiteral("Expected ") + endpoint + QStringLiteral(" to return 200, got ") + QString::number(statusCode);
+    if (body)
+        text += QStringLiteral(": ") + AlertText::shortened(*body);
+    return TextError(text);
+}
+
+// The bytes as text for an error, decoding only the part that is kept: a character takes at most
+// four bytes, so this prefix holds more characters than an error text keeps.
+QString bodyForError(const QByteArray &data)
+{
+    return AlertText::shortened(QString::fromUtf8(data.first(qMin(data.size(), 4 * (AlertText::maximumCharacters + 1)))));
 }
 
 QNetworkRequest jsonPost(QNetworkRequest request)
@@ -93,15 +135,14 @@ QNetworkRequest jsonPost(QNetworkRequest request)
     return request;
 }
 
-// Sends a JSON body and waits for the whole answer; a transport failure is thrown naming the endpoint.
+// Sends a JSON body and reads the whole answer; a transport failure is thrown as it is.
 QCoro::Task<std::pair<ReplyPointer, QByteArray>> postJson(QString endpoint, QNetworkRequest request, QByteArray body)
 {
     logRequestBody(body, request);
-    ReplyPointer reply(network().post(jsonPost(std::move(request)), body));
-    co_await waitUntilFinished(reply.get());
+    ReplyPointer reply = sent(network().post(jsonPost(std::move(request)), body));
+    QByteArray data = co_await ReplyBody::read(reply.get(), endpoint);
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply, endpoint);
-    QByteArray data = reply->readAll();
+        throw NetworkError::of(*reply);
     co_return std::pair{std::move(reply), std::move(data)};
 }
 
@@ -140,6 +181,9 @@ QCoro::Task<QNetworkRequest> ServerAPI::makeRequest(QString path)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
     request.setTransferTimeout(requestTimeout());
+    // A redirect would take the token and the key (and the body) wherever it points: none is
+    // followed, and its status ends the call like any other that is not 200.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("x-corvane-auth", accessToken.toUtf8());
     request.setRawHeader("x-api-key", ServiceSettings::apiKey().toUtf8());
     co_return request;
@@ -147,25 +191,21 @@ QCoro::Task<QNetworkRequest> ServerAPI::makeRequest(QString path)
 
 void ServerAPI::checkResponse(const QString &endpoint, const std::optional<QString> &body, const QNetworkReply &response)
 {
-    const QVariant status = response.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw TextError(QStringLiteral("Expected HTTPURLResponse from ") + endpoint);
-    const int statusCode = status.toInt();
-    if (statusCode == 401)
-        throw CorvaneUnauthenticatedError();
-    if (statusCode == 200) {
-        Log::debug(endpoint + QStringLiteral(": ") + debugRendering(body), category);
-        return;
-    }
-    QString text = QStringLiteral("Expected ") + endpoint + QStringLiteral(" to return 200, got ") + QString::number(statusCode);
-    if (body)
-        text += QStringLiteral(": ") + *body;
-    throw TextError(text);
+    const int statusCode = checkedStatus(endpoint, response);
+    if (statusCode != 200)
+        throw statusError(endpoint, statusCode, body);
+    if (Log::isDebugEnabled(category))
+        logGoodAnswer(endpoint, body);
 }
 
 void ServerAPI::checkResponse(const QString &endpoint, const QByteArray &data, const QNetworkReply &response)
 {
-    checkResponse(endpoint, std::optional<QString>(QString::fromUtf8(data)), response);
+    // Only the debug line needs the whole body as text.
+    const int statusCode = checkedStatus(endpoint, response);
+    if (statusCode != 200)
+        throw statusError(endpoint, statusCode, bodyForError(data));
+    if (Log::isDebugEnabled(category))
+        logGoodAnswer(endpoint, QString::fromUtf8(data));
 }
 
 QCoro::Task<void> ServerAPI::checkStreamingResponse(QString endpoint, QNetworkReply *response)
@@ -177,13 +217,13 @@ QCoro::Task<void> ServerAPI::checkStreamingResponse(QString endpoint, QNetworkRe
     } catch (const std::exception &error) {
         failure = describeError(error);
     }
-    co_await waitUntilFinished(response);
+    const QByteArray rest = co_await ReplyBody::read(response, endpoint);
     if (NetworkError::isTransportFailure(*response))
-        throw NetworkError::of(*response, endpoint);
-    throw TextError(failure + QStringLiteral(": ") + QString::fromUtf8(response->readAll()));
+        throw NetworkError::of(*response);
+    throw TextError(failure + QStringLiteral(": ") + bodyForError(rest));
 }
 
-QCoro::Task<QUrl> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
+QCoro::Task<PostRawUploadResponse> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
                                            std::function<void(const DidSendBodyDataInfo &)> didSendBodyData,
                                            std::shared_ptr<CancellationToken> cancellation)
 {
@@ -198,16 +238,17 @@ QCoro::Task<QUrl> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
         throw TextError(QStringLiteral("Failed to POST ") + file->errorString());
     request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
 
-    ReplyPointer reply(manager.post(request, file.get()));
+    ReplyPointer reply = sent(manager.post(request, file.get()));
     file.release()->setParent(reply.get()); // read from disk as it goes out
     QByteArray receivedData;
     std::optional<QNetworkReply::NetworkError> error;
-    new UploadDelegate(reply.get(), std::move(didSendBodyData),
-                       [&receivedData, &error](const QByteArray &data,
-                                               const std::optional<QNetworkReply::NetworkError> &failure) {
-                           receivedData = data;
-                           error = failure;
-                       });
+    const auto *delegate = new UploadDelegate(reply.get(), std::move(didSendBodyData),
+                                              [&receivedData, &error](const QByteArray &data,
+                                                                      const std::optional<QNetworkReply::NetworkError> &failure) {
+                                                  receivedData = data;
+                                                  error = failure;
+                                              },
+                                              ReplyBody::limits().bodyBytes);
     if (cancellation) {
         QObject::connect(cancellation.get(), &CancellationToken::cancelled, reply.get(), &QNetworkReply::abort);
         if (cancellation->isCancelled())
@@ -215,13 +256,19 @@ QCoro::Task<QUrl> ServerAPI::postRawUpload(QUrl fileUrl, QString contentType,
     }
     co_await waitUntilFinished(reply.get());
 
-    if (error)
-        throw NetworkError::of(*reply, QStringLiteral("POST /api/raw-upload"), cancellation && cancellation->isCancelled());
+    if (delegate->exceededBodyLimit())
+        throw TextError(ReplyBody::bodyLimitText(QStringLiteral("POST /api/raw-upload")));
+    if (error) {
+        const NetworkError failure = NetworkError::of(*reply, cancellation && cancellation->isCancelled());
+        throw NetworkError(failure.code(), QStringLiteral("Failed to POST ") + failure.description());
+    }
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         throw TextError(QStringLiteral("Expected HTTPURLResponse"));
-    checkResponse(QStringLiteral("POST /api/raw-upload"),
-                  receivedData.isEmpty() ? std::nullopt : std::optional<QString>(QString::fromUtf8(receivedData)), *reply);
-    co_return PostRawUploadResponse::fromJson(receivedData).url;
+    if (receivedData.isEmpty())
+        checkResponse(QStringLiteral("POST /api/raw-upload"), std::nullopt, *reply);
+    else
+        checkResponse(QStringLiteral("POST /api/raw-upload"), receivedData, *reply);
+    co_return PostRawUploadResponse::fromJson(receivedData);
 }
 
 QCoro::Task<TextMap<IntegrationSpec>> ServerAPI::getIntegrationSpecs()
@@ -233,12 +280,12 @@ QCoro::Task<TextMap<IntegrationSpec>> ServerAPI::getIntegrationSpecs()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          cached ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferCache);
 
-    ReplyPointer reply(manager.get(request));
-    co_await waitUntilFinished(reply.get());
+    const QString endpoint = QStringLiteral("GET /api/integration-specs");
+    ReplyPointer reply = sent(manager.get(request));
+    const QByteArray data = co_await ReplyBody::read(reply.get(), endpoint);
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply, QStringLiteral("GET /api/integration-specs"));
-    const QByteArray data = reply->readAll();
-    checkResponse(QStringLiteral("GET /api/integration-specs"), data, *reply);
+        throw NetworkError::of(*reply);
+    checkResponse(endpoint, data, *reply);
     try {
         co_return IntegrationSpecsResponse::fromJson(data).integrationSpecs;
     } catch (const DecodingError &) {
@@ -266,19 +313,30 @@ QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<A
     const QNetworkRequest request = co_await makeRequest(QStringLiteral("/api/threads"));
     const QByteArray body = threadRequestBody(std::move(messages), activity);
     logRequestBody(body, request);
-    ReplyPointer reply(network().post(jsonPost(request), body));
+    ReplyPointer reply = sent(network().post(jsonPost(request), body));
 
     while (!reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         co_await ReplyEvent(reply.get());
     const QString endpoint = QStringLiteral("POST /api/threads");
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply, endpoint);
+        throw NetworkError::of(*reply);
     co_await checkStreamingResponse(endpoint, reply.get());
 
+    const qint64 limit = ReplyBody::limits().streamedBytes;
+    qint64 received = 0;
     StreamingTextDecoder decoder;
     for (;;) {
         if (reply->bytesAvailable() > 0) {
-            decoder.feed(reply->readAll(), onCharacter);
+            const QByteArray bytes = reply->readAll();
+            if (received + bytes.size() > limit) {
+                // The reply up to the limit is handed over and stays with the caller, as when the
+                // stream breaks.
+                decoder.feed(bytes.first(limit - received), onCharacter);
+                decoder.finish(onCharacter);
+                throw TextError(ReplyBody::streamedLimitText(endpoint));
+            }
+            received += bytes.size();
+            decoder.feed(bytes, onCharacter);
             continue;
         }
         if (reply->isFinished())
@@ -288,7 +346,7 @@ QCoro::Task<void> ServerAPI::postThread(QList<Message> messages, std::optional<A
     // A stream that breaks has ended too: its last character arrived and is kept with the rest.
     decoder.finish(onCharacter);
     if (NetworkError::isTransportFailure(*reply))
-        throw NetworkError::of(*reply, endpoint);
+        throw NetworkError::of(*reply);
 }
 
 QCoro::Task<JSONValue::Object> ServerAPI::executeAction(ActionIntent intent)
@@ -332,17 +390,24 @@ QCoro::Task<CaptureResponse> ServerAPI::createCapture(QString name, QString cont
     }
 
     const QString wrapping = QStringLiteral("failed to POST to /api/captures: ");
-    ReplyPointer reply(network().post(request, body));
-    co_await waitUntilFinished(reply.get());
+    ReplyPointer reply = sent(network().post(request, body));
+    QByteArray data;
+    QString readFailure;
+    try {
+        data = co_await ReplyBody::read(reply.get(), QStringLiteral("POST /api/captures"));
+    } catch (const std::exception &error) {
+        readFailure = describeError(error);
+    }
+    if (!readFailure.isEmpty())
+        throw TextError(wrapping + readFailure);
     if (NetworkError::isTransportFailure(*reply))
         throw TextError(wrapping + NetworkError::causeOf(*reply));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw TextError(wrapping + QStringLiteral("expected HTTPURLResponse from POST /api/captures"));
-    const QByteArray data = reply->readAll();
     if (status.toInt() != 200) {
         throw TextError(wrapping + QStringLiteral("expected POST /api/captures to return 200; statusCode=")
-                        + QString::number(status.toInt()) + QStringLiteral(" data=") + QString::fromUtf8(data));
+                        + QString::number(status.toInt()) + QStringLiteral(" data=") + bodyForError(data));
     }
     co_return CaptureResponse::fromJson(data);
 }

@@ -5,6 +5,7 @@
 #include "model/IntegrationSpec.h"
 #include "model/JSONValue.h"
 #include "model/Message.h"
+#include "model/PostRawUploadResponse.h"
 #include "model/PostThreadActivityMetadata.h"
 #include "model/RecordingState.h"
 #include "model/ResponseWithToolCalls.h"
@@ -40,16 +41,19 @@ public:
     // and "Invalid url ..." when the address does not parse; nothing is sent then.
     static QCoro::Task<QNetworkRequest> makeRequest(QString path);
 
-    // Status checks: 401 throws CorvaneUnauthenticatedError, 200 passes with a debug line, any other
-    // status throws "Expected <endpoint> to return 200, got <code>[: <body>]".
+    // Status checks: 401 throws CorvaneUnauthenticatedError, 200 passes with a debug line (built only
+    // when debug entries are on), any other status throws "Expected <endpoint> to return 200, got
+    // <code>[: <body>]", the body cut to what an alert shows. A redirect is not followed: its
+    // status is such another status.
     static void checkResponse(const QString &endpoint, const std::optional<QString> &body, const QNetworkReply &response);
     static void checkResponse(const QString &endpoint, const QByteArray &data, const QNetworkReply &response);
     // For a streamed answer, before its body is read. A failing check reads the rest of the stream
     // and throws the check's text, ": " and what was read.
     static QCoro::Task<void> checkStreamingResponse(QString endpoint, QNetworkReply *response);
 
-    // Sends the file as the body, streamed from disk; returns where the backend keeps it.
-    static QCoro::Task<QUrl> postRawUpload(QUrl fileUrl, QString contentType,
+    // Sends the file as the body, streamed from disk; returns where the backend keeps it, with the
+    // address's text as the backend wrote it.
+    static QCoro::Task<PostRawUploadResponse> postRawUpload(QUrl fileUrl, QString contentType,
                                            std::function<void(const DidSendBodyDataInfo &)> didSendBodyData,
                                            std::shared_ptr<CancellationToken> cancellation = {});
     // Served from the shared cache whenever it holds an answer.

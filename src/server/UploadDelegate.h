@@ -11,7 +11,8 @@
 
 
 // Follows one raw upload: reports each progress event, gathers the answer's bytes and calls back
-// once when the reply completes. The reply owns it.
+// once when the reply completes. An answer that grows past the body limit is dropped and its
+// reply aborted. The reply owns it.
 class UploadDelegate final : public QObject
 {
     Q_OBJECT
@@ -22,11 +23,17 @@ public:
     using DidComplete = std::function<void(const QByteArray &receivedData,
                                            const std::optional<QNetworkReply::NetworkError> &error)>;
 
-    UploadDelegate(QNetworkReply *reply, DidSendBodyData didSendBodyData, DidComplete didComplete);
+    UploadDelegate(QNetworkReply *reply, DidSendBodyData didSendBodyData, DidComplete didComplete, qint64 bodyLimit);
+
+    bool exceededBodyLimit() const { return m_exceededBodyLimit; }
 
 private:
+    void take(QNetworkReply &reply);
+
     DidSendBodyData m_didSendBodyData;
     DidComplete m_didComplete;
     QByteArray m_receivedData;
     qint64 m_totalBytesSent = 0;
+    qint64 m_bodyLimit;
+    bool m_exceededBodyLimit = false;
 };

@@ -1,5 +1,6 @@
 #include "BuildConfig.h"
 #include "diagnostics/AlertManager.h"
+#include "diagnostics/AlertText.h"
 #include "diagnostics/Log.h"
 #include "base/PlatformService.h"
 #include "platform/reporting/fake/FakeAlertPresenter.h"
@@ -201,6 +202,32 @@ private slots:
         queuePassed.exec();
         QCOMPARE(presenter.presentedAlerts().size(), 1);
         QCOMPARE(presenter.presentedAlerts()[0].informativeText, QStringLiteral("from worker"));
+    }
+
+    // The crash report and the log keep the whole text; the alert shows what it can, neutralised.
+    void alertShowsAFittedText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const QString longText = QString(300'000, u'x');
+        QTest::newRow("short") << QStringLiteral("Expected GET /a to return 200, got 500: busy")
+                               << QStringLiteral("Expected GET /a to return 200, got 500: busy");
+        QTest::newRow("huge") << longText << QString(AlertText::maximumCharacters - 1, u'x') + QChar(0x2026);
+        QTest::newRow("right-to-left override") << QStringLiteral("got 500: \u202Eexe.live")
+                                                << QStringLiteral("got 500: <U+202E>exe.live");
+    }
+    void alertShowsAFittedText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        FakeCrashReporter reporter;
+        FakeAlertPresenter presenter;
+        const PlatformService<CrashReporter>::Installation reporterInstalled(&reporter);
+        const PlatformService<AlertPresenter>::Installation presenterInstalled(&presenter);
+        Log::report(message, QStringLiteral("ServerAPI"), true);
+        QCoreApplication::processEvents();
+        QCOMPARE(reporter.capturedMessages(), QStringList{message});
+        QCOMPARE(presenter.presentedAlerts().value(0).informativeText, shown);
     }
 
 private:

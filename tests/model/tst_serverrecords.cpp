@@ -125,6 +125,9 @@ private slots:
         JsonWriter upload;
         PostRawUploadResponse{QUrl(QStringLiteral("https://x/y"))}.encode(upload);
         QCOMPARE(upload.data(), jsonText("{'url':'https://x/y'}"));
+        JsonWriter asReceived;
+        PostRawUploadResponse::fromJson(jsonText("{'url':'https://X/%7e'}")).encode(asReceived);
+        QCOMPARE(asReceived.data(), jsonText("{'url':'https://X/%7e'}"));
     }
 };
 

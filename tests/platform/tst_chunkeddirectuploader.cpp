@@ -1,4 +1,5 @@
 #include "DevelopmentRoutes.h"
+#include "EndlessServer.h"
 #include "LoopbackBackend.h"
 #include "platform/network/linux/ChunkedDirectUploader.h"
 #include "platform/network/linux/QtNetworkSession.h"
@@ -146,14 +147,20 @@ private slots:
                                      << QStringLiteral("The chunk at byte 0 failed 4 times, last with Connection refused");
         QTest::newRow("never answered") << QStringLiteral("silent")
                                         << QStringLiteral("The chunk at byte 0 failed 4 times, last with no answer within 0.1 s");
+        QTest::newRow("answer without end") << QStringLiteral("endless")
+                                            << QStringLiteral("The chunk at byte 0 failed 4 times, last with an answer larger than 1 MiB");
     }
     void givesUpAfterThreeRetries()
     {
         QFETCH(QString, cause);
         QFETCH(QString, failure);
         const QString path = fileOf(chunk);
-        const QUrl target = m_backend->url(QStringLiteral("/upload/capture-1"));
-        if (cause == u"refused") {
+        QUrl target = m_backend->url(QStringLiteral("/upload/capture-1"));
+        std::unique_ptr<EndlessServer> endless;
+        if (cause == u"endless") {
+            endless = std::make_unique<EndlessServer>(200);
+            target = QUrl(endless->baseAddress() + QStringLiteral("/upload/capture-1"));
+        } else if (cause == u"refused") {
             m_routes->failNextChunks(100, 500);
         } else if (cause == u"gone") {
             m_routes.reset();
@@ -168,7 +175,7 @@ private slots:
         QCOMPARE(upload(path, target), std::optional<QString>(failure));
         QCOMPARE(reportedBytes(), QList<qint64>{0});
         QCOMPARE(contents(path).size(), chunk); // the recording stays
-        if (m_backend)
+        if (m_backend && !endless)
             QCOMPARE(m_backend->requests().size(), 4);
     }
 

@@ -299,14 +299,40 @@ private slots:
         QCOMPARE(storedToken(), QStringLiteral("dev-b"));
     }
 
-    void callbackNoLinkAskedForIsIgnored()
+    // Refused, and the user is told why and offered the link that does connect the account.
+    void callbackNoLinkAskedForIsRefusedAndExplained_data()
     {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("linkPageOpened");
+        QTest::newRow("connect account") << 0 << true;
+        QTest::newRow("cancel") << 1 << false;
+        QTest::newRow("closed") << int(AlertPresenter::noAnswer) << false;
+    }
+    void callbackNoLinkAskedForIsRefusedAndExplained()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, linkPageOpened);
+        env->alertPresenter.setAnswer(answer);
         awaitTask(Authentication::handleCorvaneAuthURL(QUrl(QStringLiteral("corvane://auth?retrievalToken=attacker"))));
         QVERIFY(env->backend.requests().isEmpty());
         QVERIFY(env->keychain.items().isEmpty());
         QCOMPARE(env->crashReporter.capturedMessages().size(), 1);
         QVERIFY(!env->crashReporter.capturedMessages().first().contains(u"attacker"));
-        QVERIFY(alertsAfterEventLoop().isEmpty());
+
+        const QList<AlertContent> alerts = alertsAfterEventLoop();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].messageText, QStringLiteral("This link was not started from Corvane"));
+        QVERIFY(alerts[0].informativeText.contains(u"choose Connect account"));
+        QVERIFY(!alerts[0].informativeText.contains(u"attacker"));
+        QCOMPARE(alerts[0].buttons, (QStringList{QStringLiteral("Connect account"), QStringLiteral("Cancel")}));
+        QCOMPARE(alerts[0].style, AlertContent::Style::Informational);
+        QCOMPARE(env->urlOpener.openedUrls(),
+                 linkPageOpened ? QList<QUrl>{QUrl(env->backend.baseAddress() + QStringLiteral("/link"))} : QList<QUrl>());
+        QCOMPARE(Authentication::isBrowserLinkPending(), linkPageOpened);
+        if (linkPageOpened) { // the link the user started now goes through
+            awaitTask(Authentication::handleCorvaneAuthURL(QUrl(QStringLiteral("corvane://auth?retrievalToken=b"))));
+            QCOMPARE(storedToken(), QStringLiteral("dev-b"));
+        }
     }
 
     void promptDismissedOpensNothing()

@@ -1,6 +1,9 @@
 #include "ServerTestEnvironment.h"
 
+#include "EndlessServer.h"
+
 #include "BuildConfig.h"
+#include "diagnostics/AlertText.h"
 #include "diagnostics/CorvaneUnauthenticatedError.h"
 #include "model/DecodingError.h"
 #include "server/CancellationToken.h"
@@ -10,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -322,7 +326,8 @@ private slots:
         QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
     }
 
-    void transportFailuresNameTheEndpoint_data()
+    // Only the raw upload, the capture creation and the exchange wrap the transport's error.
+    void transportFailuresPassThroughOrAreWrapped_data()
     {
         QTest::addColumn<int>("endpoint");
         QTest::addColumn<QByteArray>("method");
@@ -333,8 +338,9 @@ private slots:
             for (const bool serverGone : {false, true}) {
                 const QString cause = serverGone ? QStringLiteral("Connection refused")
                                                  : QStringLiteral("The request timed out after 0.2 s without an answer");
-                QString expected = QStringLiteral("Failed to ") + QString::fromLatin1(route.method) + u' ' + route.path
-                                   + QStringLiteral(": ") + cause;
+                QString expected = cause;
+                if (route.endpoint == RawUpload)
+                    expected = QStringLiteral("Failed to POST ") + cause;
                 if (route.endpoint == Captures)
                     expected = QStringLiteral("failed to POST to /api/captures: ") + cause;
                 if (route.endpoint == Auth)
@@ -344,7 +350,7 @@ private slots:
             }
         }
     }
-    void transportFailuresNameTheEndpoint()
+    void transportFailuresPassThroughOrAreWrapped()
     {
         QFETCH(int, endpoint);
         QFETCH(QByteArray, method);
@@ -363,6 +369,136 @@ private slots:
             env->session.setRequestTimeout(200);
         }
         QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
+    // The token and the key go to the configured server only; with 307 and 308 the body would follow.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        for (const EndpointRoute &route : everyEndpoint()) {
+            const QString label = QString::fromLatin1(route.method) + u' ' + route.path;
+            for (const int status : {301, 302, 307, 308}) {
+                const QString code = QString::number(status);
+                QString expected = QStringLiteral("Expected ") + label + QStringLiteral(" to return 200, got ") + code
+                                   + QStringLiteral(": moved");
+                if (route.endpoint == Captures)
+                    expected = QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return 200; statusCode=")
+                               + code + QStringLiteral(" data=moved");
+                if (route.endpoint == Auth)
+                    expected = QStringLiteral("Expected 200 response code from POST /api/auth, received ") + code;
+                QTest::addRow("%s %d", route.name, status) << int(route.endpoint) << route.method << route.path << status
+                                                          << expected;
+            }
+        }
+    }
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        LoopbackBackend elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.script(method, path, ScriptedReply::json(200, "{}"));
+        env->backend.script(method, path,
+                            ScriptedReply::text(status, "moved").withHeader("Location", elsewhere.url(path).toEncoded()));
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+        QCOMPARE(env->backend.requests().size(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    // A server that never stops answering ends the call with the limit, whatever the endpoint.
+    void endlessAnswersEndAtTheLimit_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        const QString body = QStringLiteral(" exceeds the limit of 64 KiB for one answer");
+        QTest::newRow("raw upload") << int(RawUpload) << 200 << QStringLiteral("The answer of POST /api/raw-upload") + body;
+        QTest::newRow("integration specs") << int(IntegrationSpecs) << 200
+                                           << QStringLiteral("The answer of GET /api/integration-specs") + body;
+        QTest::newRow("threads") << int(Threads) << 200
+                                 << QStringLiteral("The reply of POST /api/threads exceeds the limit of 256 KiB for a streamed reply");
+        QTest::newRow("threads failing") << int(Threads) << 500 << QStringLiteral("The answer of POST /api/threads") + body;
+        QTest::newRow("threads with tools") << int(ThreadsTools) << 200
+                                            << QStringLiteral("The answer of POST /api/threads-tools") + body;
+        QTest::newRow("threads with tools failing") << int(ThreadsTools) << 500
+                                                    << QStringLiteral("The answer of POST /api/threads-tools") + body;
+        QTest::newRow("execute action") << int(ExecuteAction) << 200
+                                        << QStringLiteral("The answer of POST /api/execute-action") + body;
+        QTest::newRow("captures") << int(Captures) << 200
+                                  << QStringLiteral("failed to POST to /api/captures: The answer of POST /api/captures") + body;
+        QTest::newRow("auth") << int(Auth) << 200 << QStringLiteral("The answer of POST /api/auth") + body;
+    }
+    void endlessAnswersEndAtTheLimit()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        EndlessServer endless(status);
+        env->defaults.setString(ServiceSettings::serverHostKey, endless.baseAddress());
+        ReplyLimits limits;
+        limits.readBufferBytes = 16 * 1024;
+        limits.bodyBytes = 64 * 1024;
+        limits.streamedBytes = 256 * 1024;
+        env->session.setReplyLimits(limits);
+        if (endpoint == Threads) {
+            qint64 handedOver = 0;
+            const QString text = thrownText([&] {
+                awaitTask(ServerAPI::postThread({userMessage(QStringLiteral("hi"))}, std::nullopt,
+                                                [&](const QString &character) { handedOver += character.size(); }));
+            });
+            QCOMPARE(text, expected);
+            QCOMPARE(handedOver, status == 200 ? limits.streamedBytes : 0); // one letter a byte
+            return;
+        }
+        QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
+    // What the status text carries of a body is no more than an alert shows, also when the body
+    // echoes a huge server address.
+    void statusTextsCarryABoundedBody_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<bool>("hugeHost");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("threads with tools") << int(ThreadsTools) << false
+                                            << QStringLiteral("Expected POST /api/threads-tools to return 200, got 500: ");
+        QTest::newRow("threads") << int(Threads) << false << QStringLiteral("Expected POST /api/threads to return 200, got 500: ");
+        QTest::newRow("raw upload") << int(RawUpload) << false
+                                    << QStringLiteral("Expected POST /api/raw-upload to return 200, got 500: ");
+        QTest::newRow("captures") << int(Captures) << false
+                                  << QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return "
+                                                    "200; statusCode=500 data=");
+        QTest::newRow("404 of a huge server host") << int(IntegrationSpecs) << true
+                                                   << QStringLiteral("Expected GET /api/integration-specs to return 200, got 404: ");
+    }
+    void statusTextsCarryABoundedBody()
+    {
+        QFETCH(int, endpoint);
+        QFETCH(bool, hugeHost);
+        QFETCH(QString, prefix);
+        // Multi-byte characters, so that a cut in the middle of one would show.
+        const QByteArray body = QString(100'000, QChar(0x00E9)).toUtf8();
+        if (hugeHost) {
+            env->defaults.setString(ServiceSettings::serverHostKey, env->backend.baseAddress() + u'/' + QString(200'000, u'h'));
+        } else {
+            for (const QString &path : {QStringLiteral("/api/threads-tools"), QStringLiteral("/api/threads"),
+                                       QStringLiteral("/api/raw-upload"), QStringLiteral("/api/captures")})
+                env->backend.script("POST", path, ScriptedReply::text(500, body));
+        }
+        const QString text = thrownText([&] { call(Endpoint(endpoint)); });
+        QVERIFY2(text.startsWith(prefix), qPrintable(text.left(200)));
+        const QString carried = text.mid(prefix.size());
+        QCOMPARE(carried.size(), AlertText::maximumCharacters);
+        QVERIFY(carried.endsWith(QChar(0x2026)));
+        if (!hugeHost)
+            QCOMPARE(carried.chopped(1), QString(AlertText::maximumCharacters - 1, QChar(0x00E9)));
     }
 
     void goodAnswersLogOneDebugLineAndNoHeaders()
@@ -428,7 +564,8 @@ private slots:
         const QString path = writeFile(QStringLiteral("a b.png"), bytes);
         QList<DidSendBodyDataInfo> events;
         const QUrl url = awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(path), QStringLiteral("image/png"),
-                                                                 [&](const DidSendBodyDataInfo &info) { events.append(info); }));
+                                                                 [&](const DidSendBodyDataInfo &info) { events.append(info); }))
+                             .url;
         QCOMPARE(url, QUrl(env->backend.baseAddress() + QStringLiteral("/files/a%20b.png")));
 
         const RecordedRequest request = env->backend.requests().value(0);
@@ -443,6 +580,36 @@ private slots:
             QCOMPARE(event.totalBytesExpectedToSend, bytes.size());
         }
         QCOMPARE(sum, bytes.size());
+    }
+
+    // QUrl lower-cases the host and rewrites escapes; a signed or case-sensitive address must go
+    // back to the server as the upload returned it.
+    void uploadedAddressGoesBackAsItsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("host case") << QStringLiteral("https://CDN.Example.com/Shots/a.png");
+        QTest::newRow("escaped tilde") << QStringLiteral("https://cdn.example/%7Euser/a.png");
+        QTest::newRow("lower-case escape") << QStringLiteral("https://cdn.example/a%2fb.png");
+        QTest::newRow("signed query") << QStringLiteral("https://cdn.example/a.png?X-Signature=Ab%2bc%3d&k=%7e");
+    }
+    void uploadedAddressGoesBackAsItsText()
+    {
+        QFETCH(QString, text);
+        env->backend.script("POST", QStringLiteral("/api/raw-upload"),
+                            ScriptedReply::json(200, "{\"url\":\"" + text.toUtf8() + "\"}"));
+        const PostRawUploadResponse uploaded = awaitTask(ServerAPI::postRawUpload(
+            QUrl::fromLocalFile(writeFile(QStringLiteral("shot.png"), "png")), QStringLiteral("image/png"), {}));
+        QCOMPARE(uploaded.urlText, text);
+        QVERIFY(uploaded.url.toString(QUrl::FullyEncoded) != text); // what would have been sent
+
+        const Message message{QUuid::createUuid(), MessageRole::User,
+                              QList<MessageContentPart>{{MessageContentPart::Image{uploaded.url, std::nullopt, uploaded.urlText}}},
+                              std::nullopt, std::nullopt};
+        awaitTask(ServerAPI::postThreadWithTools({message}, std::nullopt));
+        const QJsonObject sent = QJsonDocument::fromJson(env->backend.requests("POST", QStringLiteral("/api/threads-tools")).value(0).body)
+                                     .object();
+        const QJsonObject part = sent.value(u"messages").toArray().at(0).toObject().value(u"content").toArray().at(0).toObject();
+        QCOMPARE(part.value(u"image_url").toObject().value(u"url").toString(), text);
     }
 
     void rawUploadWithEmptyAnswerFailsToDecode()
@@ -468,7 +635,7 @@ private slots:
             awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(writeFile(QStringLiteral("c.png"), "c")),
                                                     QStringLiteral("image/png"), {}, token));
         });
-        QCOMPARE(text, QStringLiteral("Failed to POST /api/raw-upload: Operation canceled"));
+        QCOMPARE(text, QStringLiteral("Failed to POST Operation canceled"));
     }
 
     void rawUploadWithoutSessionLeavesNoFileOpen()

@@ -78,6 +78,7 @@ FocusScope {
                         implicitHeight: 18
                         radius: 0
                         url: root.card.logoUrl ?? ""
+                        webOnly: true
                         placeholderColor: "transparent"
                     }
                 }

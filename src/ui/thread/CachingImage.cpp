@@ -38,6 +38,16 @@ void CachingImage::setFit(bool fit)
     update();
 }
 
+void CachingImage::setWebOnly(bool webOnly)
+{
+    if (webOnly == m_webOnly)
+        return;
+    m_webOnly = webOnly;
+    emit webOnlyChanged();
+    if (isComponentComplete())
+        load();
+}
+
 void CachingImage::setRadius(qreal radius)
 {
     if (qFuzzyCompare(radius, m_radius))
@@ -68,7 +78,7 @@ void CachingImage::load()
         return;
     const QSize size = (QSizeF(implicitWidth() > 0 ? implicitWidth() : width(),
                                implicitHeight() > 0 ? implicitHeight() : height()) * decodeScale).toSize();
-    m_loader.load(m_url, size);
+    m_loader.load(m_url, size, m_webOnly ? ImageLoader::Sources::WebOnly : ImageLoader::Sources::FilesAndWeb);
 }
 
 void CachingImage::paint(QPainter *painter)

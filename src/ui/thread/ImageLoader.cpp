@@ -10,6 +10,13 @@
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace {
+
+constexpr qint64 pictureLimitBytes = 64 * 1024 * 1024;
+constexpr const char *tooLargeProperty = "corvanePictureTooLarge";
+
+} // namespace
+
 ImageLoader::ImageLoader(QObject *parent) : QObject(parent) {}
 
 ImageLoader::~ImageLoader()
@@ -24,29 +31,39 @@ QNetworkAccessManager &ImageLoader::network()
     return *manager;
 }
 
-void ImageLoader::load(const QUrl &url, QSize size)
+void ImageLoader::load(const QUrl &url, QSize size, Sources sources)
 {
+    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
+    const bool file = url.isLocalFile() || url.scheme() == u"qrc";
+    if (m_reply) // the newer load replaces the one still running
+        m_reply->abort();
+    if (!web && (sources == Sources::WebOnly || !file)) {
+        setImage({});
+        return;
+    }
     if (const std::optional<QImage> cached = ImageCache::shared().find(url, size)) {
         setImage(*cached);
         return;
     }
-    if (m_reply) // the newer load replaces the one still running
-        m_reply->abort();
     QPointer<ImageLoader> self(this);
-    if (url.isLocalFile() || url.scheme() == u"qrc") {
+    if (file) {
         decodeInBackground(self, url, size, {}, true);
-        return;
-    }
-    if (url.scheme() != u"http" && url.scheme() != u"https") {
-        setImage({});
         return;
     }
     QNetworkReply *reply = network().get(QNetworkRequest(url));
     m_reply = reply;
+    // A picture larger than any real one would only take memory: it fails like a broken one.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
+        if (received > pictureLimitBytes && !reply->property(tooLargeProperty).toBool()) {
+            reply->setProperty(tooLargeProperty, true);
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
     connect(reply, &QNetworkReply::finished, reply, [self, reply, url, size] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
-            if (self && reply->error() != QNetworkReply::OperationCanceledError)
+            // A cancelled load was replaced by a newer one, which sets the picture.
+            if (self && (reply->error() != QNetworkReply::OperationCanceledError || reply->property(tooLargeProperty).toBool()))
                 self->setImage({});
             return;
         }

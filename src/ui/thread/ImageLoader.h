@@ -13,16 +13,22 @@ class QNetworkReply;
 // is there, else read and decoded off the GUI thread, scaled to cover the size asked for. A load
 // holds its loader weakly: a picture that arrives after the loader is gone is still cached.
 // A failed load (no file, no network, no image) leaves the image null and caches nothing.
+// An address that comes from the server is loaded as a web picture only: it must not read the
+// user's files or reach other schemes.
 class ImageLoader : public QObject
 {
     Q_OBJECT
 
 public:
+    // Where a load may read from.
+    enum class Sources { FilesAndWeb, WebOnly };
+
     explicit ImageLoader(QObject *parent = nullptr);
     ~ImageLoader() override;
 
-    // Returns at once; a cached picture is set before it returns. An empty size keeps the picture's own.
-    void load(const QUrl &url, QSize size);
+    // Returns at once; a cached picture is set before it returns. An empty size keeps the picture's
+    // own. An address outside the sources fails like a missing picture.
+    void load(const QUrl &url, QSize size, Sources sources = Sources::FilesAndWeb);
     const QImage &image() const { return m_image; }
 
     // The picture decoded at the smallest size that covers `size` with its aspect ratio kept.

@@ -1,4 +1,8 @@
+#include "EndlessServer.h"
+#include "LoopbackBackend.h"
 #include "ui/thread/ImageLoader.h"
+
+#include <QBuffer>
 
 #include <QImage>
 #include <QSignalSpy>
@@ -16,6 +20,10 @@ private slots:
     void failedLoadsLeaveNoImageAndAreTriedAgain_data();
     void failedLoadsLeaveNoImageAndAreTriedAgain();
     void aDiscardedLoaderIsNotKeptAlive();
+    void webOnlyRefusesEveryOtherScheme_data();
+    void webOnlyRefusesEveryOtherScheme();
+    void webOnlyLoadsAWebPicture();
+    void aPictureWithoutEndFails();
 
 private:
     QUrl writePng(const QString &name, QSize size, QColor color)
@@ -104,6 +112,69 @@ void ImageLoaderTest::aDiscardedLoaderIsNotKeptAlive()
     if (later.image().isNull())
         QVERIFY(changed.wait());
     QCOMPARE(later.image().size(), QSize(40, 40));
+}
+
+// An address from the server (an integration's logo) must not read the user's files or reach
+// other schemes, not even a picture already cached from a file.
+void ImageLoaderTest::webOnlyRefusesEveryOtherScheme_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<bool>("cachedFirst");
+    const QUrl file = writePng(QStringLiteral("private.png"), QSize(8, 8), Qt::red);
+    QTest::newRow("file") << file << false;
+    QTest::newRow("file already cached") << file << true;
+    QTest::newRow("qrc") << QUrl(QStringLiteral("qrc:/icons/logo.png")) << false;
+    QTest::newRow("data") << QUrl(QStringLiteral("data:image/png;base64,iVBORw0KGgo=")) << false;
+    QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://127.0.0.1/logo.png")) << false;
+    QTest::newRow("relative") << QUrl(QStringLiteral("logo.png")) << false;
+}
+
+void ImageLoaderTest::webOnlyRefusesEveryOtherScheme()
+{
+    QFETCH(QUrl, url);
+    QFETCH(bool, cachedFirst);
+    if (cachedFirst) {
+        ImageLoader earlier;
+        QSignalSpy changed(&earlier, &ImageLoader::imageChanged);
+        earlier.load(url, QSize(8, 8));
+        QVERIFY(changed.wait());
+        QVERIFY(!earlier.image().isNull());
+    }
+    ImageLoader loader;
+    QSignalSpy changed(&loader, &ImageLoader::imageChanged);
+    loader.load(url, QSize(8, 8), ImageLoader::Sources::WebOnly);
+    QCOMPARE(changed.size(), 1); // refused at once
+    QVERIFY(loader.image().isNull());
+    QVERIFY(!changed.wait(200)); // and nothing arrives later
+}
+
+void ImageLoaderTest::webOnlyLoadsAWebPicture()
+{
+    QImage image(QSize(20, 10), QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    LoopbackBackend backend;
+    QVERIFY(backend.listen());
+    backend.script("GET", QStringLiteral("/logo.png"), ScriptedReply::text(200, png, "image/png"));
+
+    ImageLoader loader;
+    QSignalSpy changed(&loader, &ImageLoader::imageChanged);
+    loader.load(backend.url(QStringLiteral("/logo.png")), QSize(20, 10), ImageLoader::Sources::WebOnly);
+    QVERIFY(changed.wait());
+    QCOMPARE(loader.image().pixelColor(5, 5), QColor(Qt::darkGreen));
+}
+
+void ImageLoaderTest::aPictureWithoutEndFails()
+{
+    EndlessServer endless(200);
+    ImageLoader loader;
+    QSignalSpy changed(&loader, &ImageLoader::imageChanged);
+    loader.load(QUrl(endless.baseAddress() + QStringLiteral("/logo.png")), QSize(18, 18), ImageLoader::Sources::WebOnly);
+    QVERIFY(changed.wait(60'000));
+    QVERIFY(loader.image().isNull());
 }
 
 QTEST_MAIN(ImageLoaderTest)

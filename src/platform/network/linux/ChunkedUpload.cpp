@@ -12,6 +12,11 @@ namespace {
 
 const QString category = QStringLiteral("DirectUpload");
 
+// A chunk's answer is an acknowledgement of a few bytes and is not read: it is dropped as it
+// arrives, and one that grows past this fails the chunk instead of growing forever.
+constexpr qint64 answerLimitBytes = 1024 * 1024;
+constexpr qint64 answerReadBufferBytes = 64 * 1024;
+
 bool isAccepted(int statusCode)
 {
     // 308 is how resumable-upload services acknowledge a chunk that is not the last.
@@ -69,6 +74,15 @@ void ChunkedUpload::sendChunk()
     // Bytes on the wire are not yet the service's: progress moves only when a chunk is acknowledged.
     QNetworkReply *reply = m_manager.put(request, body);
     body->setParent(reply);
+    reply->setReadBufferSize(answerReadBufferBytes);
+    m_answerTooLarge = false;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, received = qint64(0)]() mutable {
+        received += reply->skip(reply->bytesAvailable());
+        if (received > answerLimitBytes && !m_answerTooLarge) {
+            m_answerTooLarge = true;
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { chunkFinished(reply); });
 }
 
@@ -91,7 +105,10 @@ void ChunkedUpload::chunkFinished(QNetworkReply *reply)
     }
 
     QString reason;
-    if (reply->error() == QNetworkReply::OperationCanceledError) // only the transfer time-out aborts it
+    if (m_answerTooLarge)
+        reason = QStringLiteral("an answer larger than ") + QString::number(answerLimitBytes / (1024 * 1024))
+                 + QStringLiteral(" MiB");
+    else if (reply->error() == QNetworkReply::OperationCanceledError) // otherwise only the transfer time-out aborts it
         reason = QStringLiteral("no answer within ") + QString::number(m_manager.transferTimeout() / 1000.0)
                  + QStringLiteral(" s");
     else if (statusCode)

@@ -37,4 +37,5 @@ private:
     qint64 m_chunkOffset = 0;
     int m_attempt = 0;
     qint64 m_reportedCompleted = -1;
+    bool m_answerTooLarge = false; // of the chunk in flight
 };

@@ -33,14 +33,23 @@ QIODevice *MemoryNetworkCache::data(const QUrl &url)
 
 bool MemoryNetworkCache::remove(const QUrl &url)
 {
-    for (auto pending = m_pending.begin(); pending != m_pending.end();) {
-        if (pending.value().url() == url) {
-            delete pending.key();
-            pending = m_pending.erase(pending);
-        } else {
-            ++pending;
+    // Qt calls this for a reply that failed, to drop the answer it was writing, and cannot say
+    // which of the answers being written for the address is that one; other replies may still
+    // write into theirs (and Qt makes a fresh device for one whose device closes, which would
+    // keep a truncated answer). So none is deleted or closed here: each is withdrawn, its bytes
+    // released, and deleted when its own reply inserts it. The failed reply's device is never
+    // inserted and stays, empty, until the cache goes.
+    for (auto pending = m_pending.begin(); pending != m_pending.end(); ++pending) {
+        if (pending->metaData.url() == url && !pending->withdrawn) {
+            pending->withdrawn = true;
+            static_cast<QBuffer *>(pending.key())->buffer().clear();
         }
     }
+    return removeEntry(url);
+}
+
+bool MemoryNetworkCache::removeEntry(const QUrl &url)
+{
     const auto entry = m_entries.find(url);
     if (entry == m_entries.end())
         return false;
@@ -60,7 +69,7 @@ QIODevice *MemoryNetworkCache::prepare(const QNetworkCacheMetaData &metaData)
         return nullptr;
     auto *buffer = new QBuffer;
     buffer->open(QIODevice::ReadWrite);
-    m_pending.insert(buffer, metaData);
+    m_pending.insert(buffer, {metaData, false});
     return buffer;
 }
 
@@ -69,12 +78,15 @@ void MemoryNetworkCache::insert(QIODevice *device)
     const auto pending = m_pending.find(device);
     if (pending == m_pending.end())
         return;
-    const QNetworkCacheMetaData metaData = pending.value();
+    const Pending written = pending.value();
     m_pending.erase(pending);
-    remove(metaData.url());
     const QByteArray body = static_cast<QBuffer *>(device)->data();
     delete device;
-    m_entries.insert(metaData.url(), {metaData, body});
+    if (written.withdrawn)
+        return;
+    // Other replies of the address may still be writing theirs: only the stored answer is replaced.
+    removeEntry(written.metaData.url());
+    m_entries.insert(written.metaData.url(), {written.metaData, body});
     m_size += body.size();
 }
 

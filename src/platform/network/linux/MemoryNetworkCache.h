@@ -28,14 +28,23 @@ public slots:
     void clear() override;
 
 private:
+    bool removeEntry(const QUrl &url);
+
     struct Entry
     {
         QNetworkCacheMetaData metaData;
         QByteArray body;
     };
 
+    // An answer being written by its reply; withdrawn ones are not kept when inserted.
+    struct Pending
+    {
+        QNetworkCacheMetaData metaData;
+        bool withdrawn;
+    };
+
     QHash<QUrl, Entry> m_entries;
-    // Responses being written, owned here until inserted or removed.
-    QHash<QIODevice *, QNetworkCacheMetaData> m_pending;
+    // Each written by its own reply, owned here until that reply inserts it.
+    QHash<QIODevice *, Pending> m_pending;
     qint64 m_size = 0;
 };

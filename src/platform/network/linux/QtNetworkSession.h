@@ -17,9 +17,13 @@ public:
     int requestTimeout() const override { return m_manager.transferTimeout(); }
     // For every request from now on, the chunked uploads' included.
     void setRequestTimeout(int milliseconds) { m_manager.setTransferTimeout(milliseconds); }
+    ReplyLimits replyLimits() const override { return m_replyLimits; }
+    // For every request from now on (tests use small ones).
+    void setReplyLimits(const ReplyLimits &limits) { m_replyLimits = limits; }
     void clearCache() override;
 
 private:
     QNetworkAccessManager m_manager;
     MemoryNetworkCache *m_cache;
+    ReplyLimits m_replyLimits;
 };
