@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QQuickWindow>
 #include <QTimer>
 
 namespace {
@@ -96,13 +95,8 @@ QCoro::Task<bool> AppDelegate::applicationDidFinishLaunching()
         });
     }
 
-    if (!m_services.hasAllPermissions()) {
-        m_permissionsWindowController->showWindow();
-        if (QQuickWindow *window = m_permissionsWindowController->window()) {
-            window->requestActivate();
-            window->raise();
-        }
-    }
+    if (!m_services.hasAllPermissions())
+        m_permissionsWindowController->showPermissionsWindow();
 
     if (LoginItem *loginItem = PlatformService<LoginItem>::get(); loginItem && loginItem->status() == LoginItem::Status::notRegistered) {
         try {

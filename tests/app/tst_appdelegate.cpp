@@ -17,6 +17,7 @@
 #include "server/Authentication.h"
 
 #include <QCoro/QCoroTimer>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -214,6 +215,36 @@ private slots:
         const QString text = m_alerts->presentedAlerts().constFirst().informativeText;
         QVERIFY2(text.startsWith(u"Corvane could not read your saved sign-in from the keychain"), qPrintable(text));
         QVERIFY(text.contains(u"Could not read CorvaneAccessToken from the keychain: no keychain"));
+    }
+
+    // The chat toggle a second after the launch asks the structure's own window to come forward.
+    void laterRequestBringsTheOpenPermissionsWindowForward()
+    {
+        EnvironmentVariable xpc("XPC_SERVICE_NAME", "1");
+        m_hasAllPermissions = false;
+        AppDelegate delegate(m_engine, services());
+        PermissionsWindowController structureWindow(m_engine);
+        QSignalSpy chatRequests(&m_appState, &AppState::toggleChatCountChanged);
+        connect(&m_appState, &AppState::toggleChatCountChanged, &structureWindow,
+                &PermissionsWindowController::showPermissionsWindow);
+
+        QVERIFY(awaitTask(delegate.applicationDidFinishLaunching()));
+        QVERIFY(chatRequests.wait(3000));
+        const auto visiblePermissionsWindows = [] {
+            int count = 0;
+            for (const QWindow *window : QGuiApplication::topLevelWindows())
+                count += window->isVisible() && window->findChild<QQuickItem *>(QStringLiteral("permissionsView"));
+            return count;
+        };
+        QCOMPARE(visiblePermissionsWindows(), 1);
+        QVERIFY(delegate.permissionsWindowController().window()->isVisible());
+        QVERIFY(!structureWindow.window()->isVisible());
+
+        // Once the user closed it, a request opens a window again.
+        delegate.permissionsWindowController().window()->close();
+        structureWindow.showPermissionsWindow();
+        QCOMPARE(visiblePermissionsWindows(), 1);
+        QVERIFY(structureWindow.window()->isVisible());
     }
 
     void launchWithTokenAndPermissionsShowsNoWindow()
