@@ -13,6 +13,7 @@
 #include "platform/reporting/fake/FakeCrashReporter.h"
 #include "platform/screen/fake/FakeShareableContent.h"
 #include "platform/storage/fake/FakeKeychain.h"
+#include "platform/storage/linux/SecretServiceKeychain.h"
 #include "platform/workspace/fake/FakeWorkspace.h"
 #include "server/Authentication.h"
 
@@ -215,6 +216,25 @@ private slots:
         const QString text = m_alerts->presentedAlerts().constFirst().informativeText;
         QVERIFY2(text.startsWith(u"Corvane could not read your saved sign-in from the keychain"), qPrintable(text));
         QVERIFY(text.contains(u"Could not read CorvaneAccessToken from the keychain: no keychain"));
+    }
+
+    // The real keychain in a session without a Secret Service (run so by its own test entry).
+    void launchWithoutSecretServiceGoesOn()
+    {
+        if (qEnvironmentVariableIsEmpty("CORVANE_EXPECT_NO_SECRET_SERVICE"))
+            QSKIP("needs a process without a Secret Service");
+        EnvironmentVariable xpc("XPC_SERVICE_NAME", "1");
+        SecretServiceKeychain keychain;
+        const PlatformService<Keychain>::Installation keychainInstallation(&keychain);
+        AppDelegate delegate(m_engine, services());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Corvane could not read your saved sign-in")));
+
+        QVERIFY(awaitTask(delegate.applicationDidFinishLaunching()));
+        QCOMPARE(m_events, (QStringList{QStringLiteral("linkAccount"), QStringLiteral("hasAllPermissions")}));
+        QVERIFY(m_crashReporter->isStarted());
+        QSignalSpy chatRequests(&m_appState, &AppState::toggleChatCountChanged);
+        QVERIFY(chatRequests.wait(3000));
+        QCOMPARE(m_alerts->presentedAlerts().size(), 1);
     }
 
     // The chat toggle a second after the launch asks the structure's own window to come forward.
