@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -65,7 +66,15 @@ void showInScrollingView(QMessageBox &box, const QString &text)
     view->setPlainText(text);
     view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     view->setFrameShape(QFrame::NoFrame);
-    view->setFixedSize(longTextViewSize);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as the wrapped text, up to the view's height; a longer text scrolls.
+    const int margins = 2 * int(view->document()->documentMargin()) + view->contentsMargins().top() + view->contentsMargins().bottom();
+    const int textWidth = longTextViewSize.width() - 2 * int(view->document()->documentMargin())
+                          - view->verticalScrollBar()->sizeHint().width();
+    const int height = view->fontMetrics().boundingRect(QRect(0, 0, textWidth, 0), Qt::TextWrapAnywhere, text).height() + margins;
+    if (height > longTextViewSize.height())
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setFixedSize(longTextViewSize.width(), std::min(longTextViewSize.height(), height));
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     view->setPalette(palette);
