@@ -9,6 +9,7 @@
 #include "concurrency/DetachedTask.h"
 #include "diagnostics/AlertPresenter.h"
 #include "diagnostics/CrashReporter.h"
+#include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
 #include "platform/desktop/LoginItem.h"
 #include "platform/desktop/Notifications.h"
@@ -18,12 +19,18 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QQuickWindow>
 #include <QTimer>
 
 namespace {
 
 constexpr int chatToggleDelayMilliseconds = 1000;
+
+QString keychainReadFailureText(const QString &failure)
+{
+    return QStringLiteral("Corvane could not read your saved sign-in from the keychain, so it starts as if no account "
+                          "were connected. Make sure a keyring service is running and unlocked, then connect your "
+                          "account again. (") + failure + u')';
+}
 
 } // namespace
 
@@ -57,7 +64,7 @@ QCoro::Task<bool> AppDelegate::applicationDidFinishLaunching()
     if (Notifications *notifications = PlatformService<Notifications>::get()) {
         notifications->requestAuthorization([](bool granted) {
             if (!granted)
-                Log::error(QStringLiteral("applicationDidFinishLaunching() notification authorization not granted"), loggerCategory);
+                Log::error(QStringLiteral("applicationDidFinishLaunching(_:) notification authorization not granted"), loggerCategory);
         });
     }
 
@@ -65,18 +72,31 @@ QCoro::Task<bool> AppDelegate::applicationDidFinishLaunching()
         co_return false;
 
     std::optional<QString> accessToken;
-    if (Keychain *keychain = PlatformService<Keychain>::get())
-        accessToken = co_await keychain->readString(Authentication::accessTokenKey);
+    std::optional<QString> keychainFailure;
+    if (Keychain *keychain = PlatformService<Keychain>::get()) {
+        try {
+            accessToken = co_await keychain->readString(Authentication::accessTokenKey);
+        } catch (const std::exception &error) {
+            keychainFailure = describeError(error);
+        }
+    }
+    // A keychain that cannot be read must not stop the launch: without the token Corvane works as
+    // when none is stored, and the user learns why it asks to connect again.
+    if (keychainFailure)
+        Log::report(keychainReadFailureText(*keychainFailure), loggerCategory, true);
     if (!accessToken)
         m_services.linkAccount();
 
-    if (!m_services.hasAllPermissions()) {
-        m_permissionsWindowController->showWindow();
-        if (QQuickWindow *window = m_permissionsWindowController->window()) {
-            window->requestActivate();
-            window->raise();
-        }
+    if (Notifications *notifications = PlatformService<Notifications>::get()) {
+        notifications->setResponseHandler([](const QString &notification) {
+            Log::info(QStringLiteral("userNotificationCenter(_:didReceive:withCompletionHandler:) received notification ")
+                          + notification,
+                      loggerCategory);
+        });
     }
+
+    if (!m_services.hasAllPermissions())
+        m_permissionsWindowController->showPermissionsWindow();
 
     if (LoginItem *loginItem = PlatformService<LoginItem>::get(); loginItem && loginItem->status() == LoginItem::Status::notRegistered) {
         try {
@@ -117,15 +137,16 @@ bool AppDelegate::checkApplicationsFolder()
     const QString folder = installBinFolder();
     if (isInstalledIn(QCoreApplication::applicationFilePath(), folder))
         return true;
-    AlertPresenter *presenter = PlatformService<AlertPresenter>::get();
-    const int answer = presenter ? presenter->runModal({QStringLiteral("Move to ") + folder + QStringLiteral(" folder"),
-                                                        QStringLiteral("Corvane must be run from the ") + folder
-                                                            + QStringLiteral(" folder. Please move Corvane to the ") + folder
-                                                            + QStringLiteral(" folder and relaunch to continue."),
-                                                        {QStringLiteral("Quit")},
-                                                        AlertContent::Style::Critical})
-                                 : 0;
-    return answer != 0;
+    // Quit is the alert's only way out: closing it any other way ends the launch as well.
+    if (AlertPresenter *presenter = PlatformService<AlertPresenter>::get()) {
+        presenter->runModal({QStringLiteral("Move to ") + folder + QStringLiteral(" folder"),
+                             QStringLiteral("Corvane must be run from the ") + folder
+                                 + QStringLiteral(" folder. Please move Corvane to the ") + folder
+                                 + QStringLiteral(" folder and relaunch to continue."),
+                             {QStringLiteral("Quit")},
+                             AlertContent::Style::Critical});
+    }
+    return false;
 }
 
 void AppDelegate::openUrls(const QList<QUrl> &urls)

@@ -17,7 +17,7 @@ AppState *AppState::create(QQmlEngine *, QJSEngine *)
     return instance;
 }
 
-void AppState::setToggleChatCount(int count)
+void AppState::setToggleChatCount(qint64 count)
 {
     if (count == m_toggleChatCount)
         return;
@@ -25,7 +25,7 @@ void AppState::setToggleChatCount(int count)
     emit toggleChatCountChanged();
 }
 
-void AppState::setToggleRecordingCount(int count)
+void AppState::setToggleRecordingCount(qint64 count)
 {
     if (count == m_toggleRecordingCount)
         return;

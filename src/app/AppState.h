@@ -14,8 +14,8 @@ class AppState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int toggleChatCount READ toggleChatCount WRITE setToggleChatCount NOTIFY toggleChatCountChanged)
-    Q_PROPERTY(int toggleRecordingCount READ toggleRecordingCount WRITE setToggleRecordingCount NOTIFY
+    Q_PROPERTY(qint64 toggleChatCount READ toggleChatCount WRITE setToggleChatCount NOTIFY toggleChatCountChanged)
+    Q_PROPERTY(qint64 toggleRecordingCount READ toggleRecordingCount WRITE setToggleRecordingCount NOTIFY
                    toggleRecordingCountChanged)
 
 public:
@@ -31,10 +31,10 @@ public:
     static inline const QString toggleChatShortcutName = QStringLiteral("toggleChat");
     static inline const QString startRecordingShortcutName = QStringLiteral("startRecording");
 
-    int toggleChatCount() const { return m_toggleChatCount; }
-    void setToggleChatCount(int count);
-    int toggleRecordingCount() const { return m_toggleRecordingCount; }
-    void setToggleRecordingCount(int count);
+    qint64 toggleChatCount() const { return m_toggleChatCount; }
+    void setToggleChatCount(qint64 count);
+    qint64 toggleRecordingCount() const { return m_toggleRecordingCount; }
+    void setToggleRecordingCount(qint64 count);
 
     // Adds 1: what shortcuts, menu items and the thread window's close button do.
     Q_INVOKABLE void requestToggleChat();
@@ -45,6 +45,6 @@ signals:
     void toggleRecordingCountChanged();
 
 private:
-    int m_toggleChatCount = 0;
-    int m_toggleRecordingCount = 0;
+    qint64 m_toggleChatCount = 0;
+    qint64 m_toggleRecordingCount = 0;
 };

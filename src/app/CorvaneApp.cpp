@@ -433,8 +433,7 @@ QCoro::Task<void> CorvaneApp::appendMessage(QString text, QList<QUrl> screenshot
         }
 
         if (unauthenticated) {
-            co_await Authentication::deleteAccessToken();
-            Authentication::linkAccount();
+            co_await deleteAccessTokenAndLinkAccount(appendSignature);
             throw CorvaneUnauthenticatedError();
         }
         if (failure) {
@@ -494,6 +493,20 @@ void CorvaneApp::toggleChatVisibility()
     m_isThreadHidden = !m_isThreadHidden;
 }
 
+// The link starts whatever the keychain does with the refused token: a failed removal is reported.
+QCoro::Task<void> CorvaneApp::deleteAccessTokenAndLinkAccount(QString signature)
+{
+    std::optional<QString> failure;
+    try {
+        co_await Authentication::deleteAccessToken();
+    } catch (const std::exception &error) {
+        failure = describeError(error);
+    }
+    if (failure)
+        Log::report(signature + QStringLiteral(" failed to delete the access token ") + *failure, loggerCategory, true);
+    Authentication::linkAccount();
+}
+
 // ---- Chat: the reply ----
 
 void CorvaneApp::appendStreamingDelta(QString &replyText, const QString &character)
@@ -540,9 +553,9 @@ QCoro::Task<void> CorvaneApp::sendMessagesToServerAndStreamResponse(bool isSugge
     }
 
     if (unauthenticated) {
-        co_await Authentication::deleteAccessToken();
-        Authentication::linkAccount();
+        // Cleared first: a reply left set would refuse every later submission.
         setStreamingMessage(std::nullopt);
+        co_await deleteAccessTokenAndLinkAccount(sendSignature);
         throw CorvaneUnauthenticatedError();
     }
 

@@ -210,6 +210,7 @@ private:
     ServerAPI::StateSetter recordingStateSetter();
     ServerAPI::UploadFailureHandler uploadFailureHandler(const QUrl &recordingURL);
     void startTask(std::function<QCoro::Task<void>()> makeTask);
+    QCoro::Task<void> deleteAccessTokenAndLinkAccount(QString signature);
     void stopRecordingFromToolbar();
     void trashRecordingFromToolbar();
     QCoro::Task<void> uploadCompletedRecording(CompletedRecordingInfo info);
@@ -245,8 +246,8 @@ private:
     ScreenRecorderState m_lastRecorderState = ScreenRecorderState::notRecording();
     std::optional<CompletedRecordingInfo> m_lastCompletedRecording;
     std::optional<CompletedRecordingInfo> m_lastCompletedScreenshot;
-    int m_lastToggleChatCount = 0;
-    int m_lastToggleRecordingCount = 0;
+    qint64 m_lastToggleChatCount = 0;
+    qint64 m_lastToggleRecordingCount = 0;
     std::deque<Activity> m_lastActivities;
     std::optional<ShareableWindow> m_lastZoomMeetingWindow;
     std::optional<ShareableWindow> m_lastGoogleMeetWindow;

@@ -9,6 +9,19 @@ namespace {
 
 // Bottom edge of a new panel, measured down from the top of the primary screen.
 constexpr int panelBottomBelowScreenTop = 200;
+// The band along a frameless panel's border in which the mouse resizes it.
+constexpr qreal resizeBorderWidth = 6;
+
+Qt::CursorShape resizeCursor(Qt::Edges edges)
+{
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
 
 QRect initialGeometry(int width, int height)
 {
@@ -52,6 +65,36 @@ void FloatingPanel::makeKeyAndOrderFront()
     show();
     raise();
     requestActivate();
+    // The panel stays on top of everything; an open alert or save dialog must not end up under it.
+    if (QWindow *modal = QGuiApplication::modalWindow(); modal && modal != this) {
+        modal->raise();
+        modal->requestActivate();
+    }
+}
+
+Qt::Edges FloatingPanel::resizeEdgesAt(QPointF position, QSize size)
+{
+    Qt::Edges edges;
+    if (position.x() < resizeBorderWidth)
+        edges |= Qt::LeftEdge;
+    if (position.x() >= size.width() - resizeBorderWidth)
+        edges |= Qt::RightEdge;
+    if (position.y() < resizeBorderWidth)
+        edges |= Qt::TopEdge;
+    if (position.y() >= size.height() - resizeBorderWidth)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void FloatingPanel::showResizeCursor(Qt::Edges edges)
+{
+    if (edges) {
+        setCursor(resizeCursor(edges));
+        m_showsResizeCursor = true;
+    } else if (m_showsResizeCursor) {
+        unsetCursor();
+        m_showsResizeCursor = false;
+    }
 }
 
 bool FloatingPanel::event(QEvent *event)
@@ -65,12 +108,26 @@ bool FloatingPanel::event(QEvent *event)
 
 void FloatingPanel::mousePressEvent(QMouseEvent *event)
 {
+    // Frameless, the panel has no window-manager border: its own border starts the system resize.
+    if (!m_isHUD && event->button() == Qt::LeftButton) {
+        if (const Qt::Edges edges = resizeEdgesAt(event->position(), size()); edges && startSystemResize(edges)) {
+            event->accept();
+            return;
+        }
+    }
     QQuickWindow::mousePressEvent(event);
     // A press that no control took lands on the background: it drags the panel.
     if (!event->isAccepted() && event->button() == Qt::LeftButton) {
         event->accept();
         startSystemMove();
     }
+}
+
+void FloatingPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    QQuickWindow::mouseMoveEvent(event);
+    if (!m_isHUD && event->buttons() == Qt::NoButton)
+        showResizeCursor(resizeEdgesAt(event->position(), size()));
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent *event)

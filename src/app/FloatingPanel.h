@@ -9,7 +9,8 @@ class QQuickItem;
 // A panel that floats above other applications' windows: frameless, on top, taking the keyboard
 // when shown, dragged by its background. Its owner shows and hides it (showing makes it take the
 // keyboard); a close by the user or the window manager writes false into the owner's presented flag,
-// while hide() leaves the flag to the owner. Escape does not close it.
+// while hide() leaves the flag to the owner. Escape does not close it. A regular panel is resized
+// from its edges and corners, within the minimum and maximum sizes its content sets.
 class FloatingPanel : public QQuickWindow
 {
     Q_OBJECT
@@ -28,16 +29,24 @@ public:
     bool isHUD() const { return m_isHUD; }
     QQuickItem *content() const { return m_content; }
 
-    // Shows the panel above every other window and gives it the keyboard.
+    // Shows the panel above every other window and gives it the keyboard; a modal dialog that is
+    // open stays above it.
     void makeKeyAndOrderFront();
+
+    // The edges that a press at `position` resizes, in a panel of `size`: none inside the border.
+    static Qt::Edges resizeEdgesAt(QPointF position, QSize size);
 
 protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showResizeCursor(Qt::Edges edges);
+
     PresentedSetter m_setPresented;
     bool m_isHUD;
     QQuickItem *m_content = nullptr;
+    bool m_showsResizeCursor = false;
 };

@@ -11,11 +11,19 @@ namespace {
 
 constexpr QSize windowSize(800, 460);
 
+// Every controller alive, on the GUI thread.
+QList<PermissionsWindowController *> &controllers()
+{
+    static QList<PermissionsWindowController *> all;
+    return all;
+}
+
 } // namespace
 
 PermissionsWindowController::PermissionsWindowController(QQmlEngine &engine, QObject *parent)
     : QObject(parent), m_engine(engine), m_window(std::make_unique<QQuickWindow>())
 {
+    controllers().append(this);
     m_window->setTitle(QStringLiteral("Corvane"));
     m_window->resize(windowSize);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -40,10 +48,26 @@ void PermissionsWindowController::ensureView()
     connect(m_window.get(), &QWindow::heightChanged, view, [view, window = m_window.get()] { view->setSize(window->size()); });
 }
 
-PermissionsWindowController::~PermissionsWindowController() = default;
+PermissionsWindowController::~PermissionsWindowController()
+{
+    controllers().removeOne(this);
+}
+
+QQuickWindow *PermissionsWindowController::openWindow()
+{
+    for (const PermissionsWindowController *controller : std::as_const(controllers())) {
+        if (controller->m_window->isVisible())
+            return controller->m_window.get();
+    }
+    return nullptr;
+}
 
 void PermissionsWindowController::showWindow()
 {
+    if (QQuickWindow *open = openWindow()) {
+        open->raise();
+        return;
+    }
     ensureView();
     m_window->show();
     m_window->raise();
@@ -52,5 +76,6 @@ void PermissionsWindowController::showWindow()
 void PermissionsWindowController::showPermissionsWindow()
 {
     showWindow();
-    m_window->requestActivate();
+    if (QQuickWindow *open = openWindow())
+        open->requestActivate();
 }

@@ -12,8 +12,9 @@ class QQuickWindow;
 
 // The onboarding window that walks through the four privacy permissions (PermissionsView of
 // Corvane.Shell): 800 x 460, centred on the primary screen, titled and closable. Each controller
-// makes and owns its own window; the view in it is made when it is first shown. Lives on the GUI
-// thread.
+// makes and owns its own window; the view in it is made when it is first shown. While one
+// controller's window is on screen, a request to any controller brings that window to the front
+// instead of opening a second, identical one. Lives on the GUI thread.
 class PermissionsWindowController : public QObject, public PermissionsWindowPresenter
 {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     explicit PermissionsWindowController(QQmlEngine &engine, QObject *parent = nullptr);
     ~PermissionsWindowController() override;
 
-    // Shows the window and brings it to the front.
+    // Shows the window, or the one already open, and brings it to the front.
     void showWindow();
     QQuickWindow *window() const { return m_window.get(); }
 
@@ -32,6 +33,8 @@ public:
 
 private:
     void ensureView();
+    // The permissions window that some controller has on screen, if any.
+    static QQuickWindow *openWindow();
 
     QQmlEngine &m_engine;
     std::unique_ptr<QQuickWindow> m_window;

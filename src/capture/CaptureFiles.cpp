@@ -7,19 +7,43 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString documentsPath()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return path.isEmpty() ? QDir::home().filePath(QStringLiteral("Documents")) : path;
+}
+
+} // namespace
+
 QString documentsDirectory()
 {
-    QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (path.isEmpty())
-        path = QDir::home().filePath(QStringLiteral("Documents"));
+    const QString path = documentsPath();
     QDir().mkpath(path);
     return path;
+}
+
+void createDocumentsDirectory()
+{
+    const QString path = documentsPath();
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (!error && !QFileInfo(path).isDir())
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        throw TextError(QStringLiteral("Could not create the folder ") + path + QStringLiteral(": ")
+                        + QString::fromLocal8Bit(error.message()));
 }
 
 QUrl timestampedFileURL(const QString &fileExtension, const QDateTime &at)

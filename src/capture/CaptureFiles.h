@@ -17,6 +17,9 @@ QUrl prepareCaptureFile(const QString &fileExtension, const QString &kind, const
 // The user's Documents folder, created when it is missing (the capture callers have no failure
 // path for a missing folder).
 QString documentsDirectory();
+// Makes the user's Documents folder when it is missing. Throws TextError naming the folder and the
+// reason when it cannot be made (a file in its place, no permission).
+void createDocumentsDirectory();
 
 // Re-encodes the image at `source` as PNG into `destination`, replacing a file there. Throws
 // CompressionError when the source is no image or cannot be encoded, TextError when the destination

@@ -13,14 +13,17 @@
 #include "platform/reporting/fake/FakeCrashReporter.h"
 #include "platform/screen/fake/FakeShareableContent.h"
 #include "platform/storage/fake/FakeKeychain.h"
+#include "platform/storage/linux/SecretServiceKeychain.h"
 #include "platform/workspace/fake/FakeWorkspace.h"
 #include "server/Authentication.h"
 
 #include <QCoro/QCoroTimer>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -145,12 +148,22 @@ private slots:
         }
     }
 
+    void wrongInstallLocationEndsTheLaunch_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Quit") << 0;
+        QTest::newRow("closed with Escape or the window's button") << int(AlertPresenter::noAnswer);
+    }
+
     void wrongInstallLocationEndsTheLaunch()
     {
+        QFETCH(int, answer);
         EnvironmentVariable xpc("XPC_SERVICE_NAME", std::nullopt);
         EnvironmentVariable inject("XCInjectBundleInto", std::nullopt);
+        m_alerts->setAnswer(answer);
         AppDelegate delegate(m_engine, services(QStringLiteral("/opt/corvane/bin")));
         QVERIFY(!awaitTask(delegate.applicationDidFinishLaunching()));
+        QCOMPARE(m_alerts->presentedAlerts().size(), 1);
         QVERIFY(m_events.isEmpty());
         QVERIFY(!m_crashReporter->isStarted());
     }
@@ -179,6 +192,81 @@ private slots:
         QCOMPARE(m_appState.toggleChatCount(), 1);
     }
 
+    void unreadableKeychainIsReportedAndTheLaunchGoesOn()
+    {
+        EnvironmentVariable xpc("XPC_SERVICE_NAME", "1");
+        m_keychain->items().insert(Authentication::accessTokenKey, QStringLiteral("token"));
+        m_keychain->setAvailable(false);
+        AppDelegate delegate(m_engine, services());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Corvane could not read your saved sign-in")));
+
+        QVERIFY(awaitTask(delegate.applicationDidFinishLaunching()));
+        // As without a token: the link starts, and every later step runs.
+        QCOMPARE(m_events, (QStringList{QStringLiteral("linkAccount"), QStringLiteral("hasAllPermissions")}));
+        QCOMPARE(m_loginItem->registerCount(), 1);
+        QVERIFY(m_recorder.isRecording());
+        QVERIFY(m_crashReporter->isStarted());
+        QCOMPARE(m_network->clearCount, 1);
+        QSignalSpy chatRequests(&m_appState, &AppState::toggleChatCountChanged);
+        QVERIFY(chatRequests.wait(3000));
+
+        // Reported once, in words a user reads, with the keychain's own reason.
+        QCOMPARE(m_crashReporter->capturedMessages().size(), 1);
+        QCOMPARE(m_alerts->presentedAlerts().size(), 1);
+        const QString text = m_alerts->presentedAlerts().constFirst().informativeText;
+        QVERIFY2(text.startsWith(u"Corvane could not read your saved sign-in from the keychain"), qPrintable(text));
+        QVERIFY(text.contains(u"Could not read CorvaneAccessToken from the keychain: no keychain"));
+    }
+
+    // The real keychain in a session without a Secret Service (run so by its own test entry).
+    void launchWithoutSecretServiceGoesOn()
+    {
+        if (qEnvironmentVariableIsEmpty("CORVANE_EXPECT_NO_SECRET_SERVICE"))
+            QSKIP("needs a process without a Secret Service");
+        EnvironmentVariable xpc("XPC_SERVICE_NAME", "1");
+        SecretServiceKeychain keychain;
+        const PlatformService<Keychain>::Installation keychainInstallation(&keychain);
+        AppDelegate delegate(m_engine, services());
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Corvane could not read your saved sign-in")));
+
+        QVERIFY(awaitTask(delegate.applicationDidFinishLaunching()));
+        QCOMPARE(m_events, (QStringList{QStringLiteral("linkAccount"), QStringLiteral("hasAllPermissions")}));
+        QVERIFY(m_crashReporter->isStarted());
+        QSignalSpy chatRequests(&m_appState, &AppState::toggleChatCountChanged);
+        QVERIFY(chatRequests.wait(3000));
+        QCOMPARE(m_alerts->presentedAlerts().size(), 1);
+    }
+
+    // The chat toggle a second after the launch asks the structure's own window to come forward.
+    void laterRequestBringsTheOpenPermissionsWindowForward()
+    {
+        EnvironmentVariable xpc("XPC_SERVICE_NAME", "1");
+        m_hasAllPermissions = false;
+        AppDelegate delegate(m_engine, services());
+        PermissionsWindowController structureWindow(m_engine);
+        QSignalSpy chatRequests(&m_appState, &AppState::toggleChatCountChanged);
+        connect(&m_appState, &AppState::toggleChatCountChanged, &structureWindow,
+                &PermissionsWindowController::showPermissionsWindow);
+
+        QVERIFY(awaitTask(delegate.applicationDidFinishLaunching()));
+        QVERIFY(chatRequests.wait(3000));
+        const auto visiblePermissionsWindows = [] {
+            int count = 0;
+            for (const QWindow *window : QGuiApplication::topLevelWindows())
+                count += window->isVisible() && window->findChild<QQuickItem *>(QStringLiteral("permissionsView"));
+            return count;
+        };
+        QCOMPARE(visiblePermissionsWindows(), 1);
+        QVERIFY(delegate.permissionsWindowController().window()->isVisible());
+        QVERIFY(!structureWindow.window()->isVisible());
+
+        // Once the user closed it, a request opens a window again.
+        delegate.permissionsWindowController().window()->close();
+        structureWindow.showPermissionsWindow();
+        QCOMPARE(visiblePermissionsWindows(), 1);
+        QVERIFY(structureWindow.window()->isVisible());
+    }
+
     void launchWithTokenAndPermissionsShowsNoWindow()
     {
         EnvironmentVariable xpc("XPC_SERVICE_NAME", "1");
@@ -194,8 +282,19 @@ private slots:
         EnvironmentVariable xpc("XPC_SERVICE_NAME", "1");
         AppDelegate delegate(m_engine, services());
         QVERIFY(awaitTask(delegate.applicationDidFinishLaunching()));
-        QTest::ignoreMessage(QtCriticalMsg, "applicationDidFinishLaunching() notification authorization not granted");
+        QTest::ignoreMessage(QtCriticalMsg, "applicationDidFinishLaunching(_:) notification authorization not granted");
         m_notifications->answer(false);
+    }
+
+    void responseToAPostedNotificationIsLogged()
+    {
+        EnvironmentVariable xpc("XPC_SERVICE_NAME", "1");
+        AppDelegate delegate(m_engine, services());
+        QVERIFY(awaitTask(delegate.applicationDidFinishLaunching()));
+        m_notifications->postLocalNotification(QStringLiteral("Message content copied to clipboard"), QString());
+        QTest::ignoreMessage(QtInfoMsg, "userNotificationCenter(_:didReceive:withCompletionHandler:) received notification "
+                                        "Message content copied to clipboard: ");
+        m_notifications->respond(0);
     }
 
     void loginItemIsRegisteredOnlyWhenNotRegistered_data()

@@ -39,6 +39,7 @@ private slots:
     void chatToggleAsksForPermissions();
     void chatToggleShowsHidesAndReshowsOnePanel();
     void closingTheThreadPanelResetsItsFlag();
+    void countersGoOnPastThirtyTwoBits();
     void toggleChatVisibility();
     void activityChangesReachTheCoreOnce();
     void recordingToggleAsksForPermissions_data();
@@ -188,6 +189,27 @@ void AppReactionsTest::chatToggleShowsHidesAndReshowsOnePanel()
     QVERIFY(core.isThreadPresented());
     QCOMPARE(f.panelFactory.panels.size(), 1);
     QCOMPARE(panel->calls, (QStringList{QStringLiteral("front"), QStringLiteral("out"), QStringLiteral("front")}));
+}
+
+// Every change is a request: one past the 32-bit range is acted on like the first.
+void AppReactionsTest::countersGoOnPastThirtyTwoBits()
+{
+    CoreFixture f;
+    CorvaneApp &core = f.app();
+    f.appState.setToggleChatCount(std::numeric_limits<qint32>::max());
+    CoreFixture::runPostedEvents();
+    QVERIFY(core.isThreadPresented());
+
+    f.appState.requestToggleChat();
+    CoreFixture::runPostedEvents();
+    QCOMPARE(f.appState.toggleChatCount(), qint64(1) << 31);
+    QCOMPARE(f.appState.property("toggleChatCount").toLongLong(), qint64(1) << 31);
+    QVERIFY(!core.isThreadPresented());
+
+    AppState counters;
+    counters.setToggleRecordingCount(std::numeric_limits<qint32>::max());
+    counters.requestToggleRecording();
+    QCOMPARE(counters.property("toggleRecordingCount").toLongLong(), qint64(1) << 31);
 }
 
 void AppReactionsTest::closingTheThreadPanelResetsItsFlag()

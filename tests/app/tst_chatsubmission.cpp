@@ -295,9 +295,13 @@ void ChatSubmissionTest::unauthenticatedSubmissionPutsTheInputBack_data()
     QTest::addColumn<bool>("suggestTools");
     QTest::addColumn<bool>("tokenStored");
     QTest::addColumn<int>("messagesAfter");
-    QTest::newRow("no token, text: the message stays, the send fails") << false << false << false << 1;
-    QTest::newRow("no token, screenshot: the upload fails first") << true << false << false << 0;
-    QTest::newRow("token refused by the tools endpoints") << false << true << true << 1;
+    QTest::addColumn<bool>("removalFails");
+    QTest::newRow("no token, text: the message stays, the send fails") << false << false << false << 1 << false;
+    QTest::newRow("no token, screenshot: the upload fails first") << true << false << false << 0 << false;
+    QTest::newRow("token refused by the tools endpoints") << false << true << true << 1 << false;
+    // The keychain keeps the refused token: the link starts all the same, and the chat takes the next submission.
+    QTest::newRow("token refused by the tools endpoints, removal fails") << false << true << true << 1 << true;
+    QTest::newRow("token refused by the upload, removal fails") << true << false << true << 0 << true;
 }
 
 void ChatSubmissionTest::unauthenticatedSubmissionPutsTheInputBack()
@@ -306,12 +310,16 @@ void ChatSubmissionTest::unauthenticatedSubmissionPutsTheInputBack()
     QFETCH(bool, suggestTools);
     QFETCH(bool, tokenStored);
     QFETCH(int, messagesAfter);
+    QFETCH(bool, removalFails);
     CoreFixture f;
     CorvaneApp &core = f.app();
-    if (!tokenStored)
+    if (!tokenStored) {
         f.keychain.items().clear();
-    else
+    } else {
         f.backend.script("GET", QStringLiteral("/api/integration-specs"), ScriptedReply::text(401, "refused"));
+        f.backend.script("POST", QStringLiteral("/api/raw-upload"), ScriptedReply::text(401, "refused"));
+    }
+    f.keychain.setRemovalFails(removalFails);
     const QList<QUrl> screenshots =
         withScreenshot ? QList<QUrl>{smallPng(f.temporary.filePath(QStringLiteral("shot.png")))} : QList<QUrl>{};
     core.setInputValue(QStringLiteral("hello"));
@@ -324,10 +332,21 @@ void ChatSubmissionTest::unauthenticatedSubmissionPutsTheInputBack()
     QCOMPARE(core.screenshotUrls(), screenshots);
     QVERIFY(!core.isSubmitting());
     QVERIFY(!core.streamingMessage());
-    QVERIFY(!f.keychain.items().contains(Authentication::accessTokenKey));
+    QCOMPARE(f.keychain.items().contains(Authentication::accessTokenKey), removalFails);
     // The account link has started: its prompt was answered, and the link page opened.
     QCOMPARE(f.urlOpener.openedUrls(), QList<QUrl>{QUrl(f.backend.baseAddress() + QStringLiteral("/link"))});
-    QVERIFY(f.backend.requests("POST", QStringLiteral("/api/raw-upload")).isEmpty());
+    QCOMPARE(f.backend.requests("POST", QStringLiteral("/api/raw-upload")).size(), withScreenshot && tokenStored ? 1 : 0);
+    CoreFixture::runPostedEvents();
+    QStringList alerts = f.alertTexts();
+    alerts.removeAll(QStringLiteral("Sign in or create a Corvane account and connect it to this app to continue"));
+    if (removalFails) {
+        QCOMPARE(alerts.size(), 1);
+        const QString signature = withScreenshot ? appendSignature : QStringLiteral("sendMessagesToServerAndStreamResponse(_:)");
+        QCOMPARE(alerts.constFirst(), signature + QStringLiteral(" failed to delete the access token Could not remove "
+                                                                 "CorvaneAccessToken from the keychain: no keychain"));
+    } else {
+        QVERIFY(alerts.isEmpty());
+    }
 }
 
 void ChatSubmissionTest::failedScreenshotIsOfferedAndLeftOut()

@@ -1,9 +1,28 @@
 #include "app/FloatingPanel.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQuickItem>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
+
+// Tells when a window has taken a mouse press, once the press has been handled.
+class PressWatcher : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void pressed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            QMetaObject::invokeMethod(this, &PressWatcher::pressed, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 class TestFloatingPanel : public QObject
 {
@@ -75,6 +94,82 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QCOMPARE(panel.content()->size(), QSizeF(500, 300));
     }
+
+    // The launch's account prompt is open when the chat panel comes up a second later.
+    void shownPanelLeavesAnOpenModalDialogInFront()
+    {
+        QWindow dialog;
+        dialog.setModality(Qt::ApplicationModal);
+        dialog.resize(300, 100);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        FloatingPanel panel([](bool) {}, false, 400, 80, [](FloatingPanel &) { return new QQuickItem; });
+        panel.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCoreApplication::processEvents();
+        QCOMPARE(QGuiApplication::focusWindow(), &dialog);
+    }
+
+    void resizeEdgesAt_data()
+    {
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<Qt::Edges>("edges");
+        QTest::newRow("inside") << QPointF(200, 40) << Qt::Edges();
+        QTest::newRow("just inside the border") << QPointF(6, 6) << Qt::Edges();
+        QTest::newRow("left edge") << QPointF(0, 40) << Qt::Edges(Qt::LeftEdge);
+        QTest::newRow("right edge") << QPointF(397, 40) << Qt::Edges(Qt::RightEdge);
+        QTest::newRow("top edge") << QPointF(200, 2) << Qt::Edges(Qt::TopEdge);
+        QTest::newRow("bottom edge") << QPointF(200, 79) << Qt::Edges(Qt::BottomEdge);
+        QTest::newRow("top left corner") << QPointF(1, 1) << (Qt::TopEdge | Qt::LeftEdge);
+        QTest::newRow("bottom right corner") << QPointF(399, 79) << (Qt::BottomEdge | Qt::RightEdge);
+    }
+
+    void resizeEdgesAt()
+    {
+        QFETCH(QPointF, position);
+        QFETCH(Qt::Edges, edges);
+        QCOMPARE(FloatingPanel::resizeEdgesAt(position, QSize(400, 80)), edges);
+    }
+
+    // On the test desktop's window manager: dragging the chat panel's right edge widens it, up to
+    // the largest width its content allows.
+    void draggingTheEdgeResizesThePanel()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("needs an X display with a window manager");
+        FloatingPanel panel([](bool) {}, false, 500, 120, [](FloatingPanel &) { return new QQuickItem; });
+        panel.setMaximumSize(QSize(560, 10000));
+        panel.makeKeyAndOrderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QSignalSpy pressed(&m_pressWatcher, &PressWatcher::pressed);
+        panel.installEventFilter(&m_pressWatcher);
+        const QPoint edge = panel.position() + QPoint(panel.width() - 2, panel.height() / 2);
+
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edge.x()), QString::number(edge.y()),
+                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+        if (pressed.isEmpty())
+            QVERIFY(pressed.wait());
+        QSignalSpy resized(&panel, &QWindow::widthChanged);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edge.x() + 40), QString::number(edge.y()),
+                         QStringLiteral("mousemove"), QString::number(edge.x() + 100), QString::number(edge.y()),
+                         QStringLiteral("mouseup"), QStringLiteral("1")}));
+        while (panel.width() < 560 && resized.wait()) {
+        }
+        QCOMPARE(panel.width(), 560);
+        QCOMPARE(panel.content()->width(), 560.0);
+    }
+
+private:
+    // Runs xdotool, keeping the event loop turning meanwhile.
+    static bool xdotool(const QStringList &arguments)
+    {
+        QProcess process;
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral("xdotool"), arguments);
+        return finished.wait() && process.exitCode() == 0;
+    }
+
+    PressWatcher m_pressWatcher;
 };
 
 QTEST_MAIN(TestFloatingPanel)

@@ -110,8 +110,12 @@ private slots:
     }
 
 private:
-    // The chat panel is the application's window that floats above the others.
-    bool isFloatingPanel(xcb_window_t window) const { return m_windows.hasState(window, "_NET_WM_STATE_ABOVE"); }
+    // The chat panel is the application's window that floats above the others; its alerts, modal,
+    // float above it.
+    bool isFloatingPanel(xcb_window_t window) const
+    {
+        return m_windows.hasState(window, "_NET_WM_STATE_ABOVE") && !m_windows.hasState(window, "_NET_WM_STATE_MODAL");
+    }
 
     InstalledProgramFixture m_installed{QStringLiteral("tst_installedapp")};
     X11WindowWatcher m_windows;

@@ -4,9 +4,11 @@
 #include "capture/CompletedRecordingInfo.h"
 #include "capture/CompressionError.h"
 #include "capture/ScreenRecordingTarget.h"
+#include "diagnostics/DescribedError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -19,6 +21,7 @@ private slots:
     void completedRecordingsCompareAllFields();
     void fileNamesFollowTheLocalTime();
     void fileNamesRepeatWithinOneSecondAndCreateDocuments();
+    void documentsThatCannotBeCreatedSayWhy();
     void compressImageWritesAPng();
     void compressImageRejectsWhatIsNoImage();
 };
@@ -79,6 +82,28 @@ void CaptureFilesTest::fileNamesRepeatWithinOneSecondAndCreateDocuments()
     QCOMPARE(first, second);
     QVERIFY(QDir(fakes.documents()).exists());
     QVERIFY(!QFile::exists(first.toLocalFile()));
+}
+
+void CaptureFilesTest::documentsThatCannotBeCreatedSayWhy()
+{
+    CaptureFakes fakes;
+    createDocumentsDirectory();
+    QVERIFY(QFileInfo(fakes.documents()).isDir());
+    createDocumentsDirectory(); // already there
+
+    QVERIFY(QDir(fakes.documents()).removeRecursively());
+    QFile blocking(fakes.documents());
+    QVERIFY(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    QString failure;
+    try {
+        createDocumentsDirectory();
+    } catch (const std::exception &error) {
+        failure = describeError(error);
+    }
+    QVERIFY2(failure.startsWith(QStringLiteral("Could not create the folder ") + fakes.documents() + QStringLiteral(": ")),
+             qPrintable(failure));
+    QVERIFY(failure.size() > QStringLiteral("Could not create the folder : ").size() + fakes.documents().size());
 }
 
 void CaptureFilesTest::compressImageWritesAPng()

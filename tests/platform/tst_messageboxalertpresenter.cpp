@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include <functional>
@@ -12,7 +15,7 @@
 namespace {
 
 // Runs the alert and hands the open box to the action once the modal loop runs.
-int runWith(const AlertContent &alert, const std::function<void(QMessageBox &)> &action)
+int runWith(MessageBoxAlertPresenter &presenter, const AlertContent &alert, const std::function<void(QMessageBox &)> &action)
 {
     QTimer::singleShot(0, qApp, [action] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -20,7 +23,31 @@ int runWith(const AlertContent &alert, const std::function<void(QMessageBox &)> 
             qFatal("no alert is open");
         action(*box);
     });
-    return MessageBoxAlertPresenter().runModal(alert);
+    return presenter.runModal(alert);
+}
+
+int runWith(const AlertContent &alert, const std::function<void(QMessageBox &)> &action)
+{
+    MessageBoxAlertPresenter presenter;
+    return runWith(presenter, alert, action);
+}
+
+int visibleAlerts()
+{
+    int count = 0;
+    for (const QWidget *widget : QApplication::topLevelWidgets())
+        count += widget->isVisible() && qobject_cast<const QMessageBox *>(widget);
+    return count;
+}
+
+void clickFirstButton(QMessageBox &box)
+{
+    box.buttons().constFirst()->click();
+}
+
+AlertContent errorAlert(const QString &text)
+{
+    return {QStringLiteral("Error"), text, {QStringLiteral("OK")}, AlertContent::Style::Warning};
 }
 
 QAbstractButton *buttonTitled(QMessageBox &box, const QString &title)
@@ -58,7 +85,7 @@ private slots:
                         texts.append(label->text());
                     if (!texts.contains(body))
                         qFatal("the informative text is not shown as given");
-                    box.buttons().constFirst()->click();
+                    clickFirstButton(box);
                 });
         QCOMPARE(textLabels.size(), 2);
         QCOMPARE(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
@@ -97,6 +124,82 @@ private slots:
                                        }
                                    });
         QCOMPARE(answer, expected);
+    }
+
+    // A flood of failing callbacks asks for one alert each: one is shown, the others are counted.
+    void sameAlertOnScreenIsNotShownAgain()
+    {
+        MessageBoxAlertPresenter presenter;
+        const AlertContent refused = errorAlert(QStringLiteral("The link was refused"));
+        QList<int> repeatAnswers;
+        int shownWhileRepeated = 0;
+        int shownWithAnother = 0;
+        int anotherAnswer = 0;
+        const int answer = runWith(presenter, refused, [&](QMessageBox &box) {
+            for (int repeat = 1; repeat <= 3; ++repeat) {
+                QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("not shown again \\(%1 so far\\): Error: The link "
+                                                                                  "was refused$").arg(repeat)));
+                repeatAnswers << presenter.runModal(refused);
+            }
+            shownWhileRepeated = visibleAlerts();
+            // Another text is another alert: it opens over the first.
+            anotherAnswer = runWith(presenter, errorAlert(QStringLiteral("The server is down")), [&](QMessageBox &other) {
+                shownWithAnother = visibleAlerts();
+                clickFirstButton(other);
+            });
+            clickFirstButton(box);
+        });
+        QCOMPARE(answer, 0);
+        QCOMPARE(repeatAnswers, QList<int>(3, AlertPresenter::noAnswer));
+        QCOMPARE(shownWhileRepeated, 1);
+        QCOMPARE(shownWithAnother, 2);
+        QCOMPARE(anotherAnswer, 0);
+        // Once closed, the same alert is shown again.
+        QCOMPARE(runWith(presenter, refused, clickFirstButton), 0);
+    }
+
+    void longServerTextWraps_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("100 KB without a break") << QString(100 * 1024, u'x');
+        QTest::newRow("100 KB of words") << QStringLiteral("word ").repeated(20 * 1024);
+        QTest::newRow("a long address") << QStringLiteral("Failed: https://example.com/") + QString(300, u'a');
+    }
+
+    // All of the text can be read, in a box that fits on a screen.
+    void longServerTextWraps()
+    {
+        QFETCH(QString, text);
+        QSize boxSize;
+        QString shown;
+        runWith(errorAlert(text), [&](QMessageBox &box) {
+            boxSize = box.size();
+            if (const auto *view = box.findChild<QPlainTextEdit *>(QStringLiteral("alertInformativeText")); view && view->isVisible())
+                shown = view->toPlainText();
+            clickFirstButton(box);
+        });
+        QCOMPARE(shown, text);
+        QVERIFY2(boxSize.width() <= 800 && boxSize.height() <= 600,
+                 qPrintable(QStringLiteral("%1 x %2").arg(boxSize.width()).arg(boxSize.height())));
+    }
+
+    // The chat panel stays on top of every window: an alert must open above it, not under it.
+    void alertOpensAboveTheFloatingPanel()
+    {
+        QWindow panel;
+        panel.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        panel.resize(400, 80);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QWindow *transientParent = nullptr;
+        bool staysOnTop = false;
+        runWith(errorAlert(QStringLiteral("Connect your account")), [&](QMessageBox &box) {
+            transientParent = box.windowHandle()->transientParent();
+            staysOnTop = box.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+            clickFirstButton(box);
+        });
+        QCOMPARE(transientParent, &panel);
+        QVERIFY(staysOnTop);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/CoreMetaTypes.h"
 #include "capture/CaptureFiles.h"
 #include "capture/SpeechRecognizer.h"
+#include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
 #include "ui/thread/CoreBinding.h"
 
@@ -163,6 +164,14 @@ void InputBarController::startCapture()
 {
     if (!m_core || m_process)
         return;
+    // The tool writes into Documents; without the folder it could only fail, and say nothing why.
+    try {
+        createDocumentsDirectory();
+    } catch (const std::exception &error) {
+        Log::report(QStringLiteral("startCapture() cannot take a screenshot: ") + describeError(error), loggerCategory, true);
+        emit captureFinished();
+        return;
+    }
     QMetaObject::invokeMethod(m_core, "toggleChatVisibility");
     const QUrl file = freshScreenshotUrl();
     m_process = new QProcess(this);

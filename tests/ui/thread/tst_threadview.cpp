@@ -8,6 +8,7 @@
 #include "platform/desktop/fake/FakeClipboard.h"
 #include "platform/desktop/fake/FakeNotifications.h"
 #include "platform/mediafiles/fake/FakeMediaFactory.h"
+#include "platform/reporting/fake/FakeAlertPresenter.h"
 #include "platform/speech/fake/FakeSpeechRecognizerBackend.h"
 #include "capture/SpeechRecognizer.h"
 #include "ui/thread/InputBarController.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QQuickTextDocument>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -101,6 +103,7 @@ private slots:
     void screenshotToolResults_data();
     void screenshotToolResults();
     void windowCaptureTypeComesFromThePopover();
+    void screenshotWithoutADocumentsFolderSaysWhy();
     void repliesRenderAsMarkdown();
     void streamingReplyShowsTheSpinner();
     void actionCardRunsWithItsArguments();
@@ -347,6 +350,37 @@ void ThreadViewTest::windowCaptureTypeComesFromThePopover()
     const QList<QByteArray> lines = arguments.readAll().trimmed().split('\n');
     QCOMPARE(lines.mid(0, 3), (QList<QByteArray>{"-W", "-i", "-r"}));
     QVERIFY(lines.last().endsWith(".png"));
+}
+
+void ThreadViewTest::screenshotWithoutADocumentsFolderSaysWhy()
+{
+    QTemporaryDir home;
+    QFile blocking(home.filePath(QStringLiteral("Documents")));
+    QVERIFY(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", previousHome); });
+    FakeAlertPresenter alerts;
+    const PlatformService<AlertPresenter>::Installation alertsInstallation(&alerts);
+    FakeCore core;
+    InputBarController bar;
+    bar.setCore(&core);
+    bar.setScreenshotToolPath(writeFakeTool(m_documents, QStringLiteral("writes")));
+    QSignalSpy finished(&bar, &InputBarController::captureFinished);
+
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^startCapture\\(\\) cannot take a screenshot: ")));
+    bar.startCapture();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!bar.isCapturing());
+    QCOMPARE(core.visibilityToggles, 0);
+    QVERIFY(core.screenshotUrls().isEmpty());
+    QCoreApplication::processEvents(); // the alert is shown on a later turn
+    QCOMPARE(alerts.presentedAlerts().size(), 1);
+    const QString text = alerts.presentedAlerts().constFirst().informativeText;
+    QVERIFY2(text.startsWith(QStringLiteral("startCapture() cannot take a screenshot: Could not create the folder ")
+                             + home.filePath(QStringLiteral("Documents")) + QStringLiteral(": ")),
+             qPrintable(text));
 }
 
 void ThreadViewTest::repliesRenderAsMarkdown()

@@ -16,3 +16,14 @@ void FakeNotifications::answer(bool granted)
     for (const auto &completion : pending)
         completion(granted);
 }
+
+void FakeNotifications::setResponseHandler(std::function<void(const QString &notificationDescription)> handler)
+{
+    m_responseHandler = std::move(handler);
+}
+
+void FakeNotifications::respond(qsizetype index)
+{
+    if (m_responseHandler)
+        m_responseHandler(m_posted.at(index).first + QStringLiteral(": ") + m_posted.at(index).second);
+}

@@ -1,5 +1,7 @@
 #include "platform/desktop/linux/FileDialogSavePanel.h"
 
+#include "platform/desktop/linux/DialogStacking.h"
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -19,6 +21,13 @@ std::optional<QUrl> FileDialogSavePanel::runModal(const QString &suggestedName, 
         label->setTextFormat(Qt::PlainText);
         grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
     }
+    // The application comes to the front with the dialog: it often follows an upload that failed
+    // while the user worked elsewhere, and the chat panel must not cover it.
+    keepAboveFloatingWindows(dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return std::nullopt;
     return dialog.selectedUrls().constFirst();

@@ -21,6 +21,8 @@ QCoro::Task<void> FakeKeychain::writeString(QString key, QString value)
 
 QCoro::Task<void> FakeKeychain::remove(QString key)
 {
+    if (!m_available || m_removalFails)
+        throw TextError(QStringLiteral("Could not remove ") + key + QStringLiteral(" from the keychain: no keychain"));
     m_items.remove(key);
     co_return;
 }

@@ -5,7 +5,7 @@
 #include <QHash>
 
 // An in-memory keychain. Made unavailable, it behaves like a locked keychain or a desktop without
-// a Secret Service: reads and writes fail.
+// a Secret Service: reads, writes and removals fail.
 class FakeKeychain final : public Keychain
 {
 public:
@@ -14,9 +14,12 @@ public:
     QCoro::Task<void> remove(QString key) override;
 
     void setAvailable(bool available) { m_available = available; }
+    // Reads and writes still work, removals fail: a keychain that refuses to delete the item.
+    void setRemovalFails(bool fails) { m_removalFails = fails; }
     QHash<QString, QString> &items() { return m_items; }
 
 private:
     QHash<QString, QString> m_items;
     bool m_available = true;
+    bool m_removalFails = false;
 };
