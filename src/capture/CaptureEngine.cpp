@@ -5,10 +5,12 @@
 #include "capture/SampleBufferConversions.h"
 #include "capture/SampleBufferError.h"
 #include "concurrency/DetachedTask.h"
+#include "diagnostics/AlertManager.h"
 #include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
 #include "platform/audio/CaptureDeviceAuthorization.h"
+#include "platform/media/RecordingScratchFolder.h"
 #include "platform/mediafiles/MediaFactory.h"
 #include "platform/mediafiles/OutputSettingsAssistant.h"
 #include "base/PlatformService.h"
@@ -164,7 +166,7 @@ void CaptureEngine::initialize(const QUrl &url, const ContentFilter &filter)
 
     m_url = url;
 
-    m_temporaryFilePath = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4"));
+    m_temporaryFilePath = QDir(recordingScratchFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4"));
     m_assetWriter = media.makeAssetWriter(m_temporaryFilePath);
 
     StreamConfiguration configuration;
@@ -365,9 +367,11 @@ QCoro::Task<void> CaptureEngine::stop()
     try {
         completed = co_await runStop();
     } catch (...) {
+        alertStopFailures();
         report(CaptureEngineState::Case::notRecording);
         throw;
     }
+    alertStopFailures();
     if (!completed)
         report(CaptureEngineState::Case::notRecording);
 }
@@ -391,20 +395,24 @@ QCoro::Task<bool> CaptureEngine::runStop()
     co_await waitForWriter(*m_assetWriter);
 
     report(CaptureEngineState::Case::settingUpComposition);
-    if (!setUpComposition())
+    if (!setUpComposition()) {
+        keepTemporaryFile();
         co_return false;
+    }
 
     report(CaptureEngineState::Case::writingToComposition);
     co_await writeComposition();
-    if (m_renderFailed)
+    if (m_renderFailed) {
+        keepTemporaryFile();
         co_return false;
+    }
 
     report(CaptureEngineState::Case::finishingWritingComposition);
     m_finalWriter->endSession(m_streamOutput->lastSampleCMTime());
     co_await awaitCompletion([this](std::function<void()> done) { m_finalWriter->finishWriting(std::move(done)); });
 
     report(CaptureEngineState::Case::waitingForCompositionToWrite);
-    const bool finalWriterCompleted = co_await waitForWriter(*m_finalWriter);
+    const bool finalWriterCompleted = co_await waitForWriter(*m_finalWriter, AlertTiming::onceTheOutcomeIsKnown);
     const bool readToItsEnd = readTemporaryFileToItsEnd();
 
     const std::optional<QDateTime> &startedAt = m_streamOutput->firstSampleDate();
@@ -429,17 +437,39 @@ QCoro::Task<bool> CaptureEngine::runStop()
     co_return true;
 }
 
+void CaptureEngine::reportStopFailure(const QString &message)
+{
+    Log::report(message, m_loggerCategory, false);
+    std::lock_guard lock(m_stopFailuresMutex);
+    m_stopFailures.append(message);
+}
+
 void CaptureEngine::keepTemporaryFile()
 {
     Log::info(QStringLiteral("stop() the recording stays in ") + m_temporaryFilePath, m_loggerCategory);
+}
+
+void CaptureEngine::alertStopFailures()
+{
+    QStringList failures;
+    {
+        std::lock_guard lock(m_stopFailuresMutex);
+        failures.swap(m_stopFailures);
+    }
+    if (failures.isEmpty())
+        return;
+    // The failure's own alert says where the recording went, so the user can still open it.
+    QString alert = failures.join(u'\n');
+    if (QFile::exists(m_temporaryFilePath))
+        alert += QStringLiteral("\n\nThe recording is kept in ") + m_temporaryFilePath;
+    AlertManager::shared().showAlert(alert);
 }
 
 bool CaptureEngine::readTemporaryFileToItsEnd()
 {
     const AssetReader::Status status = m_assetReader->status();
     if (status == AssetReader::Status::failed)
-        Log::report(QStringLiteral("stop() failed to read the temporary file: ") + optionalText(m_assetReader->error()), m_loggerCategory,
-                    true);
+        reportStopFailure(QStringLiteral("stop() failed to read the temporary file: ") + optionalText(m_assetReader->error()));
     return status == AssetReader::Status::completed;
 }
 
@@ -472,7 +502,7 @@ QCoro::Task<bool> CaptureEngine::checkFinalFile()
     };
     co_await offGuiThread(check);
     if (failure) {
-        Log::report(*failure, m_loggerCategory, true);
+        reportStopFailure(*failure);
         co_return false;
     }
     co_return true;
@@ -490,15 +520,18 @@ void CaptureEngine::stopStreamSynchronously()
     stopped.acquire();
 }
 
-QCoro::Task<bool> CaptureEngine::waitForWriter(AssetWriter &writer)
+QCoro::Task<bool> CaptureEngine::waitForWriter(AssetWriter &writer, AlertTiming alertTiming)
 {
     while (writer.status() == AssetWriter::Status::writing)
         co_await QCoro::sleepFor(std::chrono::nanoseconds(100'000'000));
     if (writer.status() == AssetWriter::Status::completed)
         co_return true;
-    Log::report(QStringLiteral("stop()") + QStringLiteral(" failed to finish writing status=") + AssetWriter::statusName(writer.status()) +
-                    QStringLiteral(" error=") + optionalText(writer.error()),
-                m_loggerCategory, true);
+    const QString message = QStringLiteral("stop()") + QStringLiteral(" failed to finish writing status=") +
+                            AssetWriter::statusName(writer.status()) + QStringLiteral(" error=") + optionalText(writer.error());
+    if (alertTiming == AlertTiming::now)
+        Log::report(message, m_loggerCategory, true);
+    else
+        reportStopFailure(message);
     co_return false;
 }
 
@@ -507,7 +540,7 @@ bool CaptureEngine::setUpComposition()
     MediaFactory &media = requireService<MediaFactory>("media factory");
     const QString signature = QStringLiteral("stop()");
     const auto fail = [this](const QString &message) {
-        Log::report(message, m_loggerCategory, true);
+        reportStopFailure(message);
         return false;
     };
 
@@ -619,7 +652,7 @@ bool CaptureEngine::renderAudio()
 
     const QString signature = QStringLiteral("renderAudio()");
     const auto fail = [this](const QString &message) {
-        Log::report(message, m_loggerCategory, true);
+        reportStopFailure(message);
         m_renderFailed = true;
         return false;
     };

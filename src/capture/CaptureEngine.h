@@ -14,9 +14,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 // Records one content filter with system audio and the microphone into one MP4 file. Frames go
@@ -82,11 +84,16 @@ private:
     bool setUpComposition();
     // Ends when both copies have, or early when the final writer fails.
     QCoro::Task<void> writeComposition();
-    QCoro::Task<bool> waitForWriter(AssetWriter &writer);
+    enum class AlertTiming { now, onceTheOutcomeIsKnown };
+    QCoro::Task<bool> waitForWriter(AssetWriter &writer, AlertTiming alertTiming = AlertTiming::now);
     // True when the reader decoded the temporary file to its end; reports a read error.
     bool readTemporaryFileToItsEnd();
     // True when the final file opens and lasts as long as the video copied into it; reports why not.
     QCoro::Task<bool> checkFinalFile();
+    // A failure that ends the stop with the recording left in the temporary file: reported now, and
+    // alerted at the stop's end together with where the recording is.
+    void reportStopFailure(const QString &message);
+    void alertStopFailures();
     void keepTemporaryFile();
     CallbackQueue serialQueue();
 
@@ -122,4 +129,6 @@ private:
     // The end of the last frame copied into the final file; on the serial queue during the copy.
     MediaTime m_copiedVideoEnd = MediaTime::zero();
     std::atomic<bool> m_recordingFailed = false;
+    std::mutex m_stopFailuresMutex;
+    QStringList m_stopFailures;
 };

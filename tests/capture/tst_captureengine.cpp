@@ -4,6 +4,7 @@
 #include "capture/RecordingError.h"
 #include "capture/SampleBufferConversions.h"
 #include "capture/SampleBufferError.h"
+#include "platform/media/RecordingScratchFolder.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -240,7 +241,7 @@ void CaptureEngineTest::setsUpStreamWritersAndMixer()
     QCOMPARE(f.stream().outputCount(StreamOutputType::screen), 1);
     QCOMPARE(f.stream().outputCount(StreamOutputType::audio), 1);
 
-    QVERIFY(f.temporaryWriter().outputPath().startsWith(QDir::tempPath()));
+    QVERIFY(f.temporaryWriter().outputPath().startsWith(recordingScratchFolder() + u'/'));
     QVERIFY(f.temporaryWriter().outputPath().endsWith(QStringLiteral(".mp4")));
     QCOMPARE(f.temporaryWriter().status(), AssetWriter::Status::writing);
     QVERIFY(!f.temporaryWriter().sessionStart());
@@ -482,6 +483,8 @@ void CaptureEngineTest::compositionFailuresEndTheStop()
     QCOMPARE(f.fakes.reports(), QStringList{report});
     QCOMPARE(f.fakes.alertPresenter.presentedAlerts().size() + 0, 0); // shown on a later turn
     QCOMPARE(f.alertsShownAfterTheReports(), 1);
+    // No temporary file here to point to.
+    QCOMPARE(f.fakes.alertPresenter.presentedAlerts().first().informativeText, report);
 }
 
 void CaptureEngineTest::renderFailuresEndTheStop_data()
@@ -517,6 +520,7 @@ void CaptureEngineTest::renderFailuresEndTheStop()
 
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages.mid(0, 7) + QList<Stage>{Stage::notRecording});
     QCOMPARE(f.fakes.reports(), QStringList{report});
+    QCOMPARE(f.alertsShownAfterTheReports(), 1);
     QVERIFY(f.audioInput().isFinished());
     QVERIFY(!f.mixer().isRunning());
 }
@@ -648,6 +652,9 @@ void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported()
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::notRecording});
     QVERIFY(f.temporaryFileExists());
     QCOMPARE(f.alertsShownAfterTheReports(), 1);
+    // The alert names the kept recording, so that the user can open it.
+    QCOMPARE(f.fakes.alertPresenter.presentedAlerts().first().informativeText,
+             report + QStringLiteral("\n\nThe recording is kept in ") + f.engine->temporaryFilePath());
 }
 
 void CaptureEngineTest::failingAudioQueueEndsTheRecordingAndKeepsIt_data()
