@@ -477,14 +477,18 @@ QCoro::Task<bool> CaptureEngine::checkFinalFile()
 {
     MediaFactory &media = requireService<MediaFactory>("media factory");
     const QString path = m_url.toLocalFile();
-    const MediaTime expected = m_copiedVideoEnd;
+    const MediaTime expected = m_lastCopiedFrameTime;
     // What FFmpeg only notices at the trailer shows here: a file that does not open, or that ends
     // early. Opening it reads its index, which is the pool's work.
     std::optional<QString> failure;
     const std::function<void()> check = [&media, &path, &expected, &failure] {
         std::vector<AssetReader::Track> tracks;
+        MediaTime shownUntil = MediaTime::invalid();
         try {
-            tracks = media.makeAssetReader(path)->loadVideoTracks();
+            const std::shared_ptr<AssetReader> reader = media.makeAssetReader(path);
+            tracks = reader->loadVideoTracks();
+            if (!tracks.empty())
+                shownUntil = reader->presentationEnd(tracks.front());
         } catch (const std::exception &error) {
             failure = QStringLiteral("stop() failed to open the final file: ") + describeError(error);
             return;
@@ -493,9 +497,11 @@ QCoro::Task<bool> CaptureEngine::checkFinalFile()
             failure = QStringLiteral("stop() failed to open the final file: it has no video track");
             return;
         }
-        // A frame's worth of slack: encoders round the last frame's duration.
+        // Presentation times on both sides, the last frame's: the track's own duration follows
+        // decode times, which lag the last frame shown by the encoder's reordering, seconds when
+        // the screen changed rarely. A frame's worth of slack for timestamps the encoder rounds.
         constexpr double slackSeconds = 0.1;
-        const double lasts = tracks.front().duration.isValid() ? tracks.front().duration.seconds() : 0;
+        const double lasts = shownUntil.isValid() ? shownUntil.seconds() : 0;
         if (lasts + slackSeconds < expected.seconds())
             failure = QStringLiteral("stop() the final file lasts %1 s instead of %2 s")
                           .arg(QString::number(lasts, 'f', 3), QString::number(expected.seconds(), 'f', 3));
@@ -616,9 +622,9 @@ QCoro::Task<void> CaptureEngine::writeComposition()
                 copy->copyEnded();
                 return;
             }
-            const MediaTime end = frame->duration().isValid() ? frame->presentationTimeStamp() + frame->duration() : frame->presentationTimeStamp();
-            if (m_finalVideoInput->append(*frame) && end > m_copiedVideoEnd)
-                m_copiedVideoEnd = end;
+            const MediaTime shownAt = frame->presentationTimeStamp();
+            if (m_finalVideoInput->append(*frame) && shownAt > m_lastCopiedFrameTime)
+                m_lastCopiedFrameTime = shownAt;
         }
     });
 

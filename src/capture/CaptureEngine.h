@@ -126,8 +126,8 @@ private:
     std::shared_ptr<AssetWriter> m_finalWriter;
     std::shared_ptr<AssetWriterInput> m_finalVideoInput;
     bool m_renderFailed = false;
-    // The end of the last frame copied into the final file; on the serial queue during the copy.
-    MediaTime m_copiedVideoEnd = MediaTime::zero();
+    // When the last frame copied into the final file is shown; on the serial queue during the copy.
+    MediaTime m_lastCopiedFrameTime = MediaTime::zero();
     std::atomic<bool> m_recordingFailed = false;
     std::mutex m_stopFailuresMutex;
     QStringList m_stopFailures;

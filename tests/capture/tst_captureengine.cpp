@@ -614,7 +614,7 @@ void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported_data()
     QTest::newRow("whole") << 0 << QString();
     QTest::newRow("does not open") << 1 << QStringLiteral("stop() failed to open the final file: moov atom not found");
     QTest::newRow("no video") << 2 << QStringLiteral("stop() failed to open the final file: it has no video track");
-    QTest::newRow("short") << 3 << QStringLiteral("stop() the final file lasts 1.000 s instead of 3.000 s");
+    QTest::newRow("short") << 3 << QStringLiteral("stop() the final file lasts 1.000 s instead of 2.000 s");
 }
 
 void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported()

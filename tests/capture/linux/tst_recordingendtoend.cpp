@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -77,6 +78,7 @@ private slots:
     void recordsWithBothTones_data();
     void recordsWithBothTones();
     void recordingOfAClosedWindowStillFinishes();
+    void recordingOfARarelyChangingWindowIsKept();
     void screenshotOfAWindowHasItsColour();
     void killedRecordingKeepsItsTemporaryFile();
     void microphoneEndedBySoundServerIsReportedAndRecordingGoesOn();
@@ -93,8 +95,8 @@ public:
 
 private:
     ShareableWindow shareable(uint32_t windowID);
-    // A test window that changes colour every 30 ms, so that frames keep coming.
-    std::unique_ptr<X11TestWindow> showFlashingWindow(QTimer &timer);
+    // A test window that changes colour every `interval` ms; every 30 ms keeps frames coming.
+    std::unique_ptr<X11TestWindow> showFlashingWindow(QTimer &timer, int interval = 30);
     CompletedRecordingInfo stopAndWait(ScreenRecorder &recorder);
     static bool waitForCompletedRecording(ScreenRecorder &recorder);
     // The reports of this test function that point at a fault.
@@ -169,7 +171,7 @@ ShareableWindow RecordingEndToEndTest::shareable(uint32_t windowID)
     return {};
 }
 
-std::unique_ptr<X11TestWindow> RecordingEndToEndTest::showFlashingWindow(QTimer &timer)
+std::unique_ptr<X11TestWindow> RecordingEndToEndTest::showFlashingWindow(QTimer &timer, int interval)
 {
     auto window = std::make_unique<X11TestWindow>(X11TestWindow::Properties{
         .title = QStringLiteral("Recorded"),
@@ -186,7 +188,7 @@ std::unique_ptr<X11TestWindow> RecordingEndToEndTest::showFlashingWindow(QTimer 
         flip = !flip;
         raw->setColour(flip ? 0x30a050 : 0x2060c0);
     });
-    timer.start(30);
+    timer.start(interval);
     return window;
 }
 
@@ -294,6 +296,26 @@ void RecordingEndToEndTest::recordingOfAClosedWindowStillFinishes()
     QVERIFY(QFile::exists(path));
     const double duration = probeDuration(path);
     QVERIFY2(duration > 1.5 && duration < 3.0, qPrintable(QString::number(duration)));
+}
+
+// A blinking cursor, a slide, a page being read: the stream sends a frame only on a change, so
+// the encoder's reordering spans seconds, and the file still lasts as long as its picture.
+void RecordingEndToEndTest::recordingOfARarelyChangingWindowIsKept()
+{
+    QTimer blinking;
+    const std::unique_ptr<X11TestWindow> window = showFlashingWindow(blinking, 500);
+    QVERIFY(window);
+    CountingPermissionsWindow permissions;
+    ScreenRecorder recorder(&permissions);
+    awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
+    QCOMPARE(recorder.state(), ScreenRecorderState::recording());
+    runEventLoopFor(9'000); // the length that the file must have
+
+    const CompletedRecordingInfo info = stopAndWait(recorder);
+    QCOMPARE(newReports(), QStringList());
+    QVERIFY(QFile::exists(info.recordingURL.toLocalFile()));
+    const double duration = probeDuration(info.recordingURL.toLocalFile());
+    QVERIFY2(duration > 8.0 && duration < 10.0, qPrintable(QString::number(duration)));
 }
 
 void RecordingEndToEndTest::screenshotOfAWindowHasItsColour()
@@ -427,6 +449,11 @@ void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording()
     QFETCH(QString, stage);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The child's home goes with it; the kept recording must not.
+    QTemporaryDir cache;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record-with-file-size-limit"), stage});
     QVERIFY(child.waitForFinished(120'000));
     QCOMPARE(child.exitCode(), 0);
