@@ -550,19 +550,20 @@ bool CaptureEngine::setUpComposition()
         return false;
     };
 
-    try {
-        m_assetReader = media.makeAssetReader(m_assetWriter->outputPath());
-    } catch (const std::exception &error) {
-        return fail(signature + QStringLiteral(" failed to create AVAssetReader: ") + describeError(error));
-    }
+    // The tracks first, so that a temporary file that is missing or unreadable says so.
     std::vector<AssetReader::Track> tracks;
     try {
-        tracks = m_assetReader->loadVideoTracks();
+        tracks = media.loadVideoTracks(m_assetWriter->outputPath());
     } catch (const std::exception &error) {
         return fail(signature + QStringLiteral(" failed to load video track: ") + describeError(error));
     }
     if (tracks.empty())
         return fail(signature + QStringLiteral(" failed to load video track: the temporary file has no video track"));
+    try {
+        m_assetReader = media.makeAssetReader(m_assetWriter->outputPath());
+    } catch (const std::exception &error) {
+        return fail(signature + QStringLiteral(" failed to create AVAssetReader: ") + describeError(error));
+    }
 
     try {
         m_finalWriter = media.makeAssetWriter(m_url.toLocalFile());

@@ -79,6 +79,8 @@ private slots:
     void recordsWithBothTones();
     void recordingOfAClosedWindowStillFinishes();
     void recordingOfARarelyChangingWindowIsKept();
+    void lostTemporaryFileIsReportedAsItsVideoTrack_data();
+    void lostTemporaryFileIsReportedAsItsVideoTrack();
     void screenshotOfAWindowHasItsColour();
     void killedRecordingKeepsItsTemporaryFile();
     void microphoneEndedBySoundServerIsReportedAndRecordingGoesOn();
@@ -316,6 +318,48 @@ void RecordingEndToEndTest::recordingOfARarelyChangingWindowIsKept()
     QVERIFY(QFile::exists(info.recordingURL.toLocalFile()));
     const double duration = probeDuration(info.recordingURL.toLocalFile());
     QVERIFY2(duration > 8.0 && duration < 10.0, qPrintable(QString::number(duration)));
+}
+
+void RecordingEndToEndTest::lostTemporaryFileIsReportedAsItsVideoTrack_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("deleted") << true;
+    QTest::newRow("overwritten") << false;
+}
+
+void RecordingEndToEndTest::lostTemporaryFileIsReportedAsItsVideoTrack()
+{
+    QFETCH(bool, deleted);
+    QTimer flashing;
+    const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
+    QVERIFY(window);
+    CountingPermissionsWindow permissions;
+    ScreenRecorder recorder(&permissions);
+    awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
+    const std::shared_ptr<CaptureEngine> engine = recorder.captureEngine();
+    QVERIFY(engine);
+    const QString temporaryFile = engine->temporaryFilePath();
+    // Gone, or no longer an MP4, by the time the stop opens it.
+    StageHook hook(&recorder, [&](CaptureEngineState::Case reached) {
+        if (reached != CaptureEngineState::Case::settingUpComposition)
+            return;
+        QFile::remove(temporaryFile);
+        if (!deleted) {
+            QFile file(temporaryFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a recording");
+        }
+    });
+    engine->setDelegate(&hook);
+    runEventLoopFor(1'000); // a recording under way
+
+    awaitTask(recorder.stop());
+    QFile::remove(temporaryFile);
+    QCOMPARE(recorder.state(), ScreenRecorderState::notRecording());
+    QVERIFY(!recorder.completedRecording());
+    const QStringList reports = newReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().startsWith(QStringLiteral("stop() failed to load video track: ")), qPrintable(reports.first()));
 }
 
 void RecordingEndToEndTest::screenshotOfAWindowHasItsColour()
