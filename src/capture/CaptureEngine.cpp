@@ -706,6 +706,13 @@ bool CaptureEngine::renderAudio()
     return m_outputAudioEngine->manualRenderingSampleTime() >= target;
 }
 
+void CaptureEngine::streamDidLoseSystemAudio(CaptureStream &, const QString &error)
+{
+    const QString message = QStringLiteral("init(url:filter:) system audio stopped: ") + error;
+    plainLog(message);
+    Log::report(message, m_loggerCategory, true);
+}
+
 void CaptureEngine::streamDidStopWithError(CaptureStream &, const QString &)
 {
     const std::shared_ptr<CaptureEngine> self = weak_from_this().lock();

@@ -64,6 +64,8 @@ public:
 
     // The stream stopped by itself: stop the recording.
     void streamDidStopWithError(CaptureStream &stream, const QString &error) override;
+    // The sound server went away: the picture and the microphone, while it lasts, go on.
+    void streamDidLoseSystemAudio(CaptureStream &stream, const QString &error) override;
 
     // The microphone tap's entry; on the audio thread.
     void scheduleMicrophoneBuffer(const PcmBuffer &buffer, const AudioTime &when);

@@ -198,7 +198,8 @@ private slots:
     void failingAudioQueueEndsTheRecordingAndKeepsIt();
     void destroyingWithQueuedSamplesIsSafe();
     void setUpAndStartRunOffTheGuiThread();
-    void microphoneDyingIsReportedAndRecordingGoesOn();
+    void audioSourceDyingIsReportedAndRecordingGoesOn_data();
+    void audioSourceDyingIsReportedAndRecordingGoesOn();
     void unconvertibleAudioIsReported();
 };
 
@@ -721,17 +722,31 @@ void CaptureEngineTest::setUpAndStartRunOffTheGuiThread()
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording});
 }
 
-void CaptureEngineTest::microphoneDyingIsReportedAndRecordingGoesOn()
+void CaptureEngineTest::audioSourceDyingIsReportedAndRecordingGoesOn_data()
 {
+    QTest::addColumn<bool>("microphone");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("microphone") << true << QStringLiteral("init(url:filter:) microphone stopped: Connection terminated");
+    QTest::newRow("system audio") << false << QStringLiteral("init(url:filter:) system audio stopped: Connection terminated");
+}
+
+void CaptureEngineTest::audioSourceDyingIsReportedAndRecordingGoesOn()
+{
+    QFETCH(bool, microphone);
+    QFETCH(QString, report);
     EngineFixture f;
     f.make();
     f.start();
     f.pushFrame(seconds(1));
-    QVERIFY(f.microphone().die(QStringLiteral("Connection terminated")));
+    if (microphone)
+        QVERIFY(f.microphone().die(QStringLiteral("Connection terminated")));
+    else
+        f.stream().loseSystemAudio(QStringLiteral("Connection terminated"));
     f.pushSystemAudio(seconds(1.5), 4'800);
     f.pushFrame(seconds(2));
 
-    QCOMPARE(f.fakes.reports(), QStringList{QStringLiteral("init(url:filter:) microphone stopped: Connection terminated")});
+    // Said once, for the source that went; the picture goes on.
+    QCOMPARE(f.fakes.reports(), QStringList{report});
     QCOMPARE(f.alertsShownAfterTheReports(), 1);
     QVERIFY(f.delegate.stages() == QList<Stage>{Stage::recording});
     f.stop();

@@ -83,7 +83,8 @@ private slots:
     void lostTemporaryFileIsReportedAsItsVideoTrack();
     void screenshotOfAWindowHasItsColour();
     void killedRecordingKeepsItsTemporaryFile();
-    void microphoneEndedBySoundServerIsReportedAndRecordingGoesOn();
+    void audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn_data();
+    void audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn();
     void fullDiskDuringTheStopKeepsTheRecording_data();
     void fullDiskDuringTheStopKeepsTheRecording();
 
@@ -443,25 +444,39 @@ static bool killSourceOutput(const QString &name)
     return false;
 }
 
-void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGoesOn()
+void RecordingEndToEndTest::audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn_data()
 {
+    QTest::addColumn<QString>("ended");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<double>("remainingTone");
+    QTest::newRow("microphone") << QStringLiteral("Microphone") << QStringLiteral("init(url:filter:) microphone stopped: ") << speakerTone;
+    QTest::newRow("system audio") << QStringLiteral("System audio") << QStringLiteral("init(url:filter:) system audio stopped: ")
+                                  << microphoneTone;
+}
+
+void RecordingEndToEndTest::audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn()
+{
+    QFETCH(QString, ended);
+    QFETCH(QString, report);
+    QFETCH(double, remainingTone);
     QTimer flashing;
     const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
     QVERIFY(window);
     TonePlayer speaker(QStringLiteral("spk"), speakerTone);
+    TonePlayer microphone(QStringLiteral("micfeed"), microphoneTone);
     CountingPermissionsWindow permissions;
     ScreenRecorder recorder(&permissions);
     awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
     runEventLoopFor(1'000); // a recording under way
 
-    QVERIFY(killSourceOutput(QStringLiteral("Microphone")));
+    QVERIFY(killSourceOutput(ended));
     QVERIFY(waitForReport([](const QString &) { return true; }, 10'000));
-    QVERIFY2(newReports().first().startsWith(QStringLiteral("init(url:filter:) microphone stopped: ")), qPrintable(newReports().first()));
+    QVERIFY2(newReports().first().startsWith(report), qPrintable(newReports().first()));
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
     runEventLoopFor(2'000); // the stretch that must still be recorded
 
-    // The picture and the system audio after the microphone's end are in the file.
+    // The picture and the other source after the one's end are in the file.
     const CompletedRecordingInfo info = stopAndWait(recorder);
     const QString path = info.recordingURL.toLocalFile();
     QVERIFY(QFile::exists(path));
@@ -469,8 +484,8 @@ void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGo
     const double duration = probeDuration(path);
     QVERIFY2(duration > 2.5, qPrintable(QString::number(duration)));
     const std::vector<float> audio = decodeAudio(path, 44'100);
-    const double speakerLevel = toneLevel(audio, 44'100, speakerTone, duration - 1.5, duration - 0.5);
-    QVERIFY2(speakerLevel > 0.05, qPrintable(QString::number(speakerLevel)));
+    const double remainingLevel = toneLevel(audio, 44'100, remainingTone, duration - 1.5, duration - 0.5);
+    QVERIFY2(remainingLevel > 0.05, qPrintable(QString::number(remainingLevel)));
 }
 
 // Which of the writers the full disk reaches first decides the report: the final file's writer,

@@ -124,7 +124,7 @@ QCoro::Task<void> X11CaptureStream::startCapture()
         // Runs the handler on the source's thread; deliver() hands each buffer to the outputs' queues.
         systemAudio->start(clock, [](std::function<void()> work) { work(); },
                            [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); },
-                           [this](const QString &error) { fail(error); });
+                           [this](const QString &error) { loseSystemAudio(error); });
     }
     {
         std::lock_guard lock(m_mutex);
@@ -248,6 +248,17 @@ void X11CaptureStream::fail(const QString &error)
             m_failure = error;
     }
     m_wake.notify_all();
+}
+
+void X11CaptureStream::loseSystemAudio(const QString &error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopRequested || m_failure)
+            return;
+    }
+    if (m_delegate)
+        m_delegate->streamDidLoseSystemAudio(*this, error);
 }
 
 void X11CaptureStream::joinCaptureThread()

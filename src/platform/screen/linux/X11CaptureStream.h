@@ -16,7 +16,8 @@ class XcbConnection;
 // its own X connection and submits it to the screen outputs' queues; when nothing was drawn and
 // the cursor stayed, the last frame's pixels go out again marked idle, without a grab. At most queueDepth frames are out with the outputs at once: a frame
 // that finds them all still held, or a tick missed because grabbing fell behind, is dropped and
-// counted rather than waited for. System audio comes from a SystemAudioSource on the same clock.
+// counted rather than waited for. System audio comes from a SystemAudioSource on the same clock;
+// when it ends by itself the picture goes on.
 class X11CaptureStream : public CaptureStream
 {
 public:
@@ -46,6 +47,8 @@ private:
     void deliver(const SampleBuffer &sample, StreamOutputType type);
     // Ends capture because the content or the server went away; the first reason is kept.
     void fail(const QString &error);
+    // The sound server went away: the picture goes on without system audio.
+    void loseSystemAudio(const QString &error);
     void joinCaptureThread();
 
     const ContentFilter m_filter;
