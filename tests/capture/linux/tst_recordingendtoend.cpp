@@ -448,17 +448,19 @@ void RecordingEndToEndTest::audioSourceEndedBySoundServerIsReportedAndRecordingG
 {
     QTest::addColumn<QString>("ended");
     QTest::addColumn<QString>("report");
-    QTest::addColumn<double>("remainingTone");
-    QTest::newRow("microphone") << QStringLiteral("Microphone") << QStringLiteral("init(url:filter:) microphone stopped: ") << speakerTone;
+    QTest::addColumn<QList<double>>("tonesAtTheEnd");
+    QTest::newRow("microphone") << QStringLiteral("Microphone") << QStringLiteral("init(url:filter:) microphone stopped: ")
+                                << QList<double>{speakerTone};
+    // The system audio reconnects while the sound server is there.
     QTest::newRow("system audio") << QStringLiteral("System audio") << QStringLiteral("init(url:filter:) system audio stopped: ")
-                                  << microphoneTone;
+                                  << QList<double>{microphoneTone, speakerTone};
 }
 
 void RecordingEndToEndTest::audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn()
 {
     QFETCH(QString, ended);
     QFETCH(QString, report);
-    QFETCH(double, remainingTone);
+    QFETCH(QList<double>, tonesAtTheEnd);
     QTimer flashing;
     const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
     QVERIFY(window);
@@ -484,8 +486,10 @@ void RecordingEndToEndTest::audioSourceEndedBySoundServerIsReportedAndRecordingG
     const double duration = probeDuration(path);
     QVERIFY2(duration > 2.5, qPrintable(QString::number(duration)));
     const std::vector<float> audio = decodeAudio(path, 44'100);
-    const double remainingLevel = toneLevel(audio, 44'100, remainingTone, duration - 1.5, duration - 0.5);
-    QVERIFY2(remainingLevel > 0.05, qPrintable(QString::number(remainingLevel)));
+    for (const double tone : tonesAtTheEnd) {
+        const double level = toneLevel(audio, 44'100, tone, duration - 1.0, duration - 0.3);
+        QVERIFY2(level > 0.05, qPrintable(QString::number(tone) + u' ' + QString::number(level)));
+    }
 }
 
 // Which of the writers the full disk reaches first decides the report: the final file's writer,

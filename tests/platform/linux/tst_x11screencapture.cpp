@@ -517,13 +517,23 @@ private slots:
         QCOMPARE(audio->samples.first().presentationTimeStamp(), MediaTime(3, 10));
 
         // The audio server going away ends the system audio, not the stream: frames keep coming.
+        source->failStart(QStringLiteral("Connection refused"));
         source->failWhileRunning(QStringLiteral("Connection to PulseAudio lost"));
         QVERIFY(waitForSignalUntil(&delegate, &RecordingDelegate::audioLost, [&] { return !delegate.audioErrors.isEmpty(); }));
         QCOMPARE(delegate.audioErrors, QStringList{"Connection to PulseAudio lost"});
-        QVERIFY(!source->isRunning());
         const qsizetype framesBefore = frames->samples.size();
         QVERIFY(waitForSamples(*frames, [&] { return frames->samples.size() > framesBefore + 3; }));
         QVERIFY(delegate.errors.isEmpty());
+        QVERIFY(!source->isRunning());
+
+        // Once the server is back, so is the system audio, on the same clock.
+        source->failStart(std::nullopt);
+        QVERIFY(waitForSamples(*frames, [&] { return source->isRunning(); }));
+        QCOMPARE(source->clock(), stream->synchronizationClock());
+        QVERIFY(source->deliver(source->makeBuffer(MediaTime(4, 1), 480)));
+        QVERIFY(waitForSamples(*audio, [&] { return audio->samples.size() == 2; }));
+        QCOMPARE(audio->samples.last().presentationTimeStamp(), MediaTime(4, 1));
+        QCOMPARE(delegate.audioErrors.size(), 1);
         stopStream(*stream);
     }
 
