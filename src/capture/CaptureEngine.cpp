@@ -5,10 +5,12 @@
 #include "capture/SampleBufferConversions.h"
 #include "capture/SampleBufferError.h"
 #include "concurrency/DetachedTask.h"
+#include "diagnostics/AlertManager.h"
 #include "diagnostics/DescribedError.h"
 #include "diagnostics/Log.h"
 #include "diagnostics/TextError.h"
 #include "platform/audio/CaptureDeviceAuthorization.h"
+#include "platform/media/RecordingScratchFolder.h"
 #include "platform/mediafiles/MediaFactory.h"
 #include "platform/mediafiles/OutputSettingsAssistant.h"
 #include "base/PlatformService.h"
@@ -164,7 +166,7 @@ void CaptureEngine::initialize(const QUrl &url, const ContentFilter &filter)
 
     m_url = url;
 
-    m_temporaryFilePath = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4"));
+    m_temporaryFilePath = QDir(recordingScratchFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mp4"));
     m_assetWriter = media.makeAssetWriter(m_temporaryFilePath);
 
     StreamConfiguration configuration;
@@ -365,9 +367,11 @@ QCoro::Task<void> CaptureEngine::stop()
     try {
         completed = co_await runStop();
     } catch (...) {
+        alertStopFailures();
         report(CaptureEngineState::Case::notRecording);
         throw;
     }
+    alertStopFailures();
     if (!completed)
         report(CaptureEngineState::Case::notRecording);
 }
@@ -391,20 +395,24 @@ QCoro::Task<bool> CaptureEngine::runStop()
     co_await waitForWriter(*m_assetWriter);
 
     report(CaptureEngineState::Case::settingUpComposition);
-    if (!setUpComposition())
+    if (!setUpComposition()) {
+        keepTemporaryFile();
         co_return false;
+    }
 
     report(CaptureEngineState::Case::writingToComposition);
     co_await writeComposition();
-    if (m_renderFailed)
+    if (m_renderFailed) {
+        keepTemporaryFile();
         co_return false;
+    }
 
     report(CaptureEngineState::Case::finishingWritingComposition);
     m_finalWriter->endSession(m_streamOutput->lastSampleCMTime());
     co_await awaitCompletion([this](std::function<void()> done) { m_finalWriter->finishWriting(std::move(done)); });
 
     report(CaptureEngineState::Case::waitingForCompositionToWrite);
-    const bool finalWriterCompleted = co_await waitForWriter(*m_finalWriter);
+    const bool finalWriterCompleted = co_await waitForWriter(*m_finalWriter, AlertTiming::onceTheOutcomeIsKnown);
     const bool readToItsEnd = readTemporaryFileToItsEnd();
 
     const std::optional<QDateTime> &startedAt = m_streamOutput->firstSampleDate();
@@ -429,17 +437,39 @@ QCoro::Task<bool> CaptureEngine::runStop()
     co_return true;
 }
 
+void CaptureEngine::reportStopFailure(const QString &message)
+{
+    Log::report(message, m_loggerCategory, false);
+    std::lock_guard lock(m_stopFailuresMutex);
+    m_stopFailures.append(message);
+}
+
 void CaptureEngine::keepTemporaryFile()
 {
     Log::info(QStringLiteral("stop() the recording stays in ") + m_temporaryFilePath, m_loggerCategory);
+}
+
+void CaptureEngine::alertStopFailures()
+{
+    QStringList failures;
+    {
+        std::lock_guard lock(m_stopFailuresMutex);
+        failures.swap(m_stopFailures);
+    }
+    if (failures.isEmpty())
+        return;
+    // The failure's own alert says where the recording went, so the user can still open it.
+    QString alert = failures.join(u'\n');
+    if (QFile::exists(m_temporaryFilePath))
+        alert += QStringLiteral("\n\nThe recording is kept in ") + m_temporaryFilePath;
+    AlertManager::shared().showAlert(alert);
 }
 
 bool CaptureEngine::readTemporaryFileToItsEnd()
 {
     const AssetReader::Status status = m_assetReader->status();
     if (status == AssetReader::Status::failed)
-        Log::report(QStringLiteral("stop() failed to read the temporary file: ") + optionalText(m_assetReader->error()), m_loggerCategory,
-                    true);
+        reportStopFailure(QStringLiteral("stop() failed to read the temporary file: ") + optionalText(m_assetReader->error()));
     return status == AssetReader::Status::completed;
 }
 
@@ -447,14 +477,18 @@ QCoro::Task<bool> CaptureEngine::checkFinalFile()
 {
     MediaFactory &media = requireService<MediaFactory>("media factory");
     const QString path = m_url.toLocalFile();
-    const MediaTime expected = m_copiedVideoEnd;
+    const MediaTime expected = m_lastCopiedFrameTime;
     // What FFmpeg only notices at the trailer shows here: a file that does not open, or that ends
     // early. Opening it reads its index, which is the pool's work.
     std::optional<QString> failure;
     const std::function<void()> check = [&media, &path, &expected, &failure] {
         std::vector<AssetReader::Track> tracks;
+        MediaTime shownUntil = MediaTime::invalid();
         try {
-            tracks = media.makeAssetReader(path)->loadVideoTracks();
+            const std::shared_ptr<AssetReader> reader = media.makeAssetReader(path);
+            tracks = reader->loadVideoTracks();
+            if (!tracks.empty())
+                shownUntil = reader->presentationEnd(tracks.front());
         } catch (const std::exception &error) {
             failure = QStringLiteral("stop() failed to open the final file: ") + describeError(error);
             return;
@@ -463,16 +497,18 @@ QCoro::Task<bool> CaptureEngine::checkFinalFile()
             failure = QStringLiteral("stop() failed to open the final file: it has no video track");
             return;
         }
-        // A frame's worth of slack: encoders round the last frame's duration.
+        // Presentation times on both sides, the last frame's: the track's own duration follows
+        // decode times, which lag the last frame shown by the encoder's reordering, seconds when
+        // the screen changed rarely. A frame's worth of slack for timestamps the encoder rounds.
         constexpr double slackSeconds = 0.1;
-        const double lasts = tracks.front().duration.isValid() ? tracks.front().duration.seconds() : 0;
+        const double lasts = shownUntil.isValid() ? shownUntil.seconds() : 0;
         if (lasts + slackSeconds < expected.seconds())
             failure = QStringLiteral("stop() the final file lasts %1 s instead of %2 s")
                           .arg(QString::number(lasts, 'f', 3), QString::number(expected.seconds(), 'f', 3));
     };
     co_await offGuiThread(check);
     if (failure) {
-        Log::report(*failure, m_loggerCategory, true);
+        reportStopFailure(*failure);
         co_return false;
     }
     co_return true;
@@ -490,15 +526,18 @@ void CaptureEngine::stopStreamSynchronously()
     stopped.acquire();
 }
 
-QCoro::Task<bool> CaptureEngine::waitForWriter(AssetWriter &writer)
+QCoro::Task<bool> CaptureEngine::waitForWriter(AssetWriter &writer, AlertTiming alertTiming)
 {
     while (writer.status() == AssetWriter::Status::writing)
         co_await QCoro::sleepFor(std::chrono::nanoseconds(100'000'000));
     if (writer.status() == AssetWriter::Status::completed)
         co_return true;
-    Log::report(QStringLiteral("stop()") + QStringLiteral(" failed to finish writing status=") + AssetWriter::statusName(writer.status()) +
-                    QStringLiteral(" error=") + optionalText(writer.error()),
-                m_loggerCategory, true);
+    const QString message = QStringLiteral("stop()") + QStringLiteral(" failed to finish writing status=") +
+                            AssetWriter::statusName(writer.status()) + QStringLiteral(" error=") + optionalText(writer.error());
+    if (alertTiming == AlertTiming::now)
+        Log::report(message, m_loggerCategory, true);
+    else
+        reportStopFailure(message);
     co_return false;
 }
 
@@ -507,23 +546,24 @@ bool CaptureEngine::setUpComposition()
     MediaFactory &media = requireService<MediaFactory>("media factory");
     const QString signature = QStringLiteral("stop()");
     const auto fail = [this](const QString &message) {
-        Log::report(message, m_loggerCategory, true);
+        reportStopFailure(message);
         return false;
     };
 
-    try {
-        m_assetReader = media.makeAssetReader(m_assetWriter->outputPath());
-    } catch (const std::exception &error) {
-        return fail(signature + QStringLiteral(" failed to create AVAssetReader: ") + describeError(error));
-    }
+    // The tracks first, so that a temporary file that is missing or unreadable says so.
     std::vector<AssetReader::Track> tracks;
     try {
-        tracks = m_assetReader->loadVideoTracks();
+        tracks = media.loadVideoTracks(m_assetWriter->outputPath());
     } catch (const std::exception &error) {
         return fail(signature + QStringLiteral(" failed to load video track: ") + describeError(error));
     }
     if (tracks.empty())
         return fail(signature + QStringLiteral(" failed to load video track: the temporary file has no video track"));
+    try {
+        m_assetReader = media.makeAssetReader(m_assetWriter->outputPath());
+    } catch (const std::exception &error) {
+        return fail(signature + QStringLiteral(" failed to create AVAssetReader: ") + describeError(error));
+    }
 
     try {
         m_finalWriter = media.makeAssetWriter(m_url.toLocalFile());
@@ -583,9 +623,9 @@ QCoro::Task<void> CaptureEngine::writeComposition()
                 copy->copyEnded();
                 return;
             }
-            const MediaTime end = frame->duration().isValid() ? frame->presentationTimeStamp() + frame->duration() : frame->presentationTimeStamp();
-            if (m_finalVideoInput->append(*frame) && end > m_copiedVideoEnd)
-                m_copiedVideoEnd = end;
+            const MediaTime shownAt = frame->presentationTimeStamp();
+            if (m_finalVideoInput->append(*frame) && shownAt > m_lastCopiedFrameTime)
+                m_lastCopiedFrameTime = shownAt;
         }
     });
 
@@ -619,7 +659,7 @@ bool CaptureEngine::renderAudio()
 
     const QString signature = QStringLiteral("renderAudio()");
     const auto fail = [this](const QString &message) {
-        Log::report(message, m_loggerCategory, true);
+        reportStopFailure(message);
         m_renderFailed = true;
         return false;
     };
@@ -664,6 +704,13 @@ bool CaptureEngine::renderAudio()
         }
     }
     return m_outputAudioEngine->manualRenderingSampleTime() >= target;
+}
+
+void CaptureEngine::streamDidLoseSystemAudio(CaptureStream &, const QString &error)
+{
+    const QString message = QStringLiteral("init(url:filter:) system audio stopped: ") + error;
+    plainLog(message);
+    Log::report(message, m_loggerCategory, true);
 }
 
 void CaptureEngine::streamDidStopWithError(CaptureStream &, const QString &)

@@ -14,9 +14,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 // Records one content filter with system audio and the microphone into one MP4 file. Frames go
@@ -62,6 +64,8 @@ public:
 
     // The stream stopped by itself: stop the recording.
     void streamDidStopWithError(CaptureStream &stream, const QString &error) override;
+    // The sound server went away: the picture and the microphone, while it lasts, go on.
+    void streamDidLoseSystemAudio(CaptureStream &stream, const QString &error) override;
 
     // The microphone tap's entry; on the audio thread.
     void scheduleMicrophoneBuffer(const PcmBuffer &buffer, const AudioTime &when);
@@ -82,11 +86,16 @@ private:
     bool setUpComposition();
     // Ends when both copies have, or early when the final writer fails.
     QCoro::Task<void> writeComposition();
-    QCoro::Task<bool> waitForWriter(AssetWriter &writer);
+    enum class AlertTiming { now, onceTheOutcomeIsKnown };
+    QCoro::Task<bool> waitForWriter(AssetWriter &writer, AlertTiming alertTiming = AlertTiming::now);
     // True when the reader decoded the temporary file to its end; reports a read error.
     bool readTemporaryFileToItsEnd();
     // True when the final file opens and lasts as long as the video copied into it; reports why not.
     QCoro::Task<bool> checkFinalFile();
+    // A failure that ends the stop with the recording left in the temporary file: reported now, and
+    // alerted at the stop's end together with where the recording is.
+    void reportStopFailure(const QString &message);
+    void alertStopFailures();
     void keepTemporaryFile();
     CallbackQueue serialQueue();
 
@@ -119,7 +128,9 @@ private:
     std::shared_ptr<AssetWriter> m_finalWriter;
     std::shared_ptr<AssetWriterInput> m_finalVideoInput;
     bool m_renderFailed = false;
-    // The end of the last frame copied into the final file; on the serial queue during the copy.
-    MediaTime m_copiedVideoEnd = MediaTime::zero();
+    // When the last frame copied into the final file is shown; on the serial queue during the copy.
+    MediaTime m_lastCopiedFrameTime = MediaTime::zero();
     std::atomic<bool> m_recordingFailed = false;
+    std::mutex m_stopFailuresMutex;
+    QStringList m_stopFailures;
 };

@@ -118,12 +118,13 @@ QCoro::Task<void> ScreenRecorder::stop()
             co_return;
         Log::report(QStringLiteral("stop() stopping captureEngine failed: ") + describeError(std::current_exception()),
                     m_loggerCategory, false);
+        releaseEngine(engine);
         setState(ScreenRecorderState::notRecording());
         co_return;
     }
     if (!self)
         co_return;
-    m_captureEngine.reset();
+    releaseEngine(engine);
     setState(ScreenRecorderState::notRecording());
 }
 
@@ -174,20 +175,25 @@ void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &engine, const Ca
         // stream stopped: nothing else would bring the recorder back.
         startDetachedTaskOnMainThread(
             [self = QPointer(this), reporting = engine.weak_from_this()]() -> QCoro::Task<void> {
-                if (self && self->isCurrentEngine(reporting) && self->m_state.value() != ScreenRecorderState::Case::notRecording)
+                if (!self || !self->isCurrentEngine(reporting))
+                    co_return;
+                self->m_captureEngine.reset();
+                if (self->m_state.value() != ScreenRecorderState::Case::notRecording)
                     self->setState(ScreenRecorderState::notRecording());
-                co_return;
             },
             m_loggerCategory);
         return;
     case Case::completed:
         startDetachedTaskOnMainThread(
-            [self = QPointer(this), info = *state.completedRecording()]() -> QCoro::Task<void> {
+            [self = QPointer(this), reporting = engine.weak_from_this(), info = *state.completedRecording()]() -> QCoro::Task<void> {
                 if (!self)
                     co_return;
                 co_await self->stop();
                 if (!self)
                     co_return;
+                // An engine that stopped by itself is done as well; its files go with it.
+                if (self->isCurrentEngine(reporting))
+                    self->m_captureEngine.reset();
                 Log::info(QStringLiteral("captureEngineDidChangeState(_:state:) recording completed; saved to URL ") +
                               info.recordingURL.toString(),
                           self->m_loggerCategory);
@@ -207,6 +213,13 @@ void ScreenRecorder::captureEngineDidChangeState(CaptureEngine &engine, const Ca
             },
             m_loggerCategory);
     }
+}
+
+void ScreenRecorder::releaseEngine(const std::shared_ptr<CaptureEngine> &engine)
+{
+    // A stopped engine still holds its temporary files and audio spools open.
+    if (m_captureEngine == engine)
+        m_captureEngine.reset();
 }
 
 bool ScreenRecorder::isCurrentEngine(const std::weak_ptr<CaptureEngine> &engine) const

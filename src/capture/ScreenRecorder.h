@@ -51,6 +51,7 @@ signals:
 
 private:
     bool isCurrentEngine(const std::weak_ptr<CaptureEngine> &engine) const;
+    void releaseEngine(const std::shared_ptr<CaptureEngine> &engine);
     void setState(ScreenRecorderState state);
     void setCompletedRecording(std::optional<CompletedRecordingInfo> info);
 

@@ -6,6 +6,7 @@
 #include "platform/screen/linux/X11ShareableContent.h"
 #include "platform/workspace/linux/X11Workspace.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
@@ -147,12 +148,20 @@ private slots:
     void accessibilityIsEnabledOnTheBus() { QVERIFY(m_accessibility->isProcessTrusted()); }
 
     // Qt answers this process's accessibility requests on its GUI thread, where a synchronous
-    // request of its own would wait for the messaging time-out: this process is never asked.
-    void thisProcessIsNotAskedOverTheBus()
+    // request of its own over the bus would wait for the messaging time-out: with nothing stored
+    // yet and this application in front, its own tree is read in process.
+    void ownActivityIsStoredWhenItIsInFront()
     {
-        const RunningApplication self{QStringLiteral("app.corvane.Corvane"), QStringLiteral("Activity tests"),
-                                      QCoreApplication::applicationPid()};
-        QVERIFY(!m_accessibility->applicationElement(self));
+        QVERIFY(activateWindow(QString::number(m_ownWindow.winId())));
+        QVERIFY(waitForSignalUntil(qApp, &QGuiApplication::focusWindowChanged, [this] { return m_ownWindow.isActiveWindow(); }, 10000));
+        const std::optional<RunningApplication> frontmost = m_workspace->frontmostApplication();
+        QVERIFY(frontmost);
+        QCOMPARE(frontmost->processID, QCoreApplication::applicationPid());
+
+        ActivityRecorder recorder;
+        recorder.refreshCurrentActivity();
+        QCOMPARE(recorder.activities().size(), 1u);
+        QCOMPARE(recorder.activities().back(), Activity(UnknownActivity{frontmost->applicationIdentifier, QStringLiteral("Activity tests")}));
     }
 
     void meetingWindowsArePublishedByThePoll()

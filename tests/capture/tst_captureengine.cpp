@@ -4,6 +4,7 @@
 #include "capture/RecordingError.h"
 #include "capture/SampleBufferConversions.h"
 #include "capture/SampleBufferError.h"
+#include "platform/media/RecordingScratchFolder.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -197,7 +198,8 @@ private slots:
     void failingAudioQueueEndsTheRecordingAndKeepsIt();
     void destroyingWithQueuedSamplesIsSafe();
     void setUpAndStartRunOffTheGuiThread();
-    void microphoneDyingIsReportedAndRecordingGoesOn();
+    void audioSourceDyingIsReportedAndRecordingGoesOn_data();
+    void audioSourceDyingIsReportedAndRecordingGoesOn();
     void unconvertibleAudioIsReported();
 };
 
@@ -240,7 +242,7 @@ void CaptureEngineTest::setsUpStreamWritersAndMixer()
     QCOMPARE(f.stream().outputCount(StreamOutputType::screen), 1);
     QCOMPARE(f.stream().outputCount(StreamOutputType::audio), 1);
 
-    QVERIFY(f.temporaryWriter().outputPath().startsWith(QDir::tempPath()));
+    QVERIFY(f.temporaryWriter().outputPath().startsWith(recordingScratchFolder() + u'/'));
     QVERIFY(f.temporaryWriter().outputPath().endsWith(QStringLiteral(".mp4")));
     QCOMPARE(f.temporaryWriter().status(), AssetWriter::Status::writing);
     QVERIFY(!f.temporaryWriter().sessionStart());
@@ -482,6 +484,8 @@ void CaptureEngineTest::compositionFailuresEndTheStop()
     QCOMPARE(f.fakes.reports(), QStringList{report});
     QCOMPARE(f.fakes.alertPresenter.presentedAlerts().size() + 0, 0); // shown on a later turn
     QCOMPARE(f.alertsShownAfterTheReports(), 1);
+    // No temporary file here to point to.
+    QCOMPARE(f.fakes.alertPresenter.presentedAlerts().first().informativeText, report);
 }
 
 void CaptureEngineTest::renderFailuresEndTheStop_data()
@@ -517,6 +521,7 @@ void CaptureEngineTest::renderFailuresEndTheStop()
 
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages.mid(0, 7) + QList<Stage>{Stage::notRecording});
     QCOMPARE(f.fakes.reports(), QStringList{report});
+    QCOMPARE(f.alertsShownAfterTheReports(), 1);
     QVERIFY(f.audioInput().isFinished());
     QVERIFY(!f.mixer().isRunning());
 }
@@ -610,7 +615,7 @@ void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported_data()
     QTest::newRow("whole") << 0 << QString();
     QTest::newRow("does not open") << 1 << QStringLiteral("stop() failed to open the final file: moov atom not found");
     QTest::newRow("no video") << 2 << QStringLiteral("stop() failed to open the final file: it has no video track");
-    QTest::newRow("short") << 3 << QStringLiteral("stop() the final file lasts 1.000 s instead of 3.000 s");
+    QTest::newRow("short") << 3 << QStringLiteral("stop() the final file lasts 1.000 s instead of 2.000 s");
 }
 
 void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported()
@@ -648,6 +653,9 @@ void CaptureEngineTest::finalFileIsCheckedBeforeItIsReported()
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording} + allStopStages + QList<Stage>{Stage::notRecording});
     QVERIFY(f.temporaryFileExists());
     QCOMPARE(f.alertsShownAfterTheReports(), 1);
+    // The alert names the kept recording, so that the user can open it.
+    QCOMPARE(f.fakes.alertPresenter.presentedAlerts().first().informativeText,
+             report + QStringLiteral("\n\nThe recording is kept in ") + f.engine->temporaryFilePath());
 }
 
 void CaptureEngineTest::failingAudioQueueEndsTheRecordingAndKeepsIt_data()
@@ -714,17 +722,31 @@ void CaptureEngineTest::setUpAndStartRunOffTheGuiThread()
     QCOMPARE(f.delegate.stages(), QList<Stage>{Stage::recording});
 }
 
-void CaptureEngineTest::microphoneDyingIsReportedAndRecordingGoesOn()
+void CaptureEngineTest::audioSourceDyingIsReportedAndRecordingGoesOn_data()
 {
+    QTest::addColumn<bool>("microphone");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("microphone") << true << QStringLiteral("init(url:filter:) microphone stopped: Connection terminated");
+    QTest::newRow("system audio") << false << QStringLiteral("init(url:filter:) system audio stopped: Connection terminated");
+}
+
+void CaptureEngineTest::audioSourceDyingIsReportedAndRecordingGoesOn()
+{
+    QFETCH(bool, microphone);
+    QFETCH(QString, report);
     EngineFixture f;
     f.make();
     f.start();
     f.pushFrame(seconds(1));
-    QVERIFY(f.microphone().die(QStringLiteral("Connection terminated")));
+    if (microphone)
+        QVERIFY(f.microphone().die(QStringLiteral("Connection terminated")));
+    else
+        f.stream().loseSystemAudio(QStringLiteral("Connection terminated"));
     f.pushSystemAudio(seconds(1.5), 4'800);
     f.pushFrame(seconds(2));
 
-    QCOMPARE(f.fakes.reports(), QStringList{QStringLiteral("init(url:filter:) microphone stopped: Connection terminated")});
+    // Said once, for the source that went; the picture goes on.
+    QCOMPARE(f.fakes.reports(), QStringList{report});
     QCOMPARE(f.alertsShownAfterTheReports(), 1);
     QVERIFY(f.delegate.stages() == QList<Stage>{Stage::recording});
     f.stop();

@@ -334,12 +334,15 @@ void ScreenRecorderTest::streamEndingByItselfStillPublishes()
     RecorderFixture f;
     f.start(ScreenRecordingTarget::window(f.window));
     f.pushFirstFrame();
-    const std::shared_ptr<CaptureEngine> engine = f.recorder.captureEngine();
+    const std::weak_ptr<CaptureEngine> engine = f.recorder.captureEngine();
     f.stream().failWithError(QStringLiteral("window closed"));
     QVERIFY(f.waitForCompletedRecording());
     QCOMPARE(f.recorder.state(), ScreenRecorderState::notRecording());
     QCOMPARE(f.published.last(), QStringLiteral("completed"));
     QVERIFY(f.published.contains(QStringLiteral("stopping(%1)").arg(int(Stage::stoppingAudioCapture))));
+    // The stopped engine goes, and with it its open files, not only at the next recording.
+    QVERIFY(!f.recorder.captureEngine());
+    QVERIFY(engine.expired());
 }
 
 void ScreenRecorderTest::streamEndingByItselfWithoutARecordingReturnsToNotRecording_data()
@@ -358,9 +361,12 @@ void ScreenRecorderTest::streamEndingByItselfWithoutARecordingReturnsToNotRecord
         f.pushFirstFrame();
         f.fakes.media.failReaderCreation(QStringLiteral("unreadable"));
     }
+    const std::weak_ptr<CaptureEngine> engine = f.recorder.captureEngine();
     f.stream().failWithError(QStringLiteral("window closed"));
     QVERIFY(f.waitForState(ScreenRecorderState::notRecording()));
     QVERIFY(!f.recorder.completedRecording());
+    QVERIFY(!f.recorder.captureEngine());
+    QVERIFY(engine.expired());
 
     f.start(ScreenRecordingTarget::window(f.window));
     QCOMPARE(f.recorder.state(), ScreenRecorderState::recording());

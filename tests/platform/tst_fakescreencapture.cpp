@@ -40,7 +40,9 @@ struct ManualQueue
 struct RecordingDelegate : CaptureStreamDelegate
 {
     void streamDidStopWithError(CaptureStream &, const QString &error) override { errors.append(error); }
+    void streamDidLoseSystemAudio(CaptureStream &, const QString &error) override { audioErrors.append(error); }
     QStringList errors;
+    QStringList audioErrors;
 };
 
 // Unregisters itself on its first event, as a capture object does when it is done.

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -248,6 +249,51 @@ private slots:
         }
         QVERIFY(level(3000, 1.1, 1.9) < 0.02);
         QVERIFY(level(1000, 3.1, 3.9) < 0.02);
+    }
+
+    void presentationEndIsThatOfTheLastFrameShown_data()
+    {
+        QTest::addColumn<bool>("realTime");
+        QTest::newRow("final file") << false;
+        QTest::newRow("fragmented recording") << true;
+    }
+
+    // A screen that changes twice a second: the stream sends only those frames, and the
+    // encoder's reordering spans a second of them.
+    void presentationEndIsThatOfTheLastFrameShown()
+    {
+        QFETCH(bool, realTime);
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        const QString path = directory.filePath(QStringLiteral("rare.mp4"));
+        constexpr int changesPerSecond = 2;
+        constexpr int frames = 17;
+        auto writer = factory.makeAssetWriter(path);
+        auto input = factory.makeWriterInput(videoSettings(320, 180));
+        input->setExpectsMediaDataInRealTime(realTime);
+        writer->add(input);
+        QVERIFY(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        Progress progress;
+        int written = 0;
+        input->requestMediaDataWhenReady(mainQueue(), [&] {
+            while (input->isReadyForMoreMediaData() && written < frames)
+                QVERIFY(input->append(frame(320, 180, written++, changesPerSecond)));
+            emit progress.advanced();
+        });
+        QVERIFY(waitForSignalUntil(&progress, &Progress::advanced, [&] { return written == frames; }, 60'000));
+        input->markAsFinished();
+        writer->endSession(MediaTime(frames, changesPerSecond));
+        QVERIFY(finishWriting(*writer));
+
+        auto reader = factory.makeAssetReader(path);
+        const auto tracks = reader->loadVideoTracks();
+        QCOMPARE(tracks.size(), size_t(1));
+        // The last frame is shown from 8 s, to 8.5 s where the file keeps its duration; the frame
+        // decoded last is shown a second earlier.
+        const MediaTime end = reader->presentationEnd(tracks[0]);
+        QVERIFY(end.isValid());
+        QVERIFY2(end.seconds() >= 8.0 && end.seconds() <= 8.55, qPrintable(QString::number(end.seconds())));
     }
 
     void killedRecordingPlaysUpToItsLastFragment()

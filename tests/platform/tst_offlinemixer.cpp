@@ -1,7 +1,13 @@
 #include "MediaTestSupport.h"
 
+#include "BuildConfig.h"
+
 #include "platform/audio/linux/SpoolingOfflineMixer.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -34,6 +40,18 @@ double onset(const std::vector<float> &samples, double from, float threshold = 0
         if (std::abs(samples[i]) > threshold)
             return double(i) / outputRate;
     return -1;
+}
+
+// Files of this process open in `folder`, named or not (a spool has no name of its own).
+int openFilesIn(const QString &folder)
+{
+    int count = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (descriptor.symLinkTarget().startsWith(folder + u'/'))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -99,6 +117,45 @@ private slots:
         const std::vector<float> later = render(mixer, 2.0);
         QVERIFY(toneLevel(later, int(outputRate), 1900, 0.1, 0.9) > 0.45);
         QVERIFY(toneLevel(later, int(outputRate), 700, 0.1, 0.9) < 0.01);
+    }
+
+    void spoolsGoIntoTheUsersCacheFolder_data()
+    {
+        QTest::addColumn<QString>("cacheHome");
+        QTest::addColumn<QString>("expectedCache");
+        QTest::newRow("XDG_CACHE_HOME") << QStringLiteral("<cache>") << QStringLiteral("<cache>");
+        QTest::newRow("unset") << QString() << QStringLiteral("<home>/.cache");
+        QTest::newRow("relative, which the specification ignores") << QStringLiteral("relative/cache") << QStringLiteral("<home>/.cache");
+    }
+
+    void spoolsGoIntoTheUsersCacheFolder()
+    {
+        QFETCH(QString, cacheHome);
+        QFETCH(QString, expectedCache);
+        QTemporaryDir home;
+        QTemporaryDir cache;
+        const auto place = [&](QString text) {
+            return text.replace(QStringLiteral("<home>"), home.path()).replace(QStringLiteral("<cache>"), cache.path());
+        };
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(place(cacheHome)));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CACHE_HOME", oldCache);
+        });
+
+        const QDir folder(place(expectedCache) + u'/' + QLatin1String(BuildConfig::applicationId) + QStringLiteral("/recordings"));
+        {
+            SpoolingOfflineMixer mixer;
+            mixer.enableManualRenderingMode(PcmFormat::standard(outputRate, 2), 4096);
+            auto node = mixer.attachPlayerNode(PcmFormat::standard(48'000, 2));
+            node->scheduleBuffer(tone(48'000, 2, 700, 4'800, 0), AudioTime::atSampleTime(0, 48'000));
+            // On disk with the user's other caches, not in a temporary folder that may be memory.
+            QCOMPARE(openFilesIn(folder.path()), 1);
+        }
+        QCOMPARE(openFilesIn(folder.path()), 0);
     }
 
     void aLateBufferPlaysRightAfterThePreviousOne()

@@ -22,6 +22,9 @@ public:
     virtual std::shared_ptr<AssetWriterInput> makeWriterInput(const AssetWriterInput::Settings &settings) = 0;
     // A reader of the MP4 file at `path`; throws TextError when it cannot be opened.
     virtual std::shared_ptr<AssetReader> makeAssetReader(const QString &path) = 0;
+    // Opens the MP4 file at `path` as an asset and loads its video tracks; throws TextError when the
+    // file is missing or unreadable.
+    virtual std::vector<AssetReader::Track> loadVideoTracks(const QString &path) { return makeAssetReader(path)->loadVideoTracks(); }
     virtual std::shared_ptr<AudioInput> makeAudioInput() = 0;
     virtual std::shared_ptr<OfflineMixer> makeOfflineMixer() = 0;
     virtual std::shared_ptr<SystemAudioSource> makeSystemAudioSource() = 0;

@@ -24,6 +24,9 @@ class CaptureStreamDelegate
 public:
     virtual ~CaptureStreamDelegate() = default;
     virtual void streamDidStopWithError(CaptureStream &stream, const QString &error) = 0;
+    // The stream's system audio ended by itself (the sound server went away) while the screen goes
+    // on. Called on a thread of the stream, never after stopCapture() was asked for.
+    virtual void streamDidLoseSystemAudio(CaptureStream &stream, const QString &error) = 0;
 };
 
 // A running capture of a content filter: BGRA screen frames and, when configured, system audio,

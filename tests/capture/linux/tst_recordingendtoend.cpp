@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -77,9 +78,13 @@ private slots:
     void recordsWithBothTones_data();
     void recordsWithBothTones();
     void recordingOfAClosedWindowStillFinishes();
+    void recordingOfARarelyChangingWindowIsKept();
+    void lostTemporaryFileIsReportedAsItsVideoTrack_data();
+    void lostTemporaryFileIsReportedAsItsVideoTrack();
     void screenshotOfAWindowHasItsColour();
     void killedRecordingKeepsItsTemporaryFile();
-    void microphoneEndedBySoundServerIsReportedAndRecordingGoesOn();
+    void audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn_data();
+    void audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn();
     void fullDiskDuringTheStopKeepsTheRecording_data();
     void fullDiskDuringTheStopKeepsTheRecording();
 
@@ -93,8 +98,8 @@ public:
 
 private:
     ShareableWindow shareable(uint32_t windowID);
-    // A test window that changes colour every 30 ms, so that frames keep coming.
-    std::unique_ptr<X11TestWindow> showFlashingWindow(QTimer &timer);
+    // A test window that changes colour every `interval` ms; every 30 ms keeps frames coming.
+    std::unique_ptr<X11TestWindow> showFlashingWindow(QTimer &timer, int interval = 30);
     CompletedRecordingInfo stopAndWait(ScreenRecorder &recorder);
     static bool waitForCompletedRecording(ScreenRecorder &recorder);
     // The reports of this test function that point at a fault.
@@ -169,7 +174,7 @@ ShareableWindow RecordingEndToEndTest::shareable(uint32_t windowID)
     return {};
 }
 
-std::unique_ptr<X11TestWindow> RecordingEndToEndTest::showFlashingWindow(QTimer &timer)
+std::unique_ptr<X11TestWindow> RecordingEndToEndTest::showFlashingWindow(QTimer &timer, int interval)
 {
     auto window = std::make_unique<X11TestWindow>(X11TestWindow::Properties{
         .title = QStringLiteral("Recorded"),
@@ -186,7 +191,7 @@ std::unique_ptr<X11TestWindow> RecordingEndToEndTest::showFlashingWindow(QTimer 
         flip = !flip;
         raw->setColour(flip ? 0x30a050 : 0x2060c0);
     });
-    timer.start(30);
+    timer.start(interval);
     return window;
 }
 
@@ -296,6 +301,68 @@ void RecordingEndToEndTest::recordingOfAClosedWindowStillFinishes()
     QVERIFY2(duration > 1.5 && duration < 3.0, qPrintable(QString::number(duration)));
 }
 
+// A blinking cursor, a slide, a page being read: the stream sends a frame only on a change, so
+// the encoder's reordering spans seconds, and the file still lasts as long as its picture.
+void RecordingEndToEndTest::recordingOfARarelyChangingWindowIsKept()
+{
+    QTimer blinking;
+    const std::unique_ptr<X11TestWindow> window = showFlashingWindow(blinking, 500);
+    QVERIFY(window);
+    CountingPermissionsWindow permissions;
+    ScreenRecorder recorder(&permissions);
+    awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
+    QCOMPARE(recorder.state(), ScreenRecorderState::recording());
+    runEventLoopFor(9'000); // the length that the file must have
+
+    const CompletedRecordingInfo info = stopAndWait(recorder);
+    QCOMPARE(newReports(), QStringList());
+    QVERIFY(QFile::exists(info.recordingURL.toLocalFile()));
+    const double duration = probeDuration(info.recordingURL.toLocalFile());
+    QVERIFY2(duration > 8.0 && duration < 10.0, qPrintable(QString::number(duration)));
+}
+
+void RecordingEndToEndTest::lostTemporaryFileIsReportedAsItsVideoTrack_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("deleted") << true;
+    QTest::newRow("overwritten") << false;
+}
+
+void RecordingEndToEndTest::lostTemporaryFileIsReportedAsItsVideoTrack()
+{
+    QFETCH(bool, deleted);
+    QTimer flashing;
+    const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
+    QVERIFY(window);
+    CountingPermissionsWindow permissions;
+    ScreenRecorder recorder(&permissions);
+    awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
+    const std::shared_ptr<CaptureEngine> engine = recorder.captureEngine();
+    QVERIFY(engine);
+    const QString temporaryFile = engine->temporaryFilePath();
+    // Gone, or no longer an MP4, by the time the stop opens it.
+    StageHook hook(&recorder, [&](CaptureEngineState::Case reached) {
+        if (reached != CaptureEngineState::Case::settingUpComposition)
+            return;
+        QFile::remove(temporaryFile);
+        if (!deleted) {
+            QFile file(temporaryFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a recording");
+        }
+    });
+    engine->setDelegate(&hook);
+    runEventLoopFor(1'000); // a recording under way
+
+    awaitTask(recorder.stop());
+    QFile::remove(temporaryFile);
+    QCOMPARE(recorder.state(), ScreenRecorderState::notRecording());
+    QVERIFY(!recorder.completedRecording());
+    const QStringList reports = newReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().startsWith(QStringLiteral("stop() failed to load video track: ")), qPrintable(reports.first()));
+}
+
 void RecordingEndToEndTest::screenshotOfAWindowHasItsColour()
 {
     X11TestWindow window(X11TestWindow::Properties{.title = QStringLiteral("Shot"), .geometry = QRect(300, 300, 200, 120), .colour = 0xc03020});
@@ -377,25 +444,41 @@ static bool killSourceOutput(const QString &name)
     return false;
 }
 
-void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGoesOn()
+void RecordingEndToEndTest::audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn_data()
 {
+    QTest::addColumn<QString>("ended");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QList<double>>("tonesAtTheEnd");
+    QTest::newRow("microphone") << QStringLiteral("Microphone") << QStringLiteral("init(url:filter:) microphone stopped: ")
+                                << QList<double>{speakerTone};
+    // The system audio reconnects while the sound server is there.
+    QTest::newRow("system audio") << QStringLiteral("System audio") << QStringLiteral("init(url:filter:) system audio stopped: ")
+                                  << QList<double>{microphoneTone, speakerTone};
+}
+
+void RecordingEndToEndTest::audioSourceEndedBySoundServerIsReportedAndRecordingGoesOn()
+{
+    QFETCH(QString, ended);
+    QFETCH(QString, report);
+    QFETCH(QList<double>, tonesAtTheEnd);
     QTimer flashing;
     const std::unique_ptr<X11TestWindow> window = showFlashingWindow(flashing);
     QVERIFY(window);
     TonePlayer speaker(QStringLiteral("spk"), speakerTone);
+    TonePlayer microphone(QStringLiteral("micfeed"), microphoneTone);
     CountingPermissionsWindow permissions;
     ScreenRecorder recorder(&permissions);
     awaitTask(recorder.startCapture(ScreenRecordingTarget::window(shareable(window->id()))));
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
     runEventLoopFor(1'000); // a recording under way
 
-    QVERIFY(killSourceOutput(QStringLiteral("Microphone")));
+    QVERIFY(killSourceOutput(ended));
     QVERIFY(waitForReport([](const QString &) { return true; }, 10'000));
-    QVERIFY2(newReports().first().startsWith(QStringLiteral("init(url:filter:) microphone stopped: ")), qPrintable(newReports().first()));
+    QVERIFY2(newReports().first().startsWith(report), qPrintable(newReports().first()));
     QCOMPARE(recorder.state(), ScreenRecorderState::recording());
     runEventLoopFor(2'000); // the stretch that must still be recorded
 
-    // The picture and the system audio after the microphone's end are in the file.
+    // The picture and the other source after the one's end are in the file.
     const CompletedRecordingInfo info = stopAndWait(recorder);
     const QString path = info.recordingURL.toLocalFile();
     QVERIFY(QFile::exists(path));
@@ -403,8 +486,10 @@ void RecordingEndToEndTest::microphoneEndedBySoundServerIsReportedAndRecordingGo
     const double duration = probeDuration(path);
     QVERIFY2(duration > 2.5, qPrintable(QString::number(duration)));
     const std::vector<float> audio = decodeAudio(path, 44'100);
-    const double speakerLevel = toneLevel(audio, 44'100, speakerTone, duration - 1.5, duration - 0.5);
-    QVERIFY2(speakerLevel > 0.05, qPrintable(QString::number(speakerLevel)));
+    for (const double tone : tonesAtTheEnd) {
+        const double level = toneLevel(audio, 44'100, tone, duration - 1.0, duration - 0.3);
+        QVERIFY2(level > 0.05, qPrintable(QString::number(tone) + u' ' + QString::number(level)));
+    }
 }
 
 // Which of the writers the full disk reaches first decides the report: the final file's writer,
@@ -427,6 +512,11 @@ void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording()
     QFETCH(QString, stage);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The child's home goes with it; the kept recording must not.
+    QTemporaryDir cache;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--record-with-file-size-limit"), stage});
     QVERIFY(child.waitForFinished(120'000));
     QCOMPARE(child.exitCode(), 0);

@@ -62,10 +62,19 @@ public:
             emit stopped();
         }, Qt::QueuedConnection);
     }
+    void streamDidLoseSystemAudio(CaptureStream &, const QString &error) override
+    {
+        QMetaObject::invokeMethod(this, [this, error] {
+            audioErrors.append(error);
+            emit audioLost();
+        }, Qt::QueuedConnection);
+    }
     QStringList errors;
+    QStringList audioErrors;
 
 signals:
     void stopped();
+    void audioLost();
 };
 
 // The samples of one output, as the GUI thread receives them.
@@ -180,7 +189,8 @@ private:
 
     // A display stream with system audio, whose audio samples go to `audio`.
     std::unique_ptr<CaptureStream> startAudioStream(CaptureStreamFactory &streams, CaptureStreamDelegate *delegate,
-                                                    const std::shared_ptr<CollectedSamples> &audio)
+                                                    const std::shared_ptr<CollectedSamples> &audio,
+                                                    const std::shared_ptr<CollectedSamples> &frames = nullptr)
     {
         StreamConfiguration configuration;
         configuration.capturesAudio = true;
@@ -190,6 +200,9 @@ private:
             if (type == StreamOutputType::audio)
                 audio->append(sample);
         }, guiQueue());
+        if (frames)
+            stream->addStreamOutput(StreamOutputType::screen, [frames](const SampleBuffer &sample, StreamOutputType) { frames->append(sample); },
+                                    guiQueue());
         QCoro::waitFor(stream->startCapture());
         return stream;
     }
@@ -493,7 +506,8 @@ private slots:
         });
         RecordingDelegate delegate;
         auto audio = std::make_shared<CollectedSamples>();
-        auto stream = startAudioStream(streams, &delegate, audio);
+        auto frames = std::make_shared<CollectedSamples>();
+        auto stream = startAudioStream(streams, &delegate, audio, frames);
         QVERIFY(source && source->isRunning());
         QCOMPARE(source->clock(), stream->synchronizationClock());
 
@@ -502,11 +516,25 @@ private slots:
         QCOMPARE(audio->samples.size(), 1);
         QCOMPARE(audio->samples.first().presentationTimeStamp(), MediaTime(3, 10));
 
-        // The audio server going away ends the stream as a closed window does.
+        // The audio server going away ends the system audio, not the stream: frames keep coming.
+        source->failStart(QStringLiteral("Connection refused"));
         source->failWhileRunning(QStringLiteral("Connection to PulseAudio lost"));
-        QVERIFY(waitForSignalUntil(&delegate, &RecordingDelegate::stopped, [&] { return !delegate.errors.isEmpty(); }));
-        QCOMPARE(delegate.errors, QStringList{"Connection to PulseAudio lost"});
+        QVERIFY(waitForSignalUntil(&delegate, &RecordingDelegate::audioLost, [&] { return !delegate.audioErrors.isEmpty(); }));
+        QCOMPARE(delegate.audioErrors, QStringList{"Connection to PulseAudio lost"});
+        const qsizetype framesBefore = frames->samples.size();
+        QVERIFY(waitForSamples(*frames, [&] { return frames->samples.size() > framesBefore + 3; }));
+        QVERIFY(delegate.errors.isEmpty());
         QVERIFY(!source->isRunning());
+
+        // Once the server is back, so is the system audio, on the same clock.
+        source->failStart(std::nullopt);
+        QVERIFY(waitForSamples(*frames, [&] { return source->isRunning(); }));
+        QCOMPARE(source->clock(), stream->synchronizationClock());
+        QVERIFY(source->deliver(source->makeBuffer(MediaTime(4, 1), 480)));
+        QVERIFY(waitForSamples(*audio, [&] { return audio->samples.size() == 2; }));
+        QCOMPARE(audio->samples.last().presentationTimeStamp(), MediaTime(4, 1));
+        QCOMPARE(delegate.audioErrors.size(), 1);
+        stopStream(*stream);
     }
 
     void systemAudioFromTheSpeakersMonitor()

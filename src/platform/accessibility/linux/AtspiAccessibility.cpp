@@ -1,6 +1,7 @@
 #include "platform/accessibility/linux/AtspiAccessibility.h"
 
 #include "platform/accessibility/linux/AtspiAccessibilityElement.h"
+#include "platform/accessibility/linux/QtAccessibilityElement.h"
 
 #include <atspi/atspi.h>
 
@@ -41,9 +42,9 @@ AccessibilityElement::Pointer AtspiAccessibility::applicationElement(const Runni
     if (!m_initialized || application.processID <= 0)
         return nullptr;
     // Qt serves this process's tree on the GUI thread, which a request from that thread would
-    // block until the messaging time-out: this process is not read over the bus.
+    // block until the messaging time-out: this process reads its own tree in process.
     if (application.processID == QCoreApplication::applicationPid())
-        return nullptr;
+        return QtAccessibilityElement::application();
     AtspiAccessible *desktop = atspi_get_desktop(0);
     if (!desktop)
         return nullptr;

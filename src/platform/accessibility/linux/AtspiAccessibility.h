@@ -11,7 +11,8 @@ public:
 
     // Accessibility is enabled on the session's AT-SPI bus (org.a11y.Status IsEnabled).
     bool isProcessTrusted() override;
-    // The registry's application whose process is the running application's.
+    // The registry's application whose process is the running application's; this process's own
+    // tree is read in process.
     AccessibilityElement::Pointer applicationElement(const RunningApplication &application) override;
 
 private:

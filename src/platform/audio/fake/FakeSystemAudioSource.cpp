@@ -4,14 +4,20 @@
 
 void FakeSystemAudioSource::start(const MediaClock &clock, CallbackQueue queue, SampleHandler onSample, StopHandler onStoppedWithError)
 {
+    std::lock_guard lock(m_mutex);
     if (m_startError)
         throw TextError(*m_startError);
-    std::lock_guard lock(m_mutex);
     m_running = true;
     m_clock = clock;
     m_queue = std::move(queue);
     m_onSample = std::move(onSample);
     m_onStopped = std::move(onStoppedWithError);
+}
+
+void FakeSystemAudioSource::failStart(std::optional<QString> error)
+{
+    std::lock_guard lock(m_mutex);
+    m_startError = std::move(error);
 }
 
 void FakeSystemAudioSource::stop()

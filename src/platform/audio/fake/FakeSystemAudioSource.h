@@ -15,7 +15,8 @@ public:
 
     // Script.
     void setFormat(const PcmFormat &format) { m_format = format; }
-    void failStart(QString error) { m_startError = std::move(error); }
+    // Starts fail with `error` from now on; none lets them succeed again.
+    void failStart(std::optional<QString> error);
     // Submits the buffer to the handler; false when the source is not running.
     bool deliver(const SampleBuffer &buffer);
     // An audio buffer in this source's format: `frames` of silence presented at `time`.

@@ -1,6 +1,7 @@
 #include "platform/audio/linux/AudioSpool.h"
 
 #include "diagnostics/TextError.h"
+#include "platform/media/RecordingScratchFolder.h"
 
 #include <QDir>
 
@@ -10,7 +11,7 @@ void AudioSpool::open()
 {
     if (m_file.isOpen())
         return;
-    m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/corvane-audio-XXXXXX.spool"));
+    m_file.setFileTemplate(QDir(recordingScratchFolder()).filePath(QStringLiteral("corvane-audio-XXXXXX.spool")));
     if (!m_file.open())
         throw TextError(QStringLiteral("can't create audio spool: %1").arg(m_file.errorString()));
 }

@@ -14,6 +14,8 @@ public:
     explicit FakeAssetReader(QString path) : m_path(std::move(path)) {}
 
     std::vector<Track> loadVideoTracks() override;
+    // The track's duration, as a file without reordered frames has it.
+    MediaTime presentationEnd(const Track &track) override { return track.duration; }
     std::shared_ptr<AssetReaderTrackOutput> makeBgraTrackOutput(const Track &track) override;
     bool canAdd(const std::shared_ptr<AssetReaderTrackOutput> &output) const override;
     void add(std::shared_ptr<AssetReaderTrackOutput> output) override;

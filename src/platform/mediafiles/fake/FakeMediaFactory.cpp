@@ -27,6 +27,16 @@ std::shared_ptr<AssetReader> FakeMediaFactory::makeAssetReader(const QString &pa
 {
     if (m_readerError)
         throw TextError(*m_readerError);
+    return makeReader(path);
+}
+
+std::vector<AssetReader::Track> FakeMediaFactory::loadVideoTracks(const QString &path)
+{
+    return makeReader(path)->loadVideoTracks();
+}
+
+std::shared_ptr<FakeAssetReader> FakeMediaFactory::makeReader(const QString &path)
+{
     auto reader = std::make_shared<FakeAssetReader>(path);
     // A file that one of the fake writers completed reads back as its video track.
     const auto written = std::find_if(writers.rbegin(), writers.rend(), [&](const auto &writer) {

@@ -22,6 +22,9 @@ public:
     std::shared_ptr<AssetWriter> makeAssetWriter(const QString &path) override;
     std::shared_ptr<AssetWriterInput> makeWriterInput(const AssetWriterInput::Settings &settings) override;
     std::shared_ptr<AssetReader> makeAssetReader(const QString &path) override;
+    // Through a reader of its own, kept and prepared like the others, which reader creation
+    // failures leave alone.
+    std::vector<AssetReader::Track> loadVideoTracks(const QString &path) override;
     std::shared_ptr<AudioInput> makeAudioInput() override;
     std::shared_ptr<OfflineMixer> makeOfflineMixer() override;
     std::shared_ptr<SystemAudioSource> makeSystemAudioSource() override;
@@ -44,6 +47,8 @@ public:
     std::vector<std::thread::id> writerCreationThreads;
 
 private:
+    std::shared_ptr<FakeAssetReader> makeReader(const QString &path);
+
     std::optional<QString> m_writerError;
     std::optional<QString> m_readerError;
 };

@@ -10,6 +10,8 @@ extern "C" {
 
 #include <QFile>
 
+#include <algorithm>
+
 FfmpegAssetReader::FfmpegAssetReader(const QString &path) : m_path(path)
 {
     AVFormatContext *context = nullptr;
@@ -42,6 +44,33 @@ std::vector<AssetReader::Track> FfmpegAssetReader::loadVideoTracks()
         tracks.push_back({int(i), stream->codecpar->width, stream->codecpar->height, duration});
     }
     return tracks;
+}
+
+MediaTime FfmpegAssetReader::presentationEnd(const Track &track)
+{
+    if (track.id < 0 || unsigned(track.id) >= m_format->nb_streams)
+        return MediaTime::invalid();
+    AVStream *stream = m_format->streams[track.id];
+    const int entries = avformat_index_get_entries_count(stream);
+    if (entries <= 0 || stream->time_base.num != 1)
+        return MediaTime::invalid();
+    // The frame shown last is among those decoded after the last key frame; only their packets
+    // are read, not decoded.
+    const int64_t lastDecoded = avformat_index_get_entry(stream, entries - 1)->timestamp;
+    if (av_seek_frame(m_format.get(), track.id, lastDecoded, AVSEEK_FLAG_BACKWARD) < 0)
+        return MediaTime::invalid();
+    AVPacket *packet = av_packet_alloc();
+    if (!packet)
+        return MediaTime::invalid();
+    std::optional<int64_t> end;
+    while (av_read_frame(m_format.get(), packet) >= 0) {
+        const int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == track.id && start != AV_NOPTS_VALUE)
+            end = std::max(end.value_or(start), start + std::max<int64_t>(0, packet->duration));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return end ? MediaTime(*end, stream->time_base.den) : MediaTime::invalid();
 }
 
 std::shared_ptr<AssetReaderTrackOutput> FfmpegAssetReader::makeBgraTrackOutput(const Track &track)

@@ -17,6 +17,7 @@ public:
     ~FfmpegAssetReader() override;
 
     std::vector<Track> loadVideoTracks() override;
+    MediaTime presentationEnd(const Track &track) override;
     std::shared_ptr<AssetReaderTrackOutput> makeBgraTrackOutput(const Track &track) override;
     bool canAdd(const std::shared_ptr<AssetReaderTrackOutput> &output) const override;
     void add(std::shared_ptr<AssetReaderTrackOutput> output) override;

@@ -1,5 +1,6 @@
 #include "platform/mediafiles/linux/FfmpegMuxer.h"
 
+#include "platform/media/RecordingScratchFolder.h"
 #include "platform/mediafiles/linux/FfmpegError.h"
 
 extern "C" {
@@ -107,7 +108,7 @@ bool FfmpegMuxer::open(Header header)
         av_dict_set(&options, "flush_packets", "1", 0);
     } else {
         av_dict_set(&options, "movflags", "faststart", 0);
-        m_audioSpool.setFileTemplate(QDir::tempPath() + QStringLiteral("/corvane-packets-XXXXXX.spool"));
+        m_audioSpool.setFileTemplate(QDir(recordingScratchFolder()).filePath(QStringLiteral("corvane-packets-XXXXXX.spool")));
         if (!m_audioSpool.open()) {
             fail(QStringLiteral("can't create packet spool: %1").arg(m_audioSpool.errorString()));
             return false;

@@ -45,6 +45,12 @@ void FakeCaptureStream::failWithError(const QString &error)
         m_delegate->streamDidStopWithError(*this, error);
 }
 
+void FakeCaptureStream::loseSystemAudio(const QString &error)
+{
+    if (m_delegate)
+        m_delegate->streamDidLoseSystemAudio(*this, error);
+}
+
 void FakeCaptureStream::addStreamOutput(StreamOutputType type, SampleHandler handler, CallbackQueue queue)
 {
     if (m_capturing)

@@ -30,6 +30,8 @@ public:
     void push(const SampleBuffer &sample, StreamOutputType type);
     // The stream stops by itself: the delegate hears `error`.
     void failWithError(const QString &error);
+    // Its system audio ends by itself and the stream goes on: the delegate hears `error`.
+    void loseSystemAudio(const QString &error);
 
     void addStreamOutput(StreamOutputType type, SampleHandler handler, CallbackQueue queue) override;
     QCoro::Task<void> startCapture() override;

@@ -92,6 +92,7 @@ X11CaptureStream::~X11CaptureStream()
     }
     m_wake.notify_all();
     joinCaptureThread();
+    joinReconnectThread();
     if (m_systemAudio)
         m_systemAudio->stop();
 }
@@ -118,19 +119,17 @@ QCoro::Task<void> X11CaptureStream::startCapture()
         throw TextError(describe(result));
 
     const MediaClock clock = MediaClock::startingAt(int64_t(MediaClock::currentHostTime()));
-    std::unique_ptr<SystemAudioSource> systemAudio;
-    if (m_configuration.capturesAudio && m_makeSystemAudioSource) {
-        systemAudio = m_makeSystemAudioSource();
-        // Runs the handler on the source's thread; deliver() hands each buffer to the outputs' queues.
-        systemAudio->start(clock, [](std::function<void()> work) { work(); },
-                           [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); },
-                           [this](const QString &error) { fail(error); });
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_configuration.capturesAudio && m_makeSystemAudioSource)
+            m_systemAudio = m_makeSystemAudioSource();
     }
+    if (m_systemAudio)
+        startSystemAudio(clock);
     {
         std::lock_guard lock(m_mutex);
         m_started = true;
         m_clock = clock;
-        m_systemAudio = std::move(systemAudio);
     }
     m_captureThread = std::thread(&X11CaptureStream::run, this, std::move(connection), std::move(grabber), clock);
     co_return;
@@ -146,6 +145,7 @@ void X11CaptureStream::stopCapture(StopCompletion completion)
     }
     m_wake.notify_all();
     joinCaptureThread();
+    joinReconnectThread();
     if (m_systemAudio)
         m_systemAudio->stop();
     if (!wasStarted)
@@ -218,6 +218,7 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
             failure = m_failure;
     }
     if (failure) {
+        joinReconnectThread();
         if (m_systemAudio)
             m_systemAudio->stop();
         if (m_delegate)
@@ -248,6 +249,71 @@ void X11CaptureStream::fail(const QString &error)
             m_failure = error;
     }
     m_wake.notify_all();
+}
+
+void X11CaptureStream::startSystemAudio(const MediaClock &clock)
+{
+    // Runs the handler on the source's thread; deliver() hands each buffer to the outputs' queues.
+    m_systemAudio->start(clock, [](std::function<void()> work) { work(); },
+                         [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); },
+                         [this](const QString &error) { loseSystemAudio(error); });
+}
+
+void X11CaptureStream::loseSystemAudio(const QString &error)
+{
+    // On the source's own thread, which cannot start it again: a thread of its own does.
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopRequested || m_failure || !m_clock)
+            return;
+        // Lost again while being started: the reconnecting thread tries once more.
+        if (m_systemAudioLost) {
+            m_lostWhileReconnecting = true;
+            return;
+        }
+        m_systemAudioLost = true;
+        // A thread that reconnected before has nothing left to do but end.
+        if (m_reconnectThread.joinable())
+            m_reconnectThread.join();
+        m_reconnectThread = std::thread(&X11CaptureStream::reconnectSystemAudio, this, *m_clock);
+    }
+    if (m_delegate)
+        m_delegate->streamDidLoseSystemAudio(*this, error);
+}
+
+void X11CaptureStream::reconnectSystemAudio(MediaClock clock)
+{
+    constexpr auto retryInterval = std::chrono::seconds(1);
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_for(lock, retryInterval, [this] { return m_stopRequested || m_failure.has_value(); }))
+                return;
+        }
+        try {
+            startSystemAudio(clock);
+        } catch (const std::exception &) {
+            continue; // the server is not back yet
+        }
+        std::lock_guard lock(m_mutex);
+        if (m_lostWhileReconnecting) {
+            m_lostWhileReconnecting = false;
+            continue;
+        }
+        m_systemAudioLost = false;
+        return;
+    }
+}
+
+void X11CaptureStream::joinReconnectThread()
+{
+    std::thread reconnecting;
+    {
+        std::lock_guard lock(m_mutex);
+        reconnecting = std::move(m_reconnectThread);
+    }
+    if (reconnecting.joinable())
+        reconnecting.join();
 }
 
 void X11CaptureStream::joinCaptureThread()

@@ -16,7 +16,9 @@ class XcbConnection;
 // its own X connection and submits it to the screen outputs' queues; when nothing was drawn and
 // the cursor stayed, the last frame's pixels go out again marked idle, without a grab. At most queueDepth frames are out with the outputs at once: a frame
 // that finds them all still held, or a tick missed because grabbing fell behind, is dropped and
-// counted rather than waited for. System audio comes from a SystemAudioSource on the same clock.
+// counted rather than waited for. System audio comes from a SystemAudioSource on the same clock;
+// when it ends by itself the picture goes on, and the source is started again, once a second, until
+// the sound server is back.
 class X11CaptureStream : public CaptureStream
 {
 public:
@@ -46,6 +48,11 @@ private:
     void deliver(const SampleBuffer &sample, StreamOutputType type);
     // Ends capture because the content or the server went away; the first reason is kept.
     void fail(const QString &error);
+    // The sound server went away: the picture goes on without system audio until it is back.
+    void loseSystemAudio(const QString &error);
+    void startSystemAudio(const MediaClock &clock);
+    void reconnectSystemAudio(MediaClock clock);
+    void joinReconnectThread();
     void joinCaptureThread();
 
     const ContentFilter m_filter;
@@ -62,6 +69,10 @@ private:
     bool m_stopRequested = false;
     std::unique_ptr<SystemAudioSource> m_systemAudio;
     std::thread m_captureThread;
+    // Runs only while the system audio is lost.
+    std::thread m_reconnectThread;
+    bool m_systemAudioLost = false;
+    bool m_lostWhileReconnecting = false;
     std::atomic<int64_t> m_droppedFrameCount = 0;
 };
 
