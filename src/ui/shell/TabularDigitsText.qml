@@ -6,11 +6,12 @@ Row {
     id: root
 
     property string text
-    property font font: Qt.application.font
+    property font font
     property color color
-    readonly property real digitWidth: widestDigit(metrics.font)
+    readonly property real digitWidth: widestDigit(metrics.height)
 
-    function widestDigit(font: font): real {
+    // Takes the metrics' height only to be evaluated again when the font changes.
+    function widestDigit(lineHeight: real): real {
         let widest = 0;
         for (const digit of "0123456789")
             widest = Math.max(widest, metrics.advanceWidth(digit));
