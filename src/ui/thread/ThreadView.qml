@@ -97,12 +97,15 @@ Item {
 
             required property var message
             required property string messageId
+            required property bool renderRawMarkdown
 
             width: list.width
 
             MessageView {
                 width: row.width
                 message: row.message
+                renderRawMarkdown: row.renderRawMarkdown
+                onRenderRawMarkdownRequested: raw => thread.messageModel.setRenderRawMarkdown(row.messageId, raw)
                 isMessageStreaming: false
                 isThreadStreaming: thread.streamingMessage !== undefined && thread.streamingMessage !== null
                 controller: thread
@@ -123,6 +126,7 @@ Item {
                 isMessageStreaming: true
                 isThreadStreaming: true
                 controller: thread
+                onRenderRawMarkdownRequested: raw => renderRawMarkdown = raw
             }
         }
     }

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -75,6 +76,16 @@ ActionIntent echoIntent()
     return intent;
 }
 
+// The card of the message in the list, when the list has made one.
+QQuickItem *cardOf(QQuickItem *view, const QUuid &messageId)
+{
+    for (QQuickItem *card : findItems(view, "messageView")) {
+        if (card->property("message").toMap().value("id").toString() == messageId.toString(QUuid::WithoutBraces))
+            return card;
+    }
+    return nullptr;
+}
+
 // An assistant's reply that proposes one action.
 Message replyProposing(const ActionIntent &intent)
 {
@@ -103,6 +114,8 @@ private slots:
     void windowCaptureTypeComesFromThePopover();
     void repliesRenderAsMarkdown();
     void streamingReplyShowsTheSpinner();
+    void rawTextChoiceStaysWithTheMessage();
+    void contextMenuItemsCarryTheirSymbols();
     void actionCardRunsWithItsArguments();
     void thumbnailsPreviewAndRemove();
     void screenReadersFindThumbnailsAndActionResults();
@@ -383,6 +396,76 @@ void ThreadViewTest::streamingReplyShowsTheSpinner()
 
     core.setStreamingMessage(QVariant());
     QVERIFY(waitForFrameUntil(harness.window(), [view] { return !findItem(view, "streamingMessageView"); }));
+}
+
+// The choice outlives the card, which the list destroys once it scrolls far out of view.
+void ThreadViewTest::rawTextChoiceStaysWithTheMessage()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    QList<Message> thread;
+    for (int index = 0; index < 40; ++index)
+        thread.append(textMessage(index % 2 ? MessageRole::Assistant : MessageRole::User,
+                                  QStringLiteral("**Message %1**\nwith a second line\nand a third").arg(index)));
+    core.setMessages(thread);
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *list = findItem(view, "messageList");
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QPointer<QQuickItem> first;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (first = cardOf(view, thread[2].id)) != nullptr; }));
+    QVERIFY(waitForItem(first, "markdownText"));
+    QMetaObject::invokeMethod(first, "toggleRawMarkdown");
+    QQuickItem *raw = waitForItem(first, "rawText");
+    QVERIFY(raw);
+    QCOMPARE(raw->property("text").toString(), QStringLiteral("**Message 2**\nwith a second line\nand a third"));
+    const QTextBlockFormat format = raw->property("textDocument").value<QQuickTextDocument *>()->textDocument()->firstBlock().blockFormat();
+    QCOMPARE(format.lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+    QCOMPARE(format.lineHeight(), 1.7);
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return first.isNull(); }));
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QQuickItem *again = nullptr;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (again = cardOf(view, thread[2].id)) != nullptr; }));
+    QVERIFY(waitForItem(again, "rawText"));
+    QVERIFY(!findItem(again, "markdownText"));
+    // The others stay rendered. (The list keeps its current row, the first, alive.)
+    QVERIFY(findItem(cardOf(view, thread[3].id), "markdownText"));
+
+    // A message that leaves the list takes its choice with it.
+    core.setMessages({});
+    core.setMessages(thread.mid(0, 3));
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (again = cardOf(view, thread[2].id)) && findItem(again, "markdownText"); }));
+}
+
+void ThreadViewTest::contextMenuItemsCarryTheirSymbols()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    core.setMessages({textMessage(MessageRole::User, "Hi"), textMessage(MessageRole::Assistant, "Hello")});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *reply = nullptr;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (reply = cardOf(view, core.messages()[1].id)) != nullptr; }));
+    const auto symbols = [&] {
+        QStringList names;
+        for (QQuickItem *symbol : findItems(harness.window()->contentItem(), "menuItemSymbol")) {
+            if (isShown(symbol))
+                names.append(symbol->property("name").toString());
+        }
+        return names;
+    };
+    QTest::mouseClick(harness.window(), Qt::RightButton, {}, centerOf(reply).toPoint());
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return symbols().size() == 2; }));
+    QCOMPARE(symbols(), (QStringList{"clipboard", "character.cursor.ibeam"}));
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return symbols().isEmpty(); }));
+
+    QMetaObject::invokeMethod(reply, "toggleRawMarkdown");
+    QTest::mouseClick(harness.window(), Qt::RightButton, {}, centerOf(reply).toPoint());
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return symbols().size() == 2; }));
+    QCOMPARE(symbols().last(), QStringLiteral("asterisk"));
 }
 
 void ThreadViewTest::actionCardRunsWithItsArguments()
