@@ -77,6 +77,7 @@ FocusScope {
                         implicitWidth: 18
                         implicitHeight: 18
                         radius: 0
+                        scaling: CachingImage.Stretch
                         url: root.card.logoUrl ?? ""
                         placeholderColor: "transparent"
                     }
