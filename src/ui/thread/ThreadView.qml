@@ -75,6 +75,22 @@ Item {
         restoreMode: Binding.RestoreNone
     }
 
+    // Presses an action card's Run wherever the focus is in the panel: the focused card's, else
+    // the newest card's.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: thread.hasRunnableAction
+        onActivated: {
+            let item = root.Window.activeFocusItem;
+            while (item && !(item instanceof ActionCardView))
+                item = item.parent;
+            const card = item as ActionCardView;
+            if (card)
+                thread.runActionFromShortcut(card.messageId, card.isStreaming, card.clientId);
+            else
+                thread.runActionFromShortcut("", false, "");
+        }
+    }
     VisualEffectView {
         anchors.fill: parent
         anchors.margins: -1

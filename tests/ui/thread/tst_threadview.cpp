@@ -117,6 +117,7 @@ private slots:
     void rawTextChoiceStaysWithTheMessage();
     void contextMenuItemsCarryTheirSymbols();
     void actionCardRunsWithItsArguments();
+    void ctrlReturnRunsTheFocusedOrTheNewestCard();
     void thumbnailsPreviewAndRemove();
     void screenReadersFindThumbnailsAndActionResults();
 
@@ -516,6 +517,44 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
     QVERIFY(!findItem(view, "runButton")->isVisible());
     click(harness.window(), findItem(view, "backButton"));
     QVERIFY(core.actionResults().isEmpty());
+}
+
+void ThreadViewTest::ctrlReturnRunsTheFocusedOrTheNewestCard()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    const ActionIntent older = echoIntent();
+    const ActionIntent newer = echoIntent();
+    const ActionIntent done = echoIntent();
+    Message last = replyProposing(newer);
+    last.actionIntents->append(done);
+    core.setMessages({textMessage(MessageRole::User, "tools"), replyProposing(older), last});
+    core.setActionResults({{done.clientID, ActionResult{ActionResult::Success{}}}});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QVERIFY(waitForFrameUntil(harness.window(), [view] { return findItems(view, "actionCardView").size() == 3; }));
+    QVERIFY(findItem(view, "inputTextField")->hasActiveFocus());
+
+    // From the input: the newest card that offers Run (the one with a result offers none).
+    QTest::keyClick(harness.window(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(core.executed.size(), 1);
+    QCOMPARE(core.executed.last().clientID, newer.clientID);
+    QVERIFY(core.submissions.isEmpty());
+
+    // From inside a card: that card.
+    QQuickItem *olderCard = findItems(view, "actionCardView").first();
+    QCOMPARE(olderCard->property("clientId").toString(), older.clientID.toString(QUuid::WithoutBraces));
+    click(harness.window(), findItem(olderCard, "actionTitle"));
+    QTest::keyClick(harness.window(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(core.executed.size(), 2);
+    QCOMPARE(core.executed.last().clientID, older.clientID);
+
+    // Nothing to run: the shortcut does nothing.
+    core.setActionResults({{older.clientID, ActionResult{ActionResult::Loading{}}},
+                           {newer.clientID, ActionResult{ActionResult::Loading{}}},
+                           {done.clientID, ActionResult{ActionResult::Success{}}}});
+    QTest::keyClick(harness.window(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(core.executed.size(), 2);
 }
 
 void ThreadViewTest::thumbnailsPreviewAndRemove()
