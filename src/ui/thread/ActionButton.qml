@@ -14,6 +14,11 @@ Button {
     property string shortcutText
     property string helpText
     property int fontPixelSize: 13
+    // Off when the row is too narrow for it; the help text still names the shortcut.
+    property bool showsShortcutText: true
+    // The width with the shortcut text shown, whether it is shown or not.
+    readonly property real fullWidth: leftPadding + rightPadding + [symbol !== "" ? symbolSize : -1, text !== "" ? titleLabel.implicitWidth : -1, shortcutText !== "" ? shortcutLabel.implicitWidth : -1].filter(width => width >= 0).reduce((sum, width, index) => sum + width + (index > 0 ? 4 : 0), 0)
+    readonly property real shortcutTextWidth: shortcutText !== "" ? shortcutLabel.implicitWidth + 4 : 0
 
     readonly property color foreground: !enabled ? ThreadStyle.gray(0.4) : hovered ? ThreadStyle.hoverTextColor : ThreadStyle.corvaneGray
 
@@ -25,6 +30,7 @@ Button {
     bottomPadding: 4
     ToolTip.visible: hovered && helpText !== ""
     ToolTip.text: helpText
+    Accessible.description: helpText
     ToolTip.delay: 700
 
     contentItem: Row {
@@ -40,6 +46,8 @@ Button {
             color: control.foreground
         }
         Text {
+            id: titleLabel
+
             anchors.verticalCenter: parent.verticalCenter
             visible: control.text !== ""
             text: control.text
@@ -47,8 +55,11 @@ Button {
             font.pixelSize: control.fontPixelSize
         }
         Text {
+            id: shortcutLabel
+
+            objectName: "shortcutText"
             anchors.verticalCenter: parent.verticalCenter
-            visible: control.shortcutText !== ""
+            visible: control.shortcutText !== "" && control.showsShortcutText
             text: control.shortcutText
             color: ThreadStyle.gray(0.75)
             font.pixelSize: 12

@@ -34,6 +34,7 @@ Item {
             property bool isEdited: false
 
             objectName: "dateField"
+            Accessible.name: qsTr("Date and time")
             anchors.verticalCenter: parent.verticalCenter
             text: DateInputFormat.format(root.date)
             font.pixelSize: 13
@@ -67,6 +68,9 @@ Item {
                 height: 10
                 name: "chevron.up"
                 color: ThreadStyle.corvaneGray
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Later")
+                Accessible.onPressAction: root.edit(DateInputFormat.step(root.date, field.cursorPosition, 1))
 
                 TapHandler {
                     onTapped: root.edit(DateInputFormat.step(root.date, field.cursorPosition, 1))
@@ -78,6 +82,9 @@ Item {
                 height: 10
                 name: "chevron.down"
                 color: ThreadStyle.corvaneGray
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Earlier")
+                Accessible.onPressAction: root.edit(DateInputFormat.step(root.date, field.cursorPosition, -1))
 
                 TapHandler {
                     onTapped: root.edit(DateInputFormat.step(root.date, field.cursorPosition, -1))

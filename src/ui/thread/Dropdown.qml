@@ -46,6 +46,9 @@ Item {
         objectName: "dropdownButton"
         anchors.fill: parent
         onClicked: menu.popup(0, root.height)
+        Accessible.role: Accessible.ComboBox
+        Accessible.name: root.selectedLabel
+        Accessible.onPressAction: menu.popup(0, root.height)
     }
     HoverHandler {
         id: hover

@@ -92,6 +92,7 @@ Item {
                         objectName: "inputTextField"
                         width: parent.width
                         placeholderText: qsTr("Message Corvane")
+                        Accessible.name: placeholderText
                         placeholderTextColor: ThreadStyle.gray(0.7)
                         text: controller.inputValue
                         wrapMode: TextEdit.Wrap
@@ -151,6 +152,8 @@ Item {
                 hoverEnabled: true
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Speech to text (Ctrl+S)")
+                Accessible.name: controller.isTranscribing ? qsTr("Stop speech to text") : qsTr("Speech to text")
+                Accessible.description: ToolTip.text
                 onClicked: controller.toggleTranscription()
                 contentItem: SymbolIcon {
                     name: controller.isTranscribing ? "stop.circle.fill" : "mic"
@@ -167,6 +170,19 @@ Item {
             opacity: 0.5
         }
         Item {
+            id: buttonRow
+
+            // What the row needs with every shortcut text shown. When the panel is narrower, the
+            // shortcut texts go, Clear's first, then Suggest tools', then Capture's, so that no
+            // button runs into another; their help texts still name the shortcuts.
+            readonly property real fullWidth: 16 + screenshotButton.fullWidth + 1 + chevron.implicitWidth + 6
+                                              + (clearButton.visible ? clearButton.fullWidth + 6 : 0)
+                                              + (root.isSubmitting ? 26 : suggestToolsButton.fullWidth + 6 + submitButton.width) + 16
+            readonly property real overflow: fullWidth - width
+            readonly property real clearShortcutWidth: clearButton.visible ? clearButton.shortcutTextWidth : 0
+            readonly property real suggestShortcutWidth: root.isSubmitting ? 0 : suggestToolsButton.shortcutTextWidth
+
+            objectName: "inputButtonRow"
             width: parent.width
             height: ThreadStyle.inputToolbarHeight
 
@@ -196,6 +212,7 @@ Item {
                             symbolOffsetY: controller.captureType === "window" ? 1 : 0
                             text: qsTr("Capture")
                             shortcutText: qsTr("Ctrl+1")
+                            showsShortcutText: buttonRow.overflow - buttonRow.clearShortcutWidth - buttonRow.suggestShortcutWidth <= 0
                             helpText: qsTr("Capture screenshot (Ctrl+1)")
                             onClicked: controller.startCapture()
                         }
@@ -214,6 +231,7 @@ Item {
                             enabled: !root.isSubmitting
                             symbol: "chevron.down"
                             symbolSize: 10
+                            Accessible.name: qsTr("Capture mode")
                             onClicked: captureTypePopover.visible ? captureTypePopover.close() : captureTypePopover.open()
 
                             Popup {
@@ -265,6 +283,8 @@ Item {
                 spacing: 6
 
                 ActionButton {
+                    id: clearButton
+
                     objectName: "clearButton"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.hasMessages
@@ -273,6 +293,7 @@ Item {
                     symbol: "plus.circle"
                     text: qsTr("Clear")
                     shortcutText: qsTr("Ctrl+N")
+                    showsShortcutText: buttonRow.overflow <= 0
                     helpText: qsTr("Clear current thread (Ctrl+N)")
                     onClicked: controller.clearThread()
                 }
@@ -286,6 +307,8 @@ Item {
                     scale: 0.5
                 }
                 ActionButton {
+                    id: suggestToolsButton
+
                     objectName: "suggestToolsButton"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !root.isSubmitting
@@ -294,6 +317,7 @@ Item {
                     symbol: "bolt"
                     text: qsTr("Suggest tools")
                     shortcutText: qsTr("Ctrl+T")
+                    showsShortcutText: buttonRow.overflow - buttonRow.clearShortcutWidth <= 0
                     helpText: qsTr("Suggest tools (Ctrl+T)")
                     onClicked: controller.suggestTools()
                 }
@@ -312,6 +336,7 @@ Item {
                     hoverEnabled: true
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Submit")
+                    Accessible.name: qsTr("Submit")
                     onClicked: controller.submitInput()
                     contentItem: SymbolIcon {
                         name: "arrow.up.circle.fill"

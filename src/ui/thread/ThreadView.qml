@@ -174,6 +174,7 @@ Item {
         flat: true
         padding: 0
         focusPolicy: Qt.NoFocus
+        Accessible.name: qsTr("Close")
         onClicked: thread.requestToggleChat()
         contentItem: SymbolIcon {
             name: "xmark.circle.fill"

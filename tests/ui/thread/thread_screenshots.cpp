@@ -1,5 +1,6 @@
 // Renders the chat panel in its main states over a fake core and saves a PNG of each into the
-// directory given as the only argument, in the light and the dark colour scheme.
+// directory given as the only argument, in the light and the dark colour scheme, at the panel's
+// narrowest width (the one it opens with) and at its widest.
 #include "FakeCore.h"
 
 #include "base/PlatformService.h"
@@ -130,35 +131,37 @@ int main(int argc, char **argv)
     };
 
     int failures = 0;
-    for (const bool dark : {false, true}) {
-        QPalette palette;
-        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
-        QGuiApplication::setPalette(palette);
-        for (const State &state : states) {
-            QQmlEngine engine;
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            FakeCore core;
-            state.prepare(core);
-            QQmlComponent component(&engine);
-            component.setData("import Corvane.Thread\nThreadView {}\n", QUrl());
-            std::unique_ptr<QObject> object(component.createWithInitialProperties(
-                {{"core", QVariant::fromValue<QObject *>(&core)}, {"screenshotCapturer", QVariant::fromValue<QObject *>(nullptr)}}));
-            auto *view = qobject_cast<QQuickItem *>(object.get());
-            if (!view) {
-                qWarning("%s", qPrintable(component.errorString()));
-                ++failures;
-                continue;
+    for (const int width : {440, 840}) {
+        for (const bool dark : {false, true}) {
+            QPalette palette;
+            palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+            QGuiApplication::setPalette(palette);
+            for (const State &state : states) {
+                QQmlEngine engine;
+                engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+                FakeCore core;
+                state.prepare(core);
+                QQmlComponent component(&engine);
+                component.setData("import Corvane.Thread\nThreadView {}\n", QUrl());
+                std::unique_ptr<QObject> object(component.createWithInitialProperties(
+                    {{"core", QVariant::fromValue<QObject *>(&core)}, {"screenshotCapturer", QVariant::fromValue<QObject *>(nullptr)}}));
+                auto *view = qobject_cast<QQuickItem *>(object.get());
+                if (!view) {
+                    qWarning("%s", qPrintable(component.errorString()));
+                    ++failures;
+                    continue;
+                }
+                QQuickWindow window;
+                window.setColor(dark ? QColor(60, 60, 70) : QColor(200, 205, 215)); // what lies behind the panel
+                view->setParentItem(window.contentItem());
+                const int height = core.messages().isEmpty() ? qMax(120, int(view->implicitHeight())) : 640;
+                window.resize(width, height);
+                window.show();
+                wait(400);
+                const QString file = QDir(output).filePath(QStringLiteral("%1-%2-%3.png").arg(state.name).arg(width).arg(dark ? "dark" : "light"));
+                if (!window.grabWindow().save(file))
+                    ++failures;
             }
-            QQuickWindow window;
-            window.setColor(dark ? QColor(60, 60, 70) : QColor(200, 205, 215)); // what lies behind the panel
-            view->setParentItem(window.contentItem());
-            const int height = core.messages().isEmpty() ? qMax(120, int(view->implicitHeight())) : 640;
-            window.resize(520, height);
-            window.show();
-            wait(400);
-            const QString file = QDir(output).filePath(QStringLiteral("%1-%2.png").arg(state.name, dark ? "dark" : "light"));
-            if (!window.grabWindow().save(file))
-                ++failures;
         }
     }
     return failures == 0 ? 0 : 1;

@@ -76,6 +76,19 @@ ActionIntent echoIntent()
     return intent;
 }
 
+// The controls in the window's accessibility tree that a screen reader would read without a name.
+void collectUnnamedControls(QAccessibleInterface *element, QStringList &unnamed)
+{
+    if (!element || element->state().invisible)
+        return;
+    static const QList<QAccessible::Role> controls = {QAccessible::Button, QAccessible::ComboBox, QAccessible::EditableText,
+                                                      QAccessible::Link, QAccessible::CheckBox};
+    if (controls.contains(element->role()) && element->text(QAccessible::Name).trimmed().isEmpty())
+        unnamed.append(element->object() ? element->object()->objectName() : QStringLiteral("?"));
+    for (int index = 0; index < element->childCount(); ++index)
+        collectUnnamedControls(element->child(index), unnamed);
+}
+
 // The card of the message in the list, when the list has made one.
 QQuickItem *cardOf(QQuickItem *view, const QUuid &messageId)
 {
@@ -120,6 +133,9 @@ private slots:
     void ctrlReturnRunsTheFocusedOrTheNewestCard();
     void thumbnailsPreviewAndRemove();
     void screenReadersFindThumbnailsAndActionResults();
+    void buttonRowFitsThePanel_data();
+    void buttonRowFitsThePanel();
+    void everyControlHasAName();
 
 private:
     QQuickItem *createThread(ViewHarness &harness, FakeCore &core)
@@ -622,6 +638,95 @@ void ThreadViewTest::screenReadersFindThumbnailsAndActionResults()
     QVERIFY(button && button->actionInterface());
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(thumbnail->property("showModal").toBool());
+}
+
+// The row keeps every button apart and inside the bar at the panel's sizes; where it is narrow,
+// shortcut texts make room.
+void ThreadViewTest::buttonRowFitsThePanel_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("hasMessages");
+    QTest::addColumn<bool>("isSubmitting");
+    for (const int width : {440, 600, 840}) {
+        QTest::addRow("%d empty", width) << width << false << false;
+        QTest::addRow("%d with messages", width) << width << true << false;
+        QTest::addRow("%d submitting", width) << width << true << true;
+    }
+}
+
+void ThreadViewTest::buttonRowFitsThePanel()
+{
+    QFETCH(int, width);
+    QFETCH(bool, hasMessages);
+    QFETCH(bool, isSubmitting);
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(width, 700));
+    FakeCore core;
+    if (hasMessages)
+        core.setMessages({textMessage(MessageRole::User, "Hi")});
+    core.setIsSubmitting(isSubmitting);
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *row = findItem(view, "inputButtonRow");
+    QCOMPARE(row->width(), qreal(width));
+    QList<QRectF> areas;
+    for (const char *name : {"screenshotButton", "captureModeButton", "clearButton", "suggestToolsButton", "submittingIndicator", "submitButton"}) {
+        QQuickItem *item = findItem(row, name);
+        QVERIFY2(item, name);
+        if (!isShown(item))
+            continue;
+        item->parentItem()->ensurePolished();
+        areas.append(item->mapRectToItem(row, QRectF(0, 0, item->width(), item->height())));
+    }
+    QCOMPARE(areas.size(), hasMessages && !isSubmitting ? 5 : 4);
+    for (qsizetype index = 0; index < areas.size(); ++index) {
+        QVERIFY2(areas[index].left() >= 16 && areas[index].right() <= width - 16, qPrintable(QString::number(index)));
+        if (index > 0)
+            QVERIFY2(areas[index].left() >= areas[index - 1].right(), qPrintable(QString::number(index)));
+    }
+    if (width == 840) {
+        for (QQuickItem *shortcut : findItems(row, "shortcutText"))
+            QVERIFY(shortcut->property("text").toString().isEmpty() || shortcut->isVisible() || !isShown(shortcut->parentItem()->parentItem()));
+    }
+}
+
+void ThreadViewTest::everyControlHasAName()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    ActionIntent intent = echoIntent();
+    intent.arguments = {{"text", JSONValue::fromString("x")}, {"when", JSONValue::fromString("2024-06-03T10:00:00Z")},
+                        {"channel", JSONValue::fromString("general")}};
+    intent.dynamicOptions = {{"channel", {{"general", "#general"}}}};
+    InputSpec text;
+    text.key = QStringLiteral("text");
+    text.name = QStringLiteral("Text");
+    InputSpec when;
+    when.key = QStringLiteral("when");
+    when.name = QStringLiteral("Send at");
+    when.displayType = BaseDataType::Datetime;
+    InputSpec channel;
+    channel.key = QStringLiteral("channel");
+    channel.name = QStringLiteral("Channel");
+    channel.displayType = BaseDataType::Dynamic;
+    ActionSpec action;
+    action.name = QStringLiteral("Echo");
+    action.inputSchemas = {text, when, channel};
+    IntegrationSpec integration;
+    integration.actions = {{"echo", action}};
+    core.setIntegrationSpecs({{"demo", integration}});
+    core.setMessages({textMessage(MessageRole::User, "tools"), replyProposing(intent)});
+    core.setScreenshotUrls({QUrl::fromLocalFile(m_documents.filePath("1.png"))});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QVERIFY(waitForItem(view, "dateField"));
+    QVERIFY(waitForItem(view, "dropdownButton"));
+
+    QStringList unnamed;
+    collectUnnamedControls(QAccessible::queryAccessibleInterface(harness.window()), unnamed);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u',')));
+    const QStringList buttons = accessibleNames(harness.window(), QAccessible::Button);
+    for (const char *name : {"Submit", "Speech to text", "Capture mode", "Close", "Capture", "Clear", "Suggest tools", "Run"})
+        QVERIFY2(buttons.contains(QString::fromLatin1(name)), name);
 }
 
 QTEST_MAIN(ThreadViewTest)
