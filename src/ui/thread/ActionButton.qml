@@ -17,8 +17,8 @@ Button {
     // Off when the row is too narrow for it; the help text still names the shortcut.
     property bool showsShortcutText: true
     // The width with the shortcut text shown, whether it is shown or not.
-    readonly property real fullWidth: leftPadding + rightPadding + [symbol !== "" ? symbolSize : -1, text !== "" ? titleLabel.implicitWidth : -1, shortcutText !== "" ? shortcutLabel.implicitWidth : -1].filter(width => width >= 0).reduce((sum, width, index) => sum + width + (index > 0 ? 4 : 0), 0)
-    readonly property real shortcutTextWidth: shortcutText !== "" ? shortcutLabel.implicitWidth + 4 : 0
+    readonly property real fullWidth: leftPadding + rightPadding + (symbol !== "" ? symbolSize : 0) + (text !== "" ? (symbol !== "" ? 4 : 0) + Math.ceil(titleMetrics.advanceWidth) : 0) + shortcutTextWidth
+    readonly property real shortcutTextWidth: shortcutText !== "" ? 4 + Math.ceil(shortcutMetrics.advanceWidth) : 0
 
     readonly property color foreground: !enabled ? ThreadStyle.gray(0.4) : hovered ? ThreadStyle.hoverTextColor : ThreadStyle.corvaneGray
 
@@ -30,8 +30,22 @@ Button {
     bottomPadding: 4
     ToolTip.visible: hovered && helpText !== ""
     ToolTip.text: helpText
-    Accessible.description: helpText
     ToolTip.delay: 700
+    Accessible.name: text
+    Accessible.description: helpText
+
+    TextMetrics {
+        id: titleMetrics
+
+        text: control.text
+        font.pixelSize: control.fontPixelSize
+    }
+    TextMetrics {
+        id: shortcutMetrics
+
+        text: control.shortcutText
+        font.pixelSize: 12
+    }
 
     contentItem: Row {
         spacing: 4
@@ -46,8 +60,6 @@ Button {
             color: control.foreground
         }
         Text {
-            id: titleLabel
-
             anchors.verticalCenter: parent.verticalCenter
             visible: control.text !== ""
             text: control.text
@@ -55,8 +67,6 @@ Button {
             font.pixelSize: control.fontPixelSize
         }
         Text {
-            id: shortcutLabel
-
             objectName: "shortcutText"
             anchors.verticalCenter: parent.verticalCenter
             visible: control.shortcutText !== "" && control.showsShortcutText

@@ -15,6 +15,7 @@ Button {
     padding: 0
     ToolTip.visible: hovered && helpText !== ""
     ToolTip.text: helpText
+    Accessible.name: text
     Accessible.description: helpText
     ToolTip.delay: 700
 
