@@ -8,6 +8,8 @@ Button {
     id: control
 
     property real cornerRadius: 4
+    property bool squaresLeadingCorners: false
+    property bool squaresTrailingCorners: false
     property string symbol
     property real symbolOffsetY: 0
     property int symbolSize: 14
@@ -75,8 +77,18 @@ Button {
             font.pixelSize: 12
         }
     }
-    background: Rectangle {
-        radius: control.cornerRadius
-        color: !control.enabled ? ThreadStyle.gray(0.04) : control.hovered ? ThreadStyle.gray(0.2) : ThreadStyle.gray(0.07)
+    // The pill; a side left square runs flush into its neighbour, as in the rounded screenshot
+    // group (a rounded rectangle whose square side reaches past the clipped bounds).
+    background: Item {
+        clip: control.squaresLeadingCorners || control.squaresTrailingCorners
+
+        Rectangle {
+            x: control.squaresLeadingCorners ? -control.cornerRadius : 0
+            width: parent.width + (control.squaresLeadingCorners ? control.cornerRadius : 0) + (control.squaresTrailingCorners ? control.cornerRadius : 0)
+            height: parent.height
+            radius: control.cornerRadius
+            antialiasing: true
+            color: !control.enabled ? ThreadStyle.gray(0.04) : control.hovered ? ThreadStyle.gray(0.2) : ThreadStyle.gray(0.07)
+        }
     }
 }

@@ -32,6 +32,13 @@ Item {
         anchors.fill: parent
         color: ThreadStyle.isDark ? Qt.rgba(0, 0, 0, 0.15) : Qt.rgba(1, 1, 1, 0.15)
     }
+    // Submit is the default action: Return presses it wherever the focus is in the panel, except
+    // in a text that Return edits (the input's own Return submits as well).
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: submitButton.visible && submitButton.enabled && !controller.isEditingText(root.Window.activeFocusItem)
+        onActivated: controller.submitInput()
+    }
     Shortcut {
         sequence: "Ctrl+S"
         enabled: !root.isSubmitting
@@ -191,13 +198,12 @@ Item {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
 
-                Rectangle {
-                    // The screenshot button and its capture-mode chevron share one rounded pill.
+                Item {
+                    // The screenshot button and its capture-mode chevron share one pill with
+                    // corners of radius 4: the outer corners of the two are rounded.
+                    objectName: "screenshotGroup"
                     width: screenshotRow.implicitWidth
                     height: screenshotRow.implicitHeight
-                    radius: 4
-                    clip: true
-                    color: "transparent"
 
                     Row {
                         id: screenshotRow
@@ -206,7 +212,8 @@ Item {
                             id: screenshotButton
 
                             objectName: "screenshotButton"
-                            cornerRadius: 0
+                            cornerRadius: 4
+                            squaresTrailingCorners: true
                             enabled: !root.isSubmitting && !controller.isCapturing
                             symbol: controller.captureType === "window" ? "macwindow.and.cursorarrow" : "crop"
                             symbolOffsetY: controller.captureType === "window" ? 1 : 0
@@ -226,7 +233,8 @@ Item {
                             id: chevron
 
                             objectName: "captureModeButton"
-                            cornerRadius: 0
+                            cornerRadius: 4
+                            squaresLeadingCorners: true
                             height: screenshotButton.height
                             enabled: !root.isSubmitting
                             symbol: "chevron.down"

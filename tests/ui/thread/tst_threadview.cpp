@@ -136,6 +136,8 @@ private slots:
     void buttonRowFitsThePanel_data();
     void buttonRowFitsThePanel();
     void everyControlHasAName();
+    void returnOutsideTheFieldPressesSubmit();
+    void screenshotGroupHasRoundedCorners();
 
 private:
     QQuickItem *createThread(ViewHarness &harness, FakeCore &core)
@@ -727,6 +729,66 @@ void ThreadViewTest::everyControlHasAName()
     const QStringList buttons = accessibleNames(harness.window(), QAccessible::Button);
     for (const char *name : {"Submit", "Speech to text", "Capture mode", "Close", "Capture", "Clear", "Suggest tools", "Run"})
         QVERIFY2(buttons.contains(QString::fromLatin1(name)), name);
+}
+
+void ThreadViewTest::returnOutsideTheFieldPressesSubmit()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    ActionIntent intent = echoIntent();
+    intent.arguments = {{"text", JSONValue::fromString("x")}};
+    InputSpec text;
+    text.key = QStringLiteral("text");
+    text.name = QStringLiteral("Text");
+    ActionSpec action;
+    action.inputSchemas = {text};
+    IntegrationSpec integration;
+    integration.actions = {{"echo", action}};
+    core.setIntegrationSpecs({{"demo", integration}});
+    core.setMessages({textMessage(MessageRole::User, "tools"), replyProposing(intent)});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *value = waitForItem(view, "valueTextField");
+    QVERIFY(value);
+
+    // Submit is disabled without input: Return outside the field does nothing.
+    click(harness.window(), findItem(view, "actionTitle"));
+    QVERIFY(!findItem(view, "inputTextField")->hasActiveFocus());
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QVERIFY(core.submissions.isEmpty());
+
+    core.setInputValue(QStringLiteral("Hi"));
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QCOMPARE(core.submissions, QList<bool>{false});
+
+    // A text that Return edits keeps it.
+    click(harness.window(), value);
+    QTest::keyClick(harness.window(), Qt::Key_End);
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QCOMPARE(core.submissions.size(), 1);
+    QCOMPARE(core.messages()[1].actionIntents->first().arguments.at("text"), JSONValue::fromString("x\n"));
+}
+
+// The group's outer corners are cut round: the corner pixel shows what lies behind the bar.
+void ThreadViewTest::screenshotGroupHasRoundedCorners()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *group = findItem(view, "screenshotGroup");
+    QTest::mouseMove(harness.window(), centerOf(findItem(view, "screenshotButton")).toPoint());
+    QVERIFY(waitForProperty(findItem(view, "screenshotButton"), "hovered", true));
+    const QImage picture = harness.window()->grabWindow();
+    const qreal scale = picture.devicePixelRatio();
+    const auto pixel = [&](QPointF point) { return picture.pixelColor((point * scale).toPoint()); };
+    const QRectF area = group->mapRectToScene(QRectF(0, 0, group->width(), group->height()));
+    const QColor outside = pixel(area.topLeft() - QPointF(3, 0));
+    QCOMPARE(pixel(area.topLeft()), outside);
+    QCOMPARE(pixel(area.topRight() - QPointF(1, 0)), outside);
+    QCOMPARE(pixel(area.bottomLeft() - QPointF(0, 1)), outside);
+    QVERIFY(pixel(QPointF(area.left() + 1, area.center().y())) != outside);
+    QVERIFY(pixel(QPointF(area.left() + 4, area.top())) != outside);
 }
 
 QTEST_MAIN(ThreadViewTest)
