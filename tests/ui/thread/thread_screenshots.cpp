@@ -5,10 +5,12 @@
 
 #include "base/PlatformService.h"
 #include "platform/desktop/fake/FakeClipboard.h"
+#include "platform/workspace/fake/FakeApplicationIcons.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -93,6 +95,21 @@ int main(int argc, char **argv)
     QDir().mkpath(output);
     FakeClipboard clipboard;
     PlatformService<Clipboard>::Installation clipboardInstallation(&clipboard);
+    // The text editor's icon in the suggestions header: a plain sheet of paper.
+    FakeApplicationIcons icons;
+    QImage editorIcon(64, 64, QImage::Format_ARGB32_Premultiplied);
+    editorIcon.fill(Qt::transparent);
+    {
+        QPainter painter(&editorIcon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(250, 250, 250));
+        painter.setPen(QPen(QColor(70, 110, 200), 4));
+        painter.drawRoundedRect(QRectF(10, 4, 44, 56), 6, 6);
+        for (const int y : {20, 30, 40})
+            painter.drawLine(18, y, 46, y);
+    }
+    icons.setIcon(QStringLiteral("org.gnome.TextEditor"), editorIcon);
+    PlatformService<ApplicationIcons>::Installation iconsInstallation(&icons);
 
     const QUrl first = writeSampleImage(output, QStringLiteral(".sample-1.png"), QColor(90, 140, 220));
     const QUrl second = writeSampleImage(output, QStringLiteral(".sample-2.png"), QColor(230, 150, 60));

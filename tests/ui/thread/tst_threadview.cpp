@@ -7,6 +7,7 @@
 #include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
 #include "platform/desktop/fake/FakeClipboard.h"
 #include "platform/desktop/fake/FakeNotifications.h"
+#include "platform/workspace/fake/FakeApplicationIcons.h"
 #include "platform/mediafiles/fake/FakeMediaFactory.h"
 #include "platform/speech/fake/FakeSpeechRecognizerBackend.h"
 #include "capture/SpeechRecognizer.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMetaProperty>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickTextDocument>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -138,6 +141,8 @@ private slots:
     void everyControlHasAName();
     void returnOutsideTheFieldPressesSubmit();
     void screenshotGroupHasRoundedCorners();
+    void suggestionsHeaderShowsTheApplication_data();
+    void suggestionsHeaderShowsTheApplication();
 
 private:
     QQuickItem *createThread(ViewHarness &harness, FakeCore &core)
@@ -789,6 +794,46 @@ void ThreadViewTest::screenshotGroupHasRoundedCorners()
     QCOMPARE(pixel(area.bottomLeft() - QPointF(0, 1)), outside);
     QVERIFY(pixel(QPointF(area.left() + 1, area.center().y())) != outside);
     QVERIFY(pixel(QPointF(area.left() + 4, area.top())) != outside);
+}
+
+void ThreadViewTest::suggestionsHeaderShowsTheApplication_data()
+{
+    QTest::addColumn<QString>("applicationIdentifier");
+    QTest::addColumn<bool>("hasIcon");
+    QTest::newRow("installed") << "org.gnome.TextEditor" << true;
+    QTest::newRow("unknown to the desktop") << "org.example.Gone" << false;
+}
+
+void ThreadViewTest::suggestionsHeaderShowsTheApplication()
+{
+    QFETCH(QString, applicationIdentifier);
+    QFETCH(bool, hasIcon);
+    FakeApplicationIcons icons;
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    icons.setIcon(QStringLiteral("org.gnome.TextEditor"), picture);
+    PlatformService<ApplicationIcons>::Installation installation(&icons);
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 300));
+    FakeCore core;
+    const QString title = QStringLiteral("notes.txt - Text Editor");
+    core.setCurrentActivity(QVariant::fromValue(Activity(UnknownActivity{applicationIdentifier, title})));
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *header = waitForItem(view, "suggestionsHeader", isShown);
+    QVERIFY(header);
+    QQuickItem *icon = findItem(header, "suggestionsApplicationIcon");
+    QQuickItem *titleText = findItem(header, "suggestionsWindowTitle");
+    titleText->parentItem()->ensurePolished();
+    QCOMPARE(icon->isVisible(), hasIcon);
+    QCOMPARE(icon->size(), QSizeF(16, 16));
+    const QQuickItem *label = titleText->parentItem()->childItems().first();
+    QCOMPARE(titleText->x(), label->x() + label->width() + 4 + (hasIcon ? 16 + 4 : 0));
+
+    // The tooltip with the full title belongs to the whole header, its start included.
+    QTest::mouseMove(harness.window(), QPoint(1, 1));
+    QTest::mouseMove(harness.window(), label->mapToScene(QPointF(4, label->height() / 2)).toPoint());
+    QCOMPARE(QQmlProperty(header, QStringLiteral("ToolTip.text"), qmlContext(header)).read().toString(), title);
+    QVERIFY(QQmlProperty(header, QStringLiteral("ToolTip.visible"), qmlContext(header)).read().toBool());
 }
 
 QTEST_MAIN(ThreadViewTest)
