@@ -242,20 +242,43 @@ Item {
                             Accessible.name: qsTr("Capture mode")
                             onClicked: captureTypePopover.visible ? captureTypePopover.close() : captureTypePopover.open()
 
-                            Popup {
+                            Popover {
                                 id: captureTypePopover
 
-                                objectName: "captureTypePopover"
-                                // Above the chevron, pushed down into a panel too short for it (an empty
-                                // thread). Placed by its implicit height: a height that the window's
-                                // bounds cut must not move it again, or it is placed over and over.
-                                y: -implicitHeight - 4
-                                topMargin: 0
-                                width: 200
-                                padding: 8
+                                readonly property color fill: ThreadStyle.isDark ? "#2c2c2e" : "#f6f6f6"
+                                readonly property color stroke: ThreadStyle.gray(0.3)
 
-                                Column {
+                                objectName: "captureTypePopover"
+                                anchorItem: chevron
+                                width: 200
+                                height: rows.implicitHeight + 16 + arrowHeight
+                                color: fill
+
+                                // The arrow: a square turned on its corner, half under the body.
+                                Rectangle {
+                                    x: captureTypePopover.arrowX - width / 2
+                                    y: (captureTypePopover.arrowOnTop ? captureTypePopover.arrowHeight : captureTypePopover.height - captureTypePopover.arrowHeight) - height / 2
+                                    width: captureTypePopover.arrowHeight * Math.SQRT2
+                                    height: width
+                                    rotation: 45
+                                    antialiasing: true
+                                    color: captureTypePopover.fill
+                                    border.color: captureTypePopover.stroke
+                                }
+                                Rectangle {
+                                    y: captureTypePopover.arrowOnTop ? captureTypePopover.arrowHeight : 0
                                     width: parent.width
+                                    height: parent.height - captureTypePopover.arrowHeight
+                                    radius: captureTypePopover.bodyRadius
+                                    color: captureTypePopover.fill
+                                    border.color: captureTypePopover.stroke
+                                }
+                                Column {
+                                    id: rows
+
+                                    x: 8
+                                    y: (captureTypePopover.arrowOnTop ? captureTypePopover.arrowHeight : 0) + 8
+                                    width: parent.width - 16
 
                                     DropdownButton {
                                         objectName: "captureTypeRegion"

@@ -178,6 +178,19 @@ int main(int argc, char **argv)
                 const QString file = QDir(output).filePath(QStringLiteral("%1-%2-%3.png").arg(state.name).arg(width).arg(dark ? "dark" : "light"));
                 if (!window.grabWindow().save(file))
                     ++failures;
+                // The capture-type popover, a window of its own below the chevron.
+                if (width == 440 && core.messages().isEmpty()) {
+                    auto *popover = view->findChild<QQuickWindow *>(QStringLiteral("captureTypePopover"));
+                    if (!popover || !QMetaObject::invokeMethod(popover, "open")) {
+                        ++failures;
+                        continue;
+                    }
+                    wait(400);
+                    const QString popoverFile = QDir(output).filePath(QStringLiteral("capture-type-popover-%1.png").arg(dark ? "dark" : "light"));
+                    if (!popover->grabWindow().save(popoverFile))
+                        ++failures;
+                    popover->close();
+                }
             }
         }
     }

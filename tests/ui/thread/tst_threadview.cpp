@@ -358,23 +358,39 @@ void ThreadViewTest::windowCaptureTypeComesFromThePopover()
     auto *bar = findItem(view, "threadInputView")->property("bar").value<InputBarController *>();
     bar->setScreenshotToolPath(writeFakeTool(m_documents, QStringLiteral("cancels")));
 
-    // An empty thread's panel is too short for the popover above the chevron: it is pushed down
-    // whole. Squeezed, it was placed again after each cut, at times without end.
-    QObject *popover = view->findChild<QObject *>("captureTypePopover");
+    // Below the chevron, in a window of its own that reaches beyond the panel, with its arrow's tip
+    // on the chevron's bottom edge.
+    auto *popover = view->findChild<QQuickWindow *>("captureTypePopover");
     QVERIFY(popover);
-    const QMetaProperty popoverHeight = popover->metaObject()->property(popover->metaObject()->indexOfProperty("height"));
-    QSignalSpy squeezed(popover, popoverHeight.notifySignal());
-    click(harness.window(), findItem(view, "captureModeButton"));
-    QQuickItem *windowRow = waitForItem(harness.window()->contentItem(), "captureTypeWindow", isShown);
+    QQuickItem *chevron = findItem(view, "captureModeButton");
+    click(harness.window(), chevron);
+    QVERIFY(popover->isVisible());
+    const QRectF anchor(chevron->mapToGlobal(QPointF(0, 0)), chevron->size());
+    QCOMPARE(popover->y(), qRound(anchor.bottom()));
+    QVERIFY(popover->property("arrowOnTop").toBool());
+    QCOMPARE(popover->x() + popover->property("arrowX").toReal(), anchor.center().x());
+    QCOMPARE(popover->width(), 200);
+
+    // A click on the chevron again, or anywhere else in the panel, closes it.
+    click(harness.window(), chevron);
+    QVERIFY(!popover->isVisible());
+    click(harness.window(), chevron);
+    QVERIFY(popover->isVisible());
+    click(harness.window(), findItem(view, "inputTextField"));
+    QVERIFY(!popover->isVisible());
+    click(harness.window(), chevron);
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    QVERIFY(!popover->isVisible());
+
+    click(harness.window(), chevron);
+    QQuickItem *windowRow = waitForItem(popover->contentItem(), "captureTypeWindow", isShown);
     QVERIFY(windowRow);
-    QCOMPARE(squeezed.size(), 0);
-    const QRectF popoverArea = windowRow->parentItem()->mapRectToScene(windowRow->parentItem()->boundingRect());
-    QVERIFY(QRectF(QPointF(0, 0), harness.window()->size()).contains(popoverArea));
-    click(harness.window(), windowRow);
+    QVERIFY(waitForExposed(popover));
+    QTest::mouseClick(popover, Qt::LeftButton, {}, windowRow->mapToScene(QPointF(windowRow->width() / 2, windowRow->height() / 2)).toPoint());
     QCOMPARE(bar->captureType(), QStringLiteral("window"));
 
-    // The popover closes: its rows stop being shown.
-    QVERIFY(waitForSignalUntil(windowRow, &QQuickItem::visibleChanged, [windowRow] { return !windowRow->isVisible(); }));
+    // Choosing closes the popover.
+    QVERIFY(!popover->isVisible());
     QCOMPARE(findItem(view, "screenshotButton")->property("symbol").toString(), QStringLiteral("macwindow.and.cursorarrow"));
     QSignalSpy finished(bar, &InputBarController::captureFinished);
     click(harness.window(), findItem(view, "screenshotButton"));
