@@ -75,9 +75,12 @@ bool Popover::isOnAnchor(QObject *window, QPointF position) const
 
 bool Popover::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType() && watched != this) {
-        // The anchor's own click opens and closes the popover.
-        if (!isOnAnchor(watched, static_cast<QMouseEvent *>(event)->scenePosition()))
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType()) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        // The anchor's own click opens and closes the popover. A popup that grabs the pointer
+        // also hears the presses outside it.
+        if (watched == this ? !QRectF(QPointF(0, 0), size()).contains(press->position())
+                            : !isOnAnchor(watched, press->scenePosition()))
             close();
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         close();
