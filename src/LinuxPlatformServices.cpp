@@ -28,6 +28,7 @@
 #include "platform/speech/linux/PocketSphinxRecognizerBackend.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "platform/storage/linux/SettingsUserDefaults.h"
+#include "platform/workspace/linux/DesktopEntryApplicationIcons.h"
 #include "platform/workspace/linux/DesktopUrlOpener.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "settings/ServiceSettings.h"
@@ -76,6 +77,7 @@ struct LinuxPlatformServices::Implementations
     Installed<MediaFactory, LinuxMediaFactory> media;
     Installed<CaptureDeviceAuthorization, PulseCaptureDeviceAuthorization> audioAuthorization;
     Installed<Workspace, X11Workspace> workspace;
+    Installed<ApplicationIcons, DesktopEntryApplicationIcons> applicationIcons;
     Installed<Accessibility, AtspiAccessibility> accessibility;
     Installed<SpeechRecognizerBackend, PocketSphinxRecognizerBackend> speech;
     Installed<StatusItem, TrayStatusItem> statusItem;

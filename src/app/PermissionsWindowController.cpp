@@ -24,7 +24,12 @@ PermissionsWindowController::PermissionsWindowController(QQmlEngine &engine, QOb
     : QObject(parent), m_engine(engine), m_window(std::make_unique<QQuickWindow>())
 {
     controllers().append(this);
+    // No title bar: the view fills the window, carries its close button and drags it by its
+    // background. The title names it in the task bar only. A fixed size offers no maximising.
+    m_window->setFlags(Qt::Window | Qt::FramelessWindowHint);
     m_window->setTitle(QStringLiteral("Corvane"));
+    m_window->setMinimumSize(windowSize);
+    m_window->setMaximumSize(windowSize);
     m_window->resize(windowSize);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), windowSize);

@@ -11,7 +11,8 @@ class QQuickItem;
 class QQuickWindow;
 
 // The onboarding window that walks through the four privacy permissions (PermissionsView of
-// Corvane.Shell): 800 x 460, centred on the primary screen, titled and closable. Each controller
+// Corvane.Shell): 800 x 460 and fixed, centred on the primary screen, without a title bar (the
+// view closes it and moves it by its background), never minimised or maximised. Each controller
 // makes and owns its own window; the view in it is made when it is first shown. While one
 // controller's window is on screen, a request to any controller brings that window to the front
 // instead of opening a second, identical one. Lives on the GUI thread.

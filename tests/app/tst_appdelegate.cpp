@@ -180,6 +180,10 @@ private slots:
         QQuickWindow *permissionsWindow = delegate.permissionsWindowController().window();
         QVERIFY(permissionsWindow->isVisible());
         QCOMPARE(permissionsWindow->size(), QSize(800, 460));
+        // Fixed and without a title bar: nothing to minimise or maximise; the view closes it.
+        QCOMPARE(permissionsWindow->minimumSize(), QSize(800, 460));
+        QCOMPARE(permissionsWindow->maximumSize(), QSize(800, 460));
+        QVERIFY(permissionsWindow->flags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(permissionsWindow->findChild<QQuickItem *>(QStringLiteral("permissionsView")));
         QCOMPARE(m_notifications->pendingRequests(), 1);
         QCOMPARE(m_loginItem->registerCount(), 1);

@@ -431,7 +431,7 @@ private:
 
     std::optional<AccessibleUi::Place> chatInput() const
     {
-        return m_ui->find(QString(), QStringLiteral("text"));
+        return m_ui->find(QStringLiteral("Message Corvane"), QStringLiteral("text"));
     }
 
     // The panel opens on its own a moment after the launch; hidden, the menu is the way back to it.

@@ -43,6 +43,17 @@ MenuActions::MenuActions(QObject *parent)
 {
 }
 
+void MenuActions::readShortcutTexts()
+{
+    const QString chat = shortcutText(ShortcutNames::toggleChat());
+    const QString record = shortcutText(ShortcutNames::startRecording());
+    if (chat == m_chatShortcutText && record == m_recordShortcutText)
+        return;
+    m_chatShortcutText = chat;
+    m_recordShortcutText = record;
+    emit shortcutTextsChanged();
+}
+
 void MenuActions::setCore(QObject *core)
 {
     if (core == m_core)

@@ -9,8 +9,6 @@
 
 #include <optional>
 
-
-
 // What the menu-bar window's items do. The menu writes the core's flags and the shared counters
 // by property name (isMenuPresented, isThreadPresented, toggleChatCount, toggleRecordingCount),
 // so any object with those properties can stand in for them. Chat, Record, Capture and Cancel
@@ -21,10 +19,10 @@ class MenuActions : public QObject
     QML_ELEMENT
     Q_PROPERTY(QObject *core READ core WRITE setCore NOTIFY coreChanged)
     Q_PROPERTY(QObject *appState READ appState WRITE setAppState NOTIFY appStateChanged)
-    // Looked up when the menu is made: the display texts of the two global shortcuts (empty when
-    // the user has none) and the version label.
-    Q_PROPERTY(QString chatShortcutText READ chatShortcutText CONSTANT)
-    Q_PROPERTY(QString recordShortcutText READ recordShortcutText CONSTANT)
+    // The display texts of the two global shortcuts (empty when the user has none), looked up when
+    // the menu is made and again by readShortcutTexts(); the version label.
+    Q_PROPERTY(QString chatShortcutText READ chatShortcutText NOTIFY shortcutTextsChanged)
+    Q_PROPERTY(QString recordShortcutText READ recordShortcutText NOTIFY shortcutTextsChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
 
 public:
@@ -43,6 +41,8 @@ public:
     // "v" and the build's version; "Unknown version" when the build has none.
     static QString appVersionString(const std::optional<QString> &version);
 
+    // Each time the menu opens: a shortcut changed in the settings meanwhile shows.
+    Q_INVOKABLE void readShortcutTexts();
     Q_INVOKABLE void toggleChatFromMenu();
     Q_INVOKABLE void toggleRecordingFromMenu();
     // Closes the menu and starts the screen recorder on the meeting's target.
@@ -57,6 +57,7 @@ public:
 signals:
     void coreChanged();
     void appStateChanged();
+    void shortcutTextsChanged();
 
 private:
     void later(std::function<void()> action);

@@ -42,8 +42,10 @@ Item {
 
         core: root.core
         onChanged: {
-            if (isMenuPresented && !wasMenuPresented)
+            if (isMenuPresented && !wasMenuPresented) {
                 root.canCheckForUpdates = UpdateChecker.canCheckForUpdates();
+                actions.readShortcutTexts();
+            }
             wasMenuPresented = isMenuPresented;
         }
     }

@@ -209,3 +209,15 @@ void PermissionsController::closeWindowIfAllPermissionsGranted()
             m_window->close();
     });
 }
+
+void PermissionsController::moveWindow()
+{
+    if (m_window)
+        m_window->startSystemMove();
+}
+
+void PermissionsController::closeWindow()
+{
+    if (m_window)
+        m_window->close();
+}

@@ -49,6 +49,9 @@ public:
     // Reads the four statuses again (when the window is shown or comes to the front).
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void closeWindowIfAllPermissionsGranted();
+    // A press on the background: the window follows the pointer, as by its title bar.
+    Q_INVOKABLE void moveWindow();
+    Q_INVOKABLE void closeWindow();
 
 signals:
     void windowChanged();

@@ -28,6 +28,29 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: ThreadStyle.isDark ? "#1e1e20" : "#ececee"
+
+        // The window has no title bar: its background moves it.
+        MouseArea {
+            objectName: "permissionsBackground"
+            anchors.fill: parent
+            onPressed: controller.moveWindow()
+        }
+    }
+    AbstractButton {
+        objectName: "permissionsCloseButton"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 12
+        implicitWidth: 16
+        implicitHeight: 16
+        focusPolicy: Qt.NoFocus
+        Accessible.name: qsTr("Close")
+        onClicked: controller.closeWindow()
+
+        contentItem: SymbolIcon {
+            name: "xmark.circle.fill"
+            color: ThreadStyle.corvaneGray
+        }
     }
 
     ColumnLayout {

@@ -44,7 +44,7 @@ Item {
 
             startedAt: root.stateName === "recording" ? coreState.recordingStartedAt : new Date(NaN)
         }
-        Label {
+        TabularDigitsText {
             objectName: "elapsedTimeText"
             text: clock.text
             font.pixelSize: 17

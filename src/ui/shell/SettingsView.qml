@@ -90,7 +90,8 @@ Item {
 
         Label {
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-            text: "Toggle chat:"
+            objectName: "chatShortcutLabel"
+            text: "Toggle chat"
             color: ThreadStyle.primaryTextColor
         }
         ShortcutRecorder {

@@ -32,13 +32,9 @@ FocusScope {
         radius: 8
         color: ThreadStyle.isDark ? Qt.rgba(0, 0, 0, 0.3) : Qt.rgba(1, 1, 1, 0.3)
     }
+    // Ctrl+Return (the thread view's) runs the card holding the focus before any other.
     TapHandler {
         onTapped: root.forceActiveFocus()
-    }
-    Shortcut {
-        sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: root.activeFocus && runButton.visible && runButton.enabled
-        onActivated: root.run()
     }
     Column {
         id: column
@@ -77,6 +73,7 @@ FocusScope {
                         implicitWidth: 18
                         implicitHeight: 18
                         radius: 0
+                        scaling: CachingImage.Stretch
                         url: root.card.logoUrl ?? ""
                         webOnly: true
                         placeholderColor: "transparent"

@@ -71,6 +71,12 @@ QString ActivitySuggestions::windowTitle() const
     return activity ? std::visit([](const auto &value) { return value.title; }, *activity) : QString();
 }
 
+QString ActivitySuggestions::bundleID() const
+{
+    const std::optional<Activity> activity = activityOf(m_core);
+    return activity ? bundleIDOf(*activity) : QString();
+}
+
 QVariantList ActivitySuggestions::suggestions() const
 {
     const std::optional<Activity> activity = activityOf(m_core);

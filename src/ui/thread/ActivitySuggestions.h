@@ -21,6 +21,7 @@ class ActivitySuggestions : public QObject
                    screenshotCapturerChanged)
     Q_PROPERTY(bool hasActivity READ hasActivity NOTIFY activityChanged)
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY activityChanged)
+    Q_PROPERTY(QString bundleID READ bundleID NOTIFY activityChanged)
     // {symbol, title, prompt} in display order.
     Q_PROPERTY(QVariantList suggestions READ suggestions NOTIFY activityChanged)
 
@@ -36,6 +37,7 @@ public:
     void setScreenshotCapturer(QObject *capturer);
     bool hasActivity() const;
     QString windowTitle() const;
+    QString bundleID() const;
     QVariantList suggestions() const;
 
     static QVariantList suggestionsFor(const QString &bundleID);

@@ -25,6 +25,13 @@ Column {
         width: root.width
         height: ThreadStyle.suggestionsHeaderHeight + 4
 
+        // The whole header shows the full window title.
+        HoverHandler {
+            id: headerHover
+        }
+        ToolTip.visible: headerHover.hovered
+        ToolTip.text: suggestions.windowTitle
+
         Row {
             x: 16
             y: 4
@@ -38,6 +45,17 @@ Column {
                 color: ThreadStyle.gray(0.8)
                 font.pixelSize: 12
             }
+            ApplicationIcon {
+                id: applicationIcon
+
+                objectName: "suggestionsApplicationIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                // Left out, and the texts close up, when the desktop knows no icon.
+                visible: hasIcon
+                width: 16
+                height: 16
+                applicationIdentifier: suggestions.bundleID
+            }
             Text {
                 id: windowTitle
 
@@ -50,12 +68,6 @@ Column {
                 maximumLineCount: 1
                 color: ThreadStyle.gray(0.8)
                 font.pixelSize: 12
-
-                HoverHandler {
-                    id: titleHover
-                }
-                ToolTip.visible: titleHover.hovered
-                ToolTip.text: suggestions.windowTitle
             }
         }
     }

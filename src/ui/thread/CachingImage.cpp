@@ -29,12 +29,12 @@ void CachingImage::setUrl(const QUrl &url)
         load();
 }
 
-void CachingImage::setFit(bool fit)
+void CachingImage::setScaling(Scaling scaling)
 {
-    if (fit == m_fit)
+    if (scaling == m_scaling)
         return;
-    m_fit = fit;
-    emit fitChanged();
+    m_scaling = scaling;
+    emit scalingChanged();
     update();
 }
 
@@ -85,18 +85,22 @@ void CachingImage::paint(QPainter *painter)
 {
     const QRectF bounds = boundingRect();
     const QImage &image = m_loader.image();
+    painter->setRenderHint(QPainter::Antialiasing);
     if (image.isNull()) {
-        painter->fillRect(bounds, m_placeholderColor);
+        QPainterPath placeholder;
+        placeholder.addRoundedRect(bounds, m_radius, m_radius);
+        painter->fillPath(placeholder, m_placeholderColor);
         return;
     }
     QSizeF drawn = image.size();
-    drawn.scale(bounds.size(), m_fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    drawn.scale(bounds.size(), m_scaling == Scaling::Fit       ? Qt::KeepAspectRatio
+                               : m_scaling == Scaling::Stretch ? Qt::IgnoreAspectRatio
+                                                               : Qt::KeepAspectRatioByExpanding);
     QRectF target(QPointF(), drawn);
     target.moveCenter(bounds.center());
     QPainterPath clip;
-    clip.addRoundedRect(m_fit ? target : bounds, m_radius, m_radius);
+    clip.addRoundedRect(m_scaling == Scaling::Fit ? target : bounds, m_radius, m_radius);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::Antialiasing);
     painter->setClipPath(clip);
     painter->drawImage(target, image);
 }

@@ -6,15 +6,16 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-// An image view for a file or web address: the picture once loaded, scaled to fill (cropped) or
-// to fit, in a rounded rectangle; a plain placeholder colour while loading or after a failure.
-// With webOnly (an address from the server) only an http or https picture is loaded.
+// An image view for a file or web address: the picture once loaded, scaled to fill (cropped), to
+// fit or stretched, in a rounded rectangle; a plain placeholder colour in the same rounded
+// rectangle while loading or after a failure. With webOnly (an address from the server) only an
+// http or https picture is loaded.
 class CachingImage : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
-    Q_PROPERTY(bool fit READ fit WRITE setFit NOTIFY fitChanged)
+    Q_PROPERTY(Scaling scaling READ scaling WRITE setScaling NOTIFY scalingChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     Q_PROPERTY(bool webOnly READ webOnly WRITE setWebOnly NOTIFY webOnlyChanged)
     Q_PROPERTY(QColor placeholderColor READ placeholderColor WRITE setPlaceholderColor NOTIFY placeholderColorChanged)
@@ -22,12 +23,19 @@ class CachingImage : public QQuickPaintedItem
     Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY isLoadedChanged)
 
 public:
+    enum class Scaling {
+        Fill, // the aspect ratio kept, the overflow cut off
+        Fit, // the aspect ratio kept, all of it shown
+        Stretch, // the whole bounds, the aspect ratio not kept
+    };
+    Q_ENUM(Scaling)
+
     explicit CachingImage(QQuickItem *parent = nullptr);
 
     QUrl url() const { return m_url; }
     void setUrl(const QUrl &url);
-    bool fit() const { return m_fit; }
-    void setFit(bool fit);
+    Scaling scaling() const { return m_scaling; }
+    void setScaling(Scaling scaling);
     bool webOnly() const { return m_webOnly; }
     void setWebOnly(bool webOnly);
     qreal radius() const { return m_radius; }
@@ -41,7 +49,7 @@ public:
 
 signals:
     void urlChanged();
-    void fitChanged();
+    void scalingChanged();
     void webOnlyChanged();
     void radiusChanged();
     void placeholderColorChanged();
@@ -55,7 +63,7 @@ private:
 
     ImageLoader m_loader;
     QUrl m_url;
-    bool m_fit = false;
+    Scaling m_scaling = Scaling::Fill;
     bool m_webOnly = false;
     qreal m_radius = 5;
     QColor m_placeholderColor = Qt::gray;

@@ -12,60 +12,83 @@ Item {
     signal dateEdited(date value)
 
     objectName: "dateInput"
-    implicitWidth: field.implicitWidth + stepper.width + 10
-    implicitHeight: Math.max(field.implicitHeight, 24)
+    // The picker keeps its own size, centred in the width left of the 4-point trailing padding.
+    implicitWidth: picker.implicitWidth + 4
+    implicitHeight: Math.max(picker.implicitHeight, 24)
 
     function edit(value: date) {
         if (!isNaN(value.getTime()))
             root.dateEdited(value);
     }
 
-    TextField {
-        id: field
+    Row {
+        id: picker
 
-        objectName: "dateField"
-        anchors.verticalCenter: parent.verticalCenter
-        text: DateInputFormat.format(root.date)
-        font.pixelSize: 13
-        color: ThreadStyle.primaryTextColor
-        background: null
-        leftPadding: 6
-        rightPadding: 2
-        selectByMouse: true
-        onEditingFinished: root.edit(DateInputFormat.parse(text))
-        Keys.onUpPressed: root.edit(DateInputFormat.step(root.date, cursorPosition, 1))
-        Keys.onDownPressed: root.edit(DateInputFormat.step(root.date, cursorPosition, -1))
-
-        TapHandler {
-            onTapped: calendar.open()
-        }
-    }
-    Column {
-        id: stepper
-
-        anchors.left: field.right
+        x: Math.max(0, (root.width - 4 - width) / 2)
         anchors.verticalCenter: parent.verticalCenter
 
-        SymbolIcon {
-            objectName: "dateStepUp"
-            width: 10
-            height: 10
-            name: "chevron.up"
-            color: ThreadStyle.corvaneGray
+        TextField {
+            id: field
+
+            // Set by typing only, so that leaving the field untouched writes nothing back.
+            property bool isEdited: false
+
+            objectName: "dateField"
+            Accessible.name: qsTr("Date and time")
+            anchors.verticalCenter: parent.verticalCenter
+            text: DateInputFormat.format(root.date)
+            font.pixelSize: 13
+            color: ThreadStyle.primaryTextColor
+            background: null
+            leftPadding: 6
+            rightPadding: 2
+            selectByMouse: true
+            onTextEdited: isEdited = true
+            onEditingFinished: {
+                if (!isEdited)
+                    return;
+                isEdited = false;
+                root.edit(DateInputFormat.parse(text));
+            }
+            Keys.onUpPressed: root.edit(DateInputFormat.step(root.date, cursorPosition, 1))
+            Keys.onDownPressed: root.edit(DateInputFormat.step(root.date, cursorPosition, -1))
 
             TapHandler {
-                onTapped: root.edit(DateInputFormat.step(root.date, field.cursorPosition, 1))
+                onTapped: calendar.open()
             }
         }
-        SymbolIcon {
-            objectName: "dateStepDown"
-            width: 10
-            height: 10
-            name: "chevron.down"
-            color: ThreadStyle.corvaneGray
+        Column {
+            id: stepper
 
-            TapHandler {
-                onTapped: root.edit(DateInputFormat.step(root.date, field.cursorPosition, -1))
+            anchors.verticalCenter: parent.verticalCenter
+
+            SymbolIcon {
+                objectName: "dateStepUp"
+                width: 10
+                height: 10
+                name: "chevron.up"
+                color: ThreadStyle.corvaneGray
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Later")
+                Accessible.onPressAction: root.edit(DateInputFormat.step(root.date, field.cursorPosition, 1))
+
+                TapHandler {
+                    onTapped: root.edit(DateInputFormat.step(root.date, field.cursorPosition, 1))
+                }
+            }
+            SymbolIcon {
+                objectName: "dateStepDown"
+                width: 10
+                height: 10
+                name: "chevron.down"
+                color: ThreadStyle.corvaneGray
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Earlier")
+                Accessible.onPressAction: root.edit(DateInputFormat.step(root.date, field.cursorPosition, -1))
+
+                TapHandler {
+                    onTapped: root.edit(DateInputFormat.step(root.date, field.cursorPosition, -1))
+                }
             }
         }
     }
@@ -74,7 +97,6 @@ Item {
     }
     RoundedBorderStyle {
         anchors.fill: parent
-        anchors.rightMargin: -4
         isHovering: hover.hovered
     }
     Popup {

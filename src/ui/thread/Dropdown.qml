@@ -27,6 +27,7 @@ Item {
         anchors.leftMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         text: root.selectedLabel
+        textFormat: Text.PlainText
         color: root.labelIsGray ? ThreadStyle.corvaneGray : ThreadStyle.primaryTextColor
         font.pixelSize: 13
     }
@@ -45,6 +46,9 @@ Item {
         objectName: "dropdownButton"
         anchors.fill: parent
         onClicked: menu.popup(0, root.height)
+        Accessible.role: Accessible.ComboBox
+        Accessible.name: root.selectedLabel
+        Accessible.onPressAction: menu.popup(0, root.height)
     }
     HoverHandler {
         id: hover
@@ -62,10 +66,23 @@ Item {
             model: root.dynamicOptions
 
             MenuItem {
+                id: option
+
                 required property var modelData
 
+                objectName: "dropdownOption"
                 text: modelData.label
                 onTriggered: root.optionChosen(modelData.value)
+                // The server's labels verbatim: no markup.
+                contentItem: Text {
+                    objectName: "dropdownOptionLabel"
+                    text: option.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                    color: option.palette.windowText
+                    font: option.font
+                }
             }
         }
     }

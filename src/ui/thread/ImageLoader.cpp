@@ -46,6 +46,11 @@ void ImageLoader::load(const QUrl &url, QSize size, Sources sources)
         return;
     }
     QPointer<ImageLoader> self(this);
+    // Loaded before for another size: decoded again, without a new request.
+    if (std::optional<QByteArray> data = ImageCache::shared().findData(url)) {
+        decodeInBackground(self, url, size, std::move(*data), false);
+        return;
+    }
     if (file) {
         decodeInBackground(self, url, size, {}, true);
         return;
@@ -79,7 +84,10 @@ void ImageLoader::decodeInBackground(QPointer<ImageLoader> loader, QUrl url, QSi
             data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }
         const QImage image = decode(data, size);
-        ImageCache::shared().insert(url, size, image);
+        if (!image.isNull()) {
+            ImageCache::shared().insertData(url, data);
+            ImageCache::shared().insert(url, size, image);
+        }
         QMetaObject::invokeMethod(qApp, [loader, image] {
             if (loader)
                 loader->setImage(image);

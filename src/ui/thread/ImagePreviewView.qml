@@ -28,7 +28,7 @@ Window {
         implicitHeight: 480
         width: 640
         height: 480
-        fit: true
+        scaling: CachingImage.Fit
         url: root.imageUrl
         placeholderColor: ThreadStyle.corvaneGray
     }

@@ -227,3 +227,9 @@ void InputBarController::removeScreenshot(int index)
     urls.removeAt(index);
     m_core->setProperty("screenshotUrls", QVariant::fromValue(urls));
 }
+
+bool InputBarController::isEditingText(const QObject *focusItem)
+{
+    return focusItem && (focusItem->inherits("QQuickTextEdit") || focusItem->inherits("QQuickTextInput"))
+        && !focusItem->property("readOnly").toBool();
+}

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void selectCaptureType(const QString &type);
     Q_INVOKABLE void clearThread();
     Q_INVOKABLE void removeScreenshot(int index);
+    // Whether Return edits the text of the item holding the focus (an editable text field or area).
+    Q_INVOKABLE static bool isEditingText(const QObject *focusItem);
 
     // The tool's arguments for a capture type and file.
     static QStringList screenshotToolArguments(const QString &captureType, const QString &path);

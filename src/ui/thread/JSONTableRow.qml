@@ -115,6 +115,7 @@ Item {
         TextArea {
             objectName: "valueTextField"
             placeholderText: root.row.name
+            Accessible.name: root.row.name
             text: root.row.text
             wrapMode: TextEdit.Wrap
             padding: 4
@@ -140,6 +141,7 @@ Item {
         TextField {
             objectName: "valueSecureField"
             placeholderText: root.row.name
+            Accessible.name: root.row.name
             text: root.row.text
             echoMode: TextInput.Password
             padding: 4

@@ -15,6 +15,8 @@ Button {
     padding: 0
     ToolTip.visible: hovered && helpText !== ""
     ToolTip.text: helpText
+    Accessible.name: text
+    Accessible.description: helpText
     ToolTip.delay: 700
 
     contentItem: Row {

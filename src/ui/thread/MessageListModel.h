@@ -6,7 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The thread's messages for the list view, one row per message identified by its id. An update
-// keeps the rows of messages that stay, so that each card keeps its hover and raw-text state.
+// keeps the rows of messages that stay, and with them each message's choice of raw text over
+// Markdown, which outlives the card that scrolling out of view destroys.
 class MessageListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -14,7 +15,7 @@ class MessageListModel : public QAbstractListModel
     QML_UNCREATABLE("Made by ThreadController")
 
 public:
-    enum Role { MessageIdRole = Qt::UserRole + 1, MessageRole };
+    enum Role { MessageIdRole = Qt::UserRole + 1, MessageRole, RenderRawMarkdownRole };
 
     explicit MessageListModel(QObject *parent = nullptr);
 
@@ -25,6 +26,11 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // The message's texts shown raw (true) or as Markdown; forgotten once it leaves the list.
+    Q_INVOKABLE void setRenderRawMarkdown(const QString &messageId, bool raw);
+
 private:
     QList<Message> m_messages;
+    QList<bool> m_renderRawMarkdown; // one per row
+
 };

@@ -13,17 +13,19 @@ Item {
     required property bool isMessageStreaming
     required property bool isThreadStreaming
     required property ThreadController controller
+    // Kept by the list's model for the thread's messages, by the card for the streaming reply.
     property bool renderRawMarkdown: false
     readonly property bool isHovering: hover.hovered
     readonly property string role: message.role
 
     signal retryRequested
+    signal renderRawMarkdownRequested(bool raw)
 
     objectName: "messageView"
     implicitHeight: content.implicitHeight + 32
 
     function toggleRawMarkdown() {
-        renderRawMarkdown = !renderRawMarkdown;
+        renderRawMarkdownRequested(!renderRawMarkdown);
     }
 
     Rectangle {
@@ -46,12 +48,30 @@ Item {
         objectName: "messageContextMenu"
 
         MenuItem {
+            id: copyItem
+
+            objectName: "copyMessageItem"
             text: qsTr("Copy message to clipboard")
             onTriggered: root.controller.copyToClipboard(root.controller.contextMenuText(root.message.id, root.isMessageStreaming))
+            contentItem: MenuItemLabel {
+                symbol: "clipboard"
+                text: copyItem.text
+                font: copyItem.font
+                color: copyItem.palette.windowText
+            }
         }
         MenuItem {
+            id: renderModeItem
+
+            objectName: "renderModeItem"
             text: root.renderRawMarkdown ? qsTr("Render as markdown") : qsTr("Render as plain text")
             onTriggered: root.toggleRawMarkdown()
+            contentItem: MenuItemLabel {
+                symbol: root.renderRawMarkdown ? "asterisk" : "character.cursor.ibeam"
+                text: renderModeItem.text
+                font: renderModeItem.font
+                color: renderModeItem.palette.windowText
+            }
         }
     }
     Column {
@@ -153,6 +173,8 @@ Item {
                     id: rawText
 
                     TextEdit {
+                        id: rawEdit
+
                         objectName: "rawText"
                         readOnly: true
                         selectByMouse: true
@@ -161,6 +183,11 @@ Item {
                         text: part.modelData.text
                         color: ThreadStyle.primaryTextColor
                         font.pixelSize: 15
+
+                        LineSpacing {
+                            textDocument: rawEdit.textDocument
+                            spacing: 1.7
+                        }
                     }
                 }
                 Component {

@@ -312,6 +312,56 @@ void ThreadController::executeAction(const QString &messageId, bool isStreaming,
         QMetaObject::invokeMethod(m_core, "requestExecuteActionIntent", Q_ARG(ActionIntent, *intent));
 }
 
+bool ThreadController::canRun(const QString &messageId, bool isStreaming, const QString &clientId) const
+{
+    const QVariantMap card = actionCard(messageId, isStreaming, clientId);
+    return card.value(QStringLiteral("state")).toString() == u"none" && !card.value(QStringLiteral("runDisabled")).toBool();
+}
+
+std::optional<ThreadController::CardId> ThreadController::newestRunnableCard() const
+{
+    const auto newestIn = [this](const Message &message, bool isStreaming) -> std::optional<CardId> {
+        if (!message.actionIntents)
+            return std::nullopt;
+        const QString messageId = message.id.toString(QUuid::WithoutBraces);
+        for (auto intent = message.actionIntents->crbegin(); intent != message.actionIntents->crend(); ++intent) {
+            const QString clientId = intent->clientID.toString(QUuid::WithoutBraces);
+            if (canRun(messageId, isStreaming, clientId))
+                return CardId{messageId, isStreaming, clientId};
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<Message> streaming = streamingMessage()) {
+        if (std::optional<CardId> card = newestIn(*streaming, true))
+            return card;
+    }
+    const QList<Message> thread = messages();
+    for (auto message = thread.crbegin(); message != thread.crend(); ++message) {
+        if (std::optional<CardId> card = newestIn(*message, false))
+            return card;
+    }
+    return std::nullopt;
+}
+
+bool ThreadController::hasRunnableAction() const
+{
+    return newestRunnableCard().has_value();
+}
+
+bool ThreadController::runActionFromShortcut(const QString &focusedMessageId, bool focusedIsStreaming,
+                                             const QString &focusedClientId)
+{
+    if (!focusedClientId.isEmpty() && canRun(focusedMessageId, focusedIsStreaming, focusedClientId)) {
+        executeAction(focusedMessageId, focusedIsStreaming, focusedClientId);
+        return true;
+    }
+    const std::optional<CardId> card = newestRunnableCard();
+    if (!card)
+        return false;
+    executeAction(card->messageId, card->isStreaming, card->clientId);
+    return true;
+}
+
 void ThreadController::clearResult(const QString &clientId)
 {
     ActionResultMap results = actionResults();

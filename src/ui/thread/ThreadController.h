@@ -23,6 +23,8 @@ class ThreadController : public QObject
     // Grows with every change of the thread, the reply, the results or the integrations: what the
     // action cards' bindings depend on.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    // Some action card offers an enabled Run (what Ctrl+Return presses).
+    Q_PROPERTY(bool hasRunnableAction READ hasRunnableAction NOTIFY revisionChanged)
 
 public:
     static inline const QString loggerCategory = QStringLiteral("ThreadView");
@@ -36,6 +38,7 @@ public:
     QVariant streamingMessageItem() const;
     QString lastMessageId() const;
     int revision() const { return m_revision; }
+    bool hasRunnableAction() const;
 
     QList<Message> messages() const;
     std::optional<Message> streamingMessage() const;
@@ -64,6 +67,11 @@ public:
                                      const QString &key, const QDateTime &date);
     Q_INVOKABLE void executeAction(const QString &messageId, bool isStreaming, const QString &clientId);
     Q_INVOKABLE void clearResult(const QString &clientId);
+    // Ctrl+Return, wherever the focus is in the panel: runs the card holding the focus when it
+    // offers an enabled Run, else the newest card that does (the streaming reply's last, then the
+    // thread's from the end). False when no card can run.
+    Q_INVOKABLE bool runActionFromShortcut(const QString &focusedMessageId, bool focusedIsStreaming,
+                                           const QString &focusedClientId);
 
 signals:
     void coreChanged();
@@ -80,6 +88,14 @@ private:
     std::optional<Message> findMessage(const QString &messageId, bool isStreaming) const;
     std::optional<ActionIntent> findIntent(const QString &messageId, bool isStreaming, const QString &clientId) const;
     void replaceIntent(const QString &messageId, bool isStreaming, const ActionIntent &intent);
+    bool canRun(const QString &messageId, bool isStreaming, const QString &clientId) const;
+    struct CardId
+    {
+        QString messageId;
+        bool isStreaming = false;
+        QString clientId;
+    };
+    std::optional<CardId> newestRunnableCard() const;
 
     QPointer<QObject> m_core;
     MessageListModel m_messageModel;

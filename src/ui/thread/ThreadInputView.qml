@@ -32,6 +32,13 @@ Item {
         anchors.fill: parent
         color: ThreadStyle.isDark ? Qt.rgba(0, 0, 0, 0.15) : Qt.rgba(1, 1, 1, 0.15)
     }
+    // Submit is the default action: Return presses it wherever the focus is in the panel, except
+    // in a text that Return edits (the input's own Return submits as well).
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: submitButton.visible && submitButton.enabled && !controller.isEditingText(root.Window.activeFocusItem)
+        onActivated: controller.submitInput()
+    }
     Shortcut {
         sequence: "Ctrl+S"
         enabled: !root.isSubmitting
@@ -92,6 +99,7 @@ Item {
                         objectName: "inputTextField"
                         width: parent.width
                         placeholderText: qsTr("Message Corvane")
+                        Accessible.name: placeholderText
                         placeholderTextColor: ThreadStyle.gray(0.7)
                         text: controller.inputValue
                         wrapMode: TextEdit.Wrap
@@ -151,6 +159,8 @@ Item {
                 hoverEnabled: true
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Speech to text (Ctrl+S)")
+                Accessible.name: controller.isTranscribing ? qsTr("Stop speech to text") : qsTr("Speech to text")
+                Accessible.description: ToolTip.text
                 onClicked: controller.toggleTranscription()
                 contentItem: SymbolIcon {
                     name: controller.isTranscribing ? "stop.circle.fill" : "mic"
@@ -167,6 +177,19 @@ Item {
             opacity: 0.5
         }
         Item {
+            id: buttonRow
+
+            // What the row needs with every shortcut text shown. When the panel is narrower, the
+            // shortcut texts go, Clear's first, then Suggest tools', then Capture's, so that no
+            // button runs into another; their help texts still name the shortcuts.
+            readonly property real fullWidth: 16 + screenshotButton.fullWidth + 1 + chevron.implicitWidth + 6
+                                              + (clearButton.visible ? clearButton.fullWidth + 6 : 0)
+                                              + (root.isSubmitting ? 26 : suggestToolsButton.fullWidth + 6 + submitButton.width) + 16
+            readonly property real overflow: fullWidth - width
+            readonly property real clearShortcutWidth: clearButton.visible ? clearButton.shortcutTextWidth : 0
+            readonly property real suggestShortcutWidth: root.isSubmitting ? 0 : suggestToolsButton.shortcutTextWidth
+
+            objectName: "inputButtonRow"
             width: parent.width
             height: ThreadStyle.inputToolbarHeight
 
@@ -175,13 +198,12 @@ Item {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
 
-                Rectangle {
-                    // The screenshot button and its capture-mode chevron share one rounded pill.
+                Item {
+                    // The screenshot button and its capture-mode chevron share one pill with
+                    // corners of radius 4: the outer corners of the two are rounded.
+                    objectName: "screenshotGroup"
                     width: screenshotRow.implicitWidth
                     height: screenshotRow.implicitHeight
-                    radius: 4
-                    clip: true
-                    color: "transparent"
 
                     Row {
                         id: screenshotRow
@@ -190,12 +212,14 @@ Item {
                             id: screenshotButton
 
                             objectName: "screenshotButton"
-                            cornerRadius: 0
+                            cornerRadius: 4
+                            squaresTrailingCorners: true
                             enabled: !root.isSubmitting && !controller.isCapturing
                             symbol: controller.captureType === "window" ? "macwindow.and.cursorarrow" : "crop"
                             symbolOffsetY: controller.captureType === "window" ? 1 : 0
                             text: qsTr("Capture")
                             shortcutText: qsTr("Ctrl+1")
+                            showsShortcutText: buttonRow.overflow - buttonRow.clearShortcutWidth - buttonRow.suggestShortcutWidth <= 0
                             helpText: qsTr("Capture screenshot (Ctrl+1)")
                             onClicked: controller.startCapture()
                         }
@@ -209,27 +233,52 @@ Item {
                             id: chevron
 
                             objectName: "captureModeButton"
-                            cornerRadius: 0
+                            cornerRadius: 4
+                            squaresLeadingCorners: true
                             height: screenshotButton.height
                             enabled: !root.isSubmitting
                             symbol: "chevron.down"
                             symbolSize: 10
+                            Accessible.name: qsTr("Capture mode")
                             onClicked: captureTypePopover.visible ? captureTypePopover.close() : captureTypePopover.open()
 
-                            Popup {
+                            Popover {
                                 id: captureTypePopover
 
-                                objectName: "captureTypePopover"
-                                // Above the chevron, pushed down into a panel too short for it (an empty
-                                // thread). Placed by its implicit height: a height that the window's
-                                // bounds cut must not move it again, or it is placed over and over.
-                                y: -implicitHeight - 4
-                                topMargin: 0
-                                width: 200
-                                padding: 8
+                                readonly property color fill: ThreadStyle.isDark ? "#2c2c2e" : "#f6f6f6"
+                                readonly property color stroke: ThreadStyle.gray(0.3)
 
-                                Column {
+                                objectName: "captureTypePopover"
+                                anchorItem: chevron
+                                width: 200
+                                height: rows.implicitHeight + 16 + arrowHeight
+                                color: fill
+
+                                // The arrow: a square turned on its corner, half under the body.
+                                Rectangle {
+                                    x: captureTypePopover.arrowX - width / 2
+                                    y: (captureTypePopover.arrowOnTop ? captureTypePopover.arrowHeight : captureTypePopover.height - captureTypePopover.arrowHeight) - height / 2
+                                    width: captureTypePopover.arrowHeight * Math.SQRT2
+                                    height: width
+                                    rotation: 45
+                                    antialiasing: true
+                                    color: captureTypePopover.fill
+                                    border.color: captureTypePopover.stroke
+                                }
+                                Rectangle {
+                                    y: captureTypePopover.arrowOnTop ? captureTypePopover.arrowHeight : 0
                                     width: parent.width
+                                    height: parent.height - captureTypePopover.arrowHeight
+                                    radius: captureTypePopover.bodyRadius
+                                    color: captureTypePopover.fill
+                                    border.color: captureTypePopover.stroke
+                                }
+                                Column {
+                                    id: rows
+
+                                    x: 8
+                                    y: (captureTypePopover.arrowOnTop ? captureTypePopover.arrowHeight : 0) + 8
+                                    width: parent.width - 16
 
                                     DropdownButton {
                                         objectName: "captureTypeRegion"
@@ -265,6 +314,8 @@ Item {
                 spacing: 6
 
                 ActionButton {
+                    id: clearButton
+
                     objectName: "clearButton"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.hasMessages
@@ -273,6 +324,7 @@ Item {
                     symbol: "plus.circle"
                     text: qsTr("Clear")
                     shortcutText: qsTr("Ctrl+N")
+                    showsShortcutText: buttonRow.overflow <= 0
                     helpText: qsTr("Clear current thread (Ctrl+N)")
                     onClicked: controller.clearThread()
                 }
@@ -286,6 +338,8 @@ Item {
                     scale: 0.5
                 }
                 ActionButton {
+                    id: suggestToolsButton
+
                     objectName: "suggestToolsButton"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !root.isSubmitting
@@ -294,6 +348,7 @@ Item {
                     symbol: "bolt"
                     text: qsTr("Suggest tools")
                     shortcutText: qsTr("Ctrl+T")
+                    showsShortcutText: buttonRow.overflow - buttonRow.clearShortcutWidth <= 0
                     helpText: qsTr("Suggest tools (Ctrl+T)")
                     onClicked: controller.suggestTools()
                 }
@@ -312,6 +367,7 @@ Item {
                     hoverEnabled: true
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Submit")
+                    Accessible.name: qsTr("Submit")
                     onClicked: controller.submitInput()
                     contentItem: SymbolIcon {
                         name: "arrow.up.circle.fill"

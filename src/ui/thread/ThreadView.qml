@@ -75,6 +75,22 @@ Item {
         restoreMode: Binding.RestoreNone
     }
 
+    // Presses an action card's Run wherever the focus is in the panel: the focused card's, else
+    // the newest card's.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: thread.hasRunnableAction
+        onActivated: {
+            let item = root.Window.activeFocusItem;
+            while (item && !(item instanceof ActionCardView))
+                item = item.parent;
+            const card = item as ActionCardView;
+            if (card)
+                thread.runActionFromShortcut(card.messageId, card.isStreaming, card.clientId);
+            else
+                thread.runActionFromShortcut("", false, "");
+        }
+    }
     VisualEffectView {
         anchors.fill: parent
         anchors.margins: -1
@@ -97,12 +113,15 @@ Item {
 
             required property var message
             required property string messageId
+            required property bool renderRawMarkdown
 
             width: list.width
 
             MessageView {
                 width: row.width
                 message: row.message
+                renderRawMarkdown: row.renderRawMarkdown
+                onRenderRawMarkdownRequested: raw => thread.messageModel.setRenderRawMarkdown(row.messageId, raw)
                 isMessageStreaming: false
                 isThreadStreaming: thread.streamingMessage !== undefined && thread.streamingMessage !== null
                 controller: thread
@@ -123,6 +142,7 @@ Item {
                 isMessageStreaming: true
                 isThreadStreaming: true
                 controller: thread
+                onRenderRawMarkdownRequested: raw => renderRawMarkdown = raw
             }
         }
     }
@@ -154,6 +174,7 @@ Item {
         flat: true
         padding: 0
         focusPolicy: Qt.NoFocus
+        Accessible.name: qsTr("Close")
         onClicked: thread.requestToggleChat()
         contentItem: SymbolIcon {
             name: "xmark.circle.fill"

@@ -18,6 +18,8 @@ private slots:
         QTest::newRow("Edge") << "Microsoft-edge" << "com.microsoft.edgemac";
         QTest::newRow("Zoom") << "zoom" << "us.zoom.xos";
         QTest::newRow("Slack") << "Slack" << "com.tinyspeck.slackmacgap";
+        QTest::newRow("Figma client") << "figma-linux" << "com.figma.Desktop";
+        QTest::newRow("Figma client Flatpak") << "io.github.Figma_Linux.figma_linux.desktop" << "com.figma.Desktop";
         QTest::newRow("unknown stays as given") << "org.gnome.Terminal" << "org.gnome.Terminal";
     }
 

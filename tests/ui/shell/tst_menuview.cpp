@@ -317,7 +317,19 @@ void MenuViewTest::showsTheGlobalShortcuts()
     QCOMPARE(textOf(menu, "chatShortcutText"), QKeySequence(ShortcutNames::toggleChat().defaultShortcut).toString(QKeySequence::NativeText));
     // A shortcut the user removed shows nothing.
     QCOMPARE(textOf(menu, "recordShortcutText"), QString());
+
+    // Changed in the settings while the menu is closed: read again when it opens.
+    const QKeyCombination changed(Qt::ControlModifier | Qt::AltModifier, Qt::Key_J);
+    m_core->isMenuPresented = false;
+    emit m_core->isMenuPresentedChanged();
+    KeyboardShortcuts::shared().setShortcut(ShortcutNames::toggleChat(), changed);
     KeyboardShortcuts::shared().reset(ShortcutNames::startRecording());
+    m_core->isMenuPresented = true;
+    emit m_core->isMenuPresentedChanged();
+    QCOMPARE(textOf(menu, "chatShortcutText"), QKeySequence(changed).toString(QKeySequence::NativeText));
+    QCOMPARE(textOf(menu, "recordShortcutText"),
+             QKeySequence(ShortcutNames::startRecording().defaultShortcut).toString(QKeySequence::NativeText));
+    KeyboardShortcuts::shared().reset(ShortcutNames::toggleChat());
 }
 
 void MenuViewTest::updatesItemFollowsTheUpdater()

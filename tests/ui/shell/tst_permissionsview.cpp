@@ -84,6 +84,7 @@ private slots:
     void speechRecognitionNamesTheModelPackage();
     void closesWhenTheLastPermissionIsGranted();
     void closesAtOnceWhenEverythingIsGranted();
+    void closeButtonClosesTheWindow();
 
 private:
     QQuickItem *createView(ViewHarness &harness);
@@ -267,6 +268,18 @@ void PermissionsViewTest::closesAtOnceWhenEverythingIsGranted()
     QSignalSpy visibility(harness.window(), &QWindow::visibleChanged);
     if (harness.window()->isVisible())
         QVERIFY(visibility.wait());
+    QVERIFY(!harness.window()->isVisible());
+}
+
+void PermissionsViewTest::closeButtonClosesTheWindow()
+{
+    setGranted(false, false, true, true);
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
+    QQuickItem *view = createView(harness);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *close = findItem(view, "permissionsCloseButton");
+    QVERIFY(accessibleNames(harness.window(), QAccessible::Button).contains(QStringLiteral("Close")));
+    clickItem(close);
     QVERIFY(!harness.window()->isVisible());
 }
 

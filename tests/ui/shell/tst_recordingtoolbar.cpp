@@ -5,6 +5,7 @@
 #include "ui/shell/ElapsedTimeText.h"
 #include "ui/shell/RecordingClock.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -20,6 +21,7 @@ private slots:
     void elapsedTimeText_data();
     void elapsedTimeText();
     void clockTicksOnTheWholeSeconds();
+    void clockDigitsShareOneWidth();
     void recordingShowsTheTimeAndCallsStopAndTrash();
     void otherStatesShowOnlyTheSpinner_data();
     void otherStatesShowOnlyTheSpinner();
@@ -46,6 +48,28 @@ void RecordingToolbarTest::elapsedTimeText()
     QFETCH(qint64, seconds);
     QFETCH(QString, text);
     QCOMPARE(ElapsedTimeText::format(seconds), text);
+}
+
+// In a font whose digits differ in width the clock still keeps its width from second to second.
+void RecordingToolbarTest::clockDigitsShareOneWidth()
+{
+    QFont font(QStringLiteral("Noto Serif CJK JP"));
+    font.setPixelSize(17);
+    const QFontMetricsF metrics(font);
+    if (qFuzzyCompare(metrics.horizontalAdvance(u'1'), metrics.horizontalAdvance(u'0')))
+        QSKIP("no font with digits of different widths here");
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
+    QQuickItem *clock = harness.create(QStringLiteral("TabularDigitsText"), {{"text", "0:00"}, {"font", font}});
+    QVERIFY2(clock, qPrintable(harness.errors()));
+    const auto widthOf = [clock](const char *text) {
+        clock->setProperty("text", QString::fromLatin1(text));
+        clock->ensurePolished();
+        return clock->implicitWidth();
+    };
+    const qreal width = widthOf("0:00");
+    for (const char *text : {"1:11", "4:07", "0:59"})
+        QCOMPARE(widthOf(text), width);
+    QVERIFY(widthOf("10:00") > width);
 }
 
 void RecordingToolbarTest::clockTicksOnTheWholeSeconds()

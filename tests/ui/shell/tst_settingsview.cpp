@@ -209,6 +209,7 @@ void SettingsViewTest::recorderStoresTheChatShortcutOnly()
     ViewHarness harness(QStringLiteral("Corvane.Shell"));
     QQuickItem *view = createView(harness);
     QVERIFY2(view, qPrintable(harness.errors()));
+    QCOMPARE(findItem(view, "chatShortcutLabel")->property("text").toString(), QStringLiteral("Toggle chat"));
     QQuickItem *recorder = findItem(view, "chatShortcutRecorder");
     QQuickItem *text = findItem(recorder, "shortcutText");
     const QString before = text->property("text").toString();

@@ -1,13 +1,16 @@
 // Renders the chat panel in its main states over a fake core and saves a PNG of each into the
-// directory given as the only argument, in the light and the dark colour scheme.
+// directory given as the only argument, in the light and the dark colour scheme, at the panel's
+// narrowest width (the one it opens with) and at its widest.
 #include "FakeCore.h"
 
 #include "base/PlatformService.h"
 #include "platform/desktop/fake/FakeClipboard.h"
+#include "platform/workspace/fake/FakeApplicationIcons.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -92,6 +95,21 @@ int main(int argc, char **argv)
     QDir().mkpath(output);
     FakeClipboard clipboard;
     PlatformService<Clipboard>::Installation clipboardInstallation(&clipboard);
+    // The text editor's icon in the suggestions header: a plain sheet of paper.
+    FakeApplicationIcons icons;
+    QImage editorIcon(64, 64, QImage::Format_ARGB32_Premultiplied);
+    editorIcon.fill(Qt::transparent);
+    {
+        QPainter painter(&editorIcon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(250, 250, 250));
+        painter.setPen(QPen(QColor(70, 110, 200), 4));
+        painter.drawRoundedRect(QRectF(10, 4, 44, 56), 6, 6);
+        for (const int y : {20, 30, 40})
+            painter.drawLine(18, y, 46, y);
+    }
+    icons.setIcon(QStringLiteral("org.gnome.TextEditor"), editorIcon);
+    PlatformService<ApplicationIcons>::Installation iconsInstallation(&icons);
 
     const QUrl first = writeSampleImage(output, QStringLiteral(".sample-1.png"), QColor(90, 140, 220));
     const QUrl second = writeSampleImage(output, QStringLiteral(".sample-2.png"), QColor(230, 150, 60));
@@ -130,35 +148,50 @@ int main(int argc, char **argv)
     };
 
     int failures = 0;
-    for (const bool dark : {false, true}) {
-        QPalette palette;
-        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
-        QGuiApplication::setPalette(palette);
-        for (const State &state : states) {
-            QQmlEngine engine;
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            FakeCore core;
-            state.prepare(core);
-            QQmlComponent component(&engine);
-            component.setData("import Corvane.Thread\nThreadView {}\n", QUrl());
-            std::unique_ptr<QObject> object(component.createWithInitialProperties(
-                {{"core", QVariant::fromValue<QObject *>(&core)}, {"screenshotCapturer", QVariant::fromValue<QObject *>(nullptr)}}));
-            auto *view = qobject_cast<QQuickItem *>(object.get());
-            if (!view) {
-                qWarning("%s", qPrintable(component.errorString()));
-                ++failures;
-                continue;
+    for (const int width : {440, 840}) {
+        for (const bool dark : {false, true}) {
+            QPalette palette;
+            palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+            QGuiApplication::setPalette(palette);
+            for (const State &state : states) {
+                QQmlEngine engine;
+                engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+                FakeCore core;
+                state.prepare(core);
+                QQmlComponent component(&engine);
+                component.setData("import Corvane.Thread\nThreadView {}\n", QUrl());
+                std::unique_ptr<QObject> object(component.createWithInitialProperties(
+                    {{"core", QVariant::fromValue<QObject *>(&core)}, {"screenshotCapturer", QVariant::fromValue<QObject *>(nullptr)}}));
+                auto *view = qobject_cast<QQuickItem *>(object.get());
+                if (!view) {
+                    qWarning("%s", qPrintable(component.errorString()));
+                    ++failures;
+                    continue;
+                }
+                QQuickWindow window;
+                window.setColor(dark ? QColor(60, 60, 70) : QColor(200, 205, 215)); // what lies behind the panel
+                view->setParentItem(window.contentItem());
+                const int height = core.messages().isEmpty() ? qMax(120, int(view->implicitHeight())) : 640;
+                window.resize(width, height);
+                window.show();
+                wait(400);
+                const QString file = QDir(output).filePath(QStringLiteral("%1-%2-%3.png").arg(state.name).arg(width).arg(dark ? "dark" : "light"));
+                if (!window.grabWindow().save(file))
+                    ++failures;
+                // The capture-type popover, a window of its own below the chevron.
+                if (width == 440 && core.messages().isEmpty()) {
+                    auto *popover = view->findChild<QQuickWindow *>(QStringLiteral("captureTypePopover"));
+                    if (!popover || !QMetaObject::invokeMethod(popover, "open")) {
+                        ++failures;
+                        continue;
+                    }
+                    wait(400);
+                    const QString popoverFile = QDir(output).filePath(QStringLiteral("capture-type-popover-%1.png").arg(dark ? "dark" : "light"));
+                    if (!popover->grabWindow().save(popoverFile))
+                        ++failures;
+                    popover->close();
+                }
             }
-            QQuickWindow window;
-            window.setColor(dark ? QColor(60, 60, 70) : QColor(200, 205, 215)); // what lies behind the panel
-            view->setParentItem(window.contentItem());
-            const int height = core.messages().isEmpty() ? qMax(120, int(view->implicitHeight())) : 640;
-            window.resize(520, height);
-            window.show();
-            wait(400);
-            const QString file = QDir(output).filePath(QStringLiteral("%1-%2.png").arg(state.name, dark ? "dark" : "light"));
-            if (!window.grabWindow().save(file))
-                ++failures;
         }
     }
     return failures == 0 ? 0 : 1;

@@ -1,10 +1,12 @@
 #include "EndlessServer.h"
 #include "LoopbackBackend.h"
+#include "ui/thread/CachingImage.h"
 #include "ui/thread/ImageLoader.h"
 
 #include <QBuffer>
 
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +26,9 @@ private slots:
     void webOnlyRefusesEveryOtherScheme();
     void webOnlyLoadsAWebPicture();
     void aPictureWithoutEndFails();
+    void anotherSizeIsDecodedFromTheLoadedBytes();
+    void imageViewScales_data();
+    void imageViewScales();
 
 private:
     QUrl writePng(const QString &name, QSize size, QColor color)
@@ -175,6 +180,68 @@ void ImageLoaderTest::aPictureWithoutEndFails()
     loader.load(QUrl(endless.baseAddress() + QStringLiteral("/logo.png")), QSize(18, 18), ImageLoader::Sources::WebOnly);
     QVERIFY(changed.wait(60'000));
     QVERIFY(loader.image().isNull());
+}
+
+// The preview of a thumbnail already shown asks for a size of its own: no second read.
+void ImageLoaderTest::anotherSizeIsDecodedFromTheLoadedBytes()
+{
+    const QUrl url = writePng(QStringLiteral("preview.png"), QSize(800, 500), Qt::darkCyan);
+    {
+        ImageLoader thumbnail;
+        QSignalSpy changed(&thumbnail, &ImageLoader::imageChanged);
+        thumbnail.load(url, QSize(280, 188));
+        QVERIFY(changed.wait());
+    }
+    QVERIFY(QFile::remove(url.toLocalFile()));
+    ImageLoader preview;
+    QSignalSpy changed(&preview, &ImageLoader::imageChanged);
+    preview.load(url, QSize(1280, 960));
+    QVERIFY(changed.wait());
+    QCOMPARE(preview.image().size(), QSize(800, 500));
+    QCOMPARE(preview.image().pixelColor(400, 250), QColor(Qt::darkCyan));
+}
+
+// What an image view paints, in a picture of its size: the placeholder and the loaded picture
+// keep the rounded corners; the logo's stretch fills the bounds whatever the picture's shape.
+void ImageLoaderTest::imageViewScales_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<int>("scaling");
+    QTest::addColumn<QPoint>("painted");
+    QTest::addColumn<QPoint>("empty");
+    QTest::newRow("placeholder") << false << int(CachingImage::Scaling::Fill) << QPoint(70, 47) << QPoint(0, 0);
+    QTest::newRow("filled") << true << int(CachingImage::Scaling::Fill) << QPoint(70, 47) << QPoint(0, 0);
+    QTest::newRow("fitted") << true << int(CachingImage::Scaling::Fit) << QPoint(70, 47) << QPoint(5, 47);
+    QTest::newRow("stretched") << true << int(CachingImage::Scaling::Stretch) << QPoint(70, 2) << QPoint(0, 0);
+}
+
+void ImageLoaderTest::imageViewScales()
+{
+    QFETCH(bool, loaded);
+    QFETCH(int, scaling);
+    QFETCH(QPoint, painted);
+    QFETCH(QPoint, empty);
+    const QUrl url = loaded ? writePng(QStringLiteral("square.png"), QSize(200, 200), Qt::blue) : QUrl();
+    struct ImageView : CachingImage
+    {
+        using CachingImage::componentComplete;
+    } view;
+    QSignalSpy loadedChanged(&view, &CachingImage::isLoadedChanged);
+    view.setSize(QSizeF(140, 94));
+    view.setRadius(5);
+    view.setPlaceholderColor(Qt::red);
+    view.setScaling(CachingImage::Scaling(scaling));
+    view.setUrl(url);
+    view.componentComplete();
+    if (loaded && !view.isLoaded())
+        QVERIFY(loadedChanged.wait());
+    QImage picture(140, 94, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    view.paint(&painter);
+    painter.end();
+    QCOMPARE(picture.pixelColor(painted), loaded ? QColor(Qt::blue) : QColor(Qt::red));
+    QCOMPARE(picture.pixelColor(empty).alpha(), 0);
 }
 
 QTEST_MAIN(ImageLoaderTest)

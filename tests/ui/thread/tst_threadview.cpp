@@ -7,6 +7,7 @@
 #include "platform/audio/fake/FakeCaptureDeviceAuthorization.h"
 #include "platform/desktop/fake/FakeClipboard.h"
 #include "platform/desktop/fake/FakeNotifications.h"
+#include "platform/workspace/fake/FakeApplicationIcons.h"
 #include "platform/mediafiles/fake/FakeMediaFactory.h"
 #include "platform/reporting/fake/FakeAlertPresenter.h"
 #include "platform/speech/fake/FakeSpeechRecognizerBackend.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMetaProperty>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickTextDocument>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -77,6 +81,29 @@ ActionIntent echoIntent()
     return intent;
 }
 
+// The controls in the window's accessibility tree that a screen reader would read without a name.
+void collectUnnamedControls(QAccessibleInterface *element, QStringList &unnamed)
+{
+    if (!element || element->state().invisible)
+        return;
+    static const QList<QAccessible::Role> controls = {QAccessible::Button, QAccessible::ComboBox, QAccessible::EditableText,
+                                                      QAccessible::Link, QAccessible::CheckBox};
+    if (controls.contains(element->role()) && element->text(QAccessible::Name).trimmed().isEmpty())
+        unnamed.append(element->object() ? element->object()->objectName() : QStringLiteral("?"));
+    for (int index = 0; index < element->childCount(); ++index)
+        collectUnnamedControls(element->child(index), unnamed);
+}
+
+// The card of the message in the list, when the list has made one.
+QQuickItem *cardOf(QQuickItem *view, const QUuid &messageId)
+{
+    for (QQuickItem *card : findItems(view, "messageView")) {
+        if (card->property("message").toMap().value("id").toString() == messageId.toString(QUuid::WithoutBraces))
+            return card;
+    }
+    return nullptr;
+}
+
 // An assistant's reply that proposes one action.
 Message replyProposing(const ActionIntent &intent)
 {
@@ -106,9 +133,19 @@ private slots:
     void screenshotWithoutADocumentsFolderSaysWhy();
     void repliesRenderAsMarkdown();
     void streamingReplyShowsTheSpinner();
+    void rawTextChoiceStaysWithTheMessage();
+    void contextMenuItemsCarryTheirSymbols();
     void actionCardRunsWithItsArguments();
+    void ctrlReturnRunsTheFocusedOrTheNewestCard();
     void thumbnailsPreviewAndRemove();
     void screenReadersFindThumbnailsAndActionResults();
+    void buttonRowFitsThePanel_data();
+    void buttonRowFitsThePanel();
+    void everyControlHasAName();
+    void returnOutsideTheFieldPressesSubmit();
+    void screenshotGroupHasRoundedCorners();
+    void suggestionsHeaderShowsTheApplication_data();
+    void suggestionsHeaderShowsTheApplication();
 
 private:
     QQuickItem *createThread(ViewHarness &harness, FakeCore &core)
@@ -324,23 +361,39 @@ void ThreadViewTest::windowCaptureTypeComesFromThePopover()
     auto *bar = findItem(view, "threadInputView")->property("bar").value<InputBarController *>();
     bar->setScreenshotToolPath(writeFakeTool(m_documents, QStringLiteral("cancels")));
 
-    // An empty thread's panel is too short for the popover above the chevron: it is pushed down
-    // whole. Squeezed, it was placed again after each cut, at times without end.
-    QObject *popover = view->findChild<QObject *>("captureTypePopover");
+    // Below the chevron, in a window of its own that reaches beyond the panel, with its arrow's tip
+    // on the chevron's bottom edge.
+    auto *popover = view->findChild<QQuickWindow *>("captureTypePopover");
     QVERIFY(popover);
-    const QMetaProperty popoverHeight = popover->metaObject()->property(popover->metaObject()->indexOfProperty("height"));
-    QSignalSpy squeezed(popover, popoverHeight.notifySignal());
-    click(harness.window(), findItem(view, "captureModeButton"));
-    QQuickItem *windowRow = waitForItem(harness.window()->contentItem(), "captureTypeWindow", isShown);
+    QQuickItem *chevron = findItem(view, "captureModeButton");
+    click(harness.window(), chevron);
+    QVERIFY(popover->isVisible());
+    const QRectF anchor(chevron->mapToGlobal(QPointF(0, 0)), chevron->size());
+    QCOMPARE(popover->y(), qRound(anchor.bottom()));
+    QVERIFY(popover->property("arrowOnTop").toBool());
+    QCOMPARE(popover->x() + popover->property("arrowX").toReal(), anchor.center().x());
+    QCOMPARE(popover->width(), 200);
+
+    // A click on the chevron again, or anywhere else in the panel, closes it.
+    click(harness.window(), chevron);
+    QVERIFY(!popover->isVisible());
+    click(harness.window(), chevron);
+    QVERIFY(popover->isVisible());
+    click(harness.window(), findItem(view, "inputTextField"));
+    QVERIFY(!popover->isVisible());
+    click(harness.window(), chevron);
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    QVERIFY(!popover->isVisible());
+
+    click(harness.window(), chevron);
+    QQuickItem *windowRow = waitForItem(popover->contentItem(), "captureTypeWindow", isShown);
     QVERIFY(windowRow);
-    QCOMPARE(squeezed.size(), 0);
-    const QRectF popoverArea = windowRow->parentItem()->mapRectToScene(windowRow->parentItem()->boundingRect());
-    QVERIFY(QRectF(QPointF(0, 0), harness.window()->size()).contains(popoverArea));
-    click(harness.window(), windowRow);
+    QVERIFY(waitForExposed(popover));
+    QTest::mouseClick(popover, Qt::LeftButton, {}, windowRow->mapToScene(QPointF(windowRow->width() / 2, windowRow->height() / 2)).toPoint());
     QCOMPARE(bar->captureType(), QStringLiteral("window"));
 
-    // The popover closes: its rows stop being shown.
-    QVERIFY(waitForSignalUntil(windowRow, &QQuickItem::visibleChanged, [windowRow] { return !windowRow->isVisible(); }));
+    // Choosing closes the popover.
+    QVERIFY(!popover->isVisible());
     QCOMPARE(findItem(view, "screenshotButton")->property("symbol").toString(), QStringLiteral("macwindow.and.cursorarrow"));
     QSignalSpy finished(bar, &InputBarController::captureFinished);
     click(harness.window(), findItem(view, "screenshotButton"));
@@ -419,6 +472,76 @@ void ThreadViewTest::streamingReplyShowsTheSpinner()
     QVERIFY(waitForFrameUntil(harness.window(), [view] { return !findItem(view, "streamingMessageView"); }));
 }
 
+// The choice outlives the card, which the list destroys once it scrolls far out of view.
+void ThreadViewTest::rawTextChoiceStaysWithTheMessage()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    QList<Message> thread;
+    for (int index = 0; index < 40; ++index)
+        thread.append(textMessage(index % 2 ? MessageRole::Assistant : MessageRole::User,
+                                  QStringLiteral("**Message %1**\nwith a second line\nand a third").arg(index)));
+    core.setMessages(thread);
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *list = findItem(view, "messageList");
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QPointer<QQuickItem> first;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (first = cardOf(view, thread[2].id)) != nullptr; }));
+    QVERIFY(waitForItem(first, "markdownText"));
+    QMetaObject::invokeMethod(first, "toggleRawMarkdown");
+    QQuickItem *raw = waitForItem(first, "rawText");
+    QVERIFY(raw);
+    QCOMPARE(raw->property("text").toString(), QStringLiteral("**Message 2**\nwith a second line\nand a third"));
+    const QTextBlockFormat format = raw->property("textDocument").value<QQuickTextDocument *>()->textDocument()->firstBlock().blockFormat();
+    QCOMPARE(format.lineHeightType(), int(QTextBlockFormat::LineDistanceHeight));
+    QCOMPARE(format.lineHeight(), 1.7);
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return first.isNull(); }));
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QQuickItem *again = nullptr;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (again = cardOf(view, thread[2].id)) != nullptr; }));
+    QVERIFY(waitForItem(again, "rawText"));
+    QVERIFY(!findItem(again, "markdownText"));
+    // The others stay rendered. (The list keeps its current row, the first, alive.)
+    QVERIFY(findItem(cardOf(view, thread[3].id), "markdownText"));
+
+    // A message that leaves the list takes its choice with it.
+    core.setMessages({});
+    core.setMessages(thread.mid(0, 3));
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (again = cardOf(view, thread[2].id)) && findItem(again, "markdownText"); }));
+}
+
+void ThreadViewTest::contextMenuItemsCarryTheirSymbols()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    core.setMessages({textMessage(MessageRole::User, "Hi"), textMessage(MessageRole::Assistant, "Hello")});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *reply = nullptr;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (reply = cardOf(view, core.messages()[1].id)) != nullptr; }));
+    const auto symbols = [&] {
+        QStringList names;
+        for (QQuickItem *symbol : findItems(harness.window()->contentItem(), "menuItemSymbol")) {
+            if (isShown(symbol))
+                names.append(symbol->property("name").toString());
+        }
+        return names;
+    };
+    QTest::mouseClick(harness.window(), Qt::RightButton, {}, centerOf(reply).toPoint());
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return symbols().size() == 2; }));
+    QCOMPARE(symbols(), (QStringList{"clipboard", "character.cursor.ibeam"}));
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return symbols().isEmpty(); }));
+
+    QMetaObject::invokeMethod(reply, "toggleRawMarkdown");
+    QTest::mouseClick(harness.window(), Qt::RightButton, {}, centerOf(reply).toPoint());
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return symbols().size() == 2; }));
+    QCOMPARE(symbols().last(), QStringLiteral("asterisk"));
+}
+
 void ThreadViewTest::actionCardRunsWithItsArguments()
 {
     ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
@@ -467,6 +590,44 @@ void ThreadViewTest::actionCardRunsWithItsArguments()
     QVERIFY(!findItem(view, "runButton")->isVisible());
     click(harness.window(), findItem(view, "backButton"));
     QVERIFY(core.actionResults().isEmpty());
+}
+
+void ThreadViewTest::ctrlReturnRunsTheFocusedOrTheNewestCard()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    const ActionIntent older = echoIntent();
+    const ActionIntent newer = echoIntent();
+    const ActionIntent done = echoIntent();
+    Message last = replyProposing(newer);
+    last.actionIntents->append(done);
+    core.setMessages({textMessage(MessageRole::User, "tools"), replyProposing(older), last});
+    core.setActionResults({{done.clientID, ActionResult{ActionResult::Success{}}}});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QVERIFY(waitForFrameUntil(harness.window(), [view] { return findItems(view, "actionCardView").size() == 3; }));
+    QVERIFY(findItem(view, "inputTextField")->hasActiveFocus());
+
+    // From the input: the newest card that offers Run (the one with a result offers none).
+    QTest::keyClick(harness.window(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(core.executed.size(), 1);
+    QCOMPARE(core.executed.last().clientID, newer.clientID);
+    QVERIFY(core.submissions.isEmpty());
+
+    // From inside a card: that card.
+    QQuickItem *olderCard = findItems(view, "actionCardView").first();
+    QCOMPARE(olderCard->property("clientId").toString(), older.clientID.toString(QUuid::WithoutBraces));
+    click(harness.window(), findItem(olderCard, "actionTitle"));
+    QTest::keyClick(harness.window(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(core.executed.size(), 2);
+    QCOMPARE(core.executed.last().clientID, older.clientID);
+
+    // Nothing to run: the shortcut does nothing.
+    core.setActionResults({{older.clientID, ActionResult{ActionResult::Loading{}}},
+                           {newer.clientID, ActionResult{ActionResult::Loading{}}},
+                           {done.clientID, ActionResult{ActionResult::Success{}}}});
+    QTest::keyClick(harness.window(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(core.executed.size(), 2);
 }
 
 void ThreadViewTest::thumbnailsPreviewAndRemove()
@@ -534,6 +695,195 @@ void ThreadViewTest::screenReadersFindThumbnailsAndActionResults()
     QVERIFY(button && button->actionInterface());
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(thumbnail->property("showModal").toBool());
+}
+
+// The row keeps every button apart and inside the bar at the panel's sizes; where it is narrow,
+// shortcut texts make room.
+void ThreadViewTest::buttonRowFitsThePanel_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("hasMessages");
+    QTest::addColumn<bool>("isSubmitting");
+    for (const int width : {440, 600, 840}) {
+        QTest::addRow("%d empty", width) << width << false << false;
+        QTest::addRow("%d with messages", width) << width << true << false;
+        QTest::addRow("%d submitting", width) << width << true << true;
+    }
+}
+
+void ThreadViewTest::buttonRowFitsThePanel()
+{
+    QFETCH(int, width);
+    QFETCH(bool, hasMessages);
+    QFETCH(bool, isSubmitting);
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(width, 700));
+    FakeCore core;
+    if (hasMessages)
+        core.setMessages({textMessage(MessageRole::User, "Hi")});
+    core.setIsSubmitting(isSubmitting);
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *row = findItem(view, "inputButtonRow");
+    QCOMPARE(row->width(), qreal(width));
+    QList<QRectF> areas;
+    for (const char *name : {"screenshotButton", "captureModeButton", "clearButton", "suggestToolsButton", "submittingIndicator", "submitButton"}) {
+        QQuickItem *item = findItem(row, name);
+        QVERIFY2(item, name);
+        if (!isShown(item))
+            continue;
+        item->parentItem()->ensurePolished();
+        areas.append(item->mapRectToItem(row, QRectF(0, 0, item->width(), item->height())));
+    }
+    QCOMPARE(areas.size(), hasMessages && !isSubmitting ? 5 : 4);
+    for (qsizetype index = 0; index < areas.size(); ++index) {
+        QVERIFY2(areas[index].left() >= 16 && areas[index].right() <= width - 16, qPrintable(QString::number(index)));
+        if (index > 0)
+            QVERIFY2(areas[index].left() >= areas[index - 1].right(), qPrintable(QString::number(index)));
+    }
+    if (width == 840) {
+        for (QQuickItem *shortcut : findItems(row, "shortcutText"))
+            QVERIFY(shortcut->property("text").toString().isEmpty() || shortcut->isVisible() || !isShown(shortcut->parentItem()->parentItem()));
+    }
+}
+
+void ThreadViewTest::everyControlHasAName()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    ActionIntent intent = echoIntent();
+    intent.arguments = {{"text", JSONValue::fromString("x")}, {"when", JSONValue::fromString("2024-06-03T10:00:00Z")},
+                        {"channel", JSONValue::fromString("general")}};
+    intent.dynamicOptions = {{"channel", {{"general", "#general"}}}};
+    InputSpec text;
+    text.key = QStringLiteral("text");
+    text.name = QStringLiteral("Text");
+    InputSpec when;
+    when.key = QStringLiteral("when");
+    when.name = QStringLiteral("Send at");
+    when.displayType = BaseDataType::Datetime;
+    InputSpec channel;
+    channel.key = QStringLiteral("channel");
+    channel.name = QStringLiteral("Channel");
+    channel.displayType = BaseDataType::Dynamic;
+    ActionSpec action;
+    action.name = QStringLiteral("Echo");
+    action.inputSchemas = {text, when, channel};
+    IntegrationSpec integration;
+    integration.actions = {{"echo", action}};
+    core.setIntegrationSpecs({{"demo", integration}});
+    core.setMessages({textMessage(MessageRole::User, "tools"), replyProposing(intent)});
+    core.setScreenshotUrls({QUrl::fromLocalFile(m_documents.filePath("1.png"))});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QVERIFY(waitForItem(view, "dateField"));
+    QVERIFY(waitForItem(view, "dropdownButton"));
+
+    QStringList unnamed;
+    collectUnnamedControls(QAccessible::queryAccessibleInterface(harness.window()), unnamed);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u',')));
+    const QStringList buttons = accessibleNames(harness.window(), QAccessible::Button);
+    for (const char *name : {"Submit", "Speech to text", "Capture mode", "Close", "Capture", "Clear", "Suggest tools", "Run"})
+        QVERIFY2(buttons.contains(QString::fromLatin1(name)), name);
+}
+
+void ThreadViewTest::returnOutsideTheFieldPressesSubmit()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    ActionIntent intent = echoIntent();
+    intent.arguments = {{"text", JSONValue::fromString("x")}};
+    InputSpec text;
+    text.key = QStringLiteral("text");
+    text.name = QStringLiteral("Text");
+    ActionSpec action;
+    action.inputSchemas = {text};
+    IntegrationSpec integration;
+    integration.actions = {{"echo", action}};
+    core.setIntegrationSpecs({{"demo", integration}});
+    core.setMessages({textMessage(MessageRole::User, "tools"), replyProposing(intent)});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *value = waitForItem(view, "valueTextField");
+    QVERIFY(value);
+
+    // Submit is disabled without input: Return outside the field does nothing.
+    click(harness.window(), findItem(view, "actionTitle"));
+    QVERIFY(!findItem(view, "inputTextField")->hasActiveFocus());
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QVERIFY(core.submissions.isEmpty());
+
+    core.setInputValue(QStringLiteral("Hi"));
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QCOMPARE(core.submissions, QList<bool>{false});
+
+    // A text that Return edits keeps it.
+    click(harness.window(), value);
+    QTest::keyClick(harness.window(), Qt::Key_End);
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QCOMPARE(core.submissions.size(), 1);
+    QCOMPARE(core.messages()[1].actionIntents->first().arguments.at("text"), JSONValue::fromString("x\n"));
+}
+
+// The group's outer corners are cut round: the corner pixel shows what lies behind the bar.
+void ThreadViewTest::screenshotGroupHasRoundedCorners()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *group = findItem(view, "screenshotGroup");
+    QTest::mouseMove(harness.window(), centerOf(findItem(view, "screenshotButton")).toPoint());
+    QVERIFY(waitForProperty(findItem(view, "screenshotButton"), "hovered", true));
+    const QImage picture = harness.window()->grabWindow();
+    const qreal scale = picture.devicePixelRatio();
+    const auto pixel = [&](QPointF point) { return picture.pixelColor((point * scale).toPoint()); };
+    const QRectF area = group->mapRectToScene(QRectF(0, 0, group->width(), group->height()));
+    const QColor outside = pixel(area.topLeft() - QPointF(3, 0));
+    QCOMPARE(pixel(area.topLeft()), outside);
+    QCOMPARE(pixel(area.topRight() - QPointF(1, 0)), outside);
+    QCOMPARE(pixel(area.bottomLeft() - QPointF(0, 1)), outside);
+    QVERIFY(pixel(QPointF(area.left() + 1, area.center().y())) != outside);
+    QVERIFY(pixel(QPointF(area.left() + 4, area.top())) != outside);
+}
+
+void ThreadViewTest::suggestionsHeaderShowsTheApplication_data()
+{
+    QTest::addColumn<QString>("applicationIdentifier");
+    QTest::addColumn<bool>("hasIcon");
+    QTest::newRow("installed") << "org.gnome.TextEditor" << true;
+    QTest::newRow("unknown to the desktop") << "org.example.Gone" << false;
+}
+
+void ThreadViewTest::suggestionsHeaderShowsTheApplication()
+{
+    QFETCH(QString, applicationIdentifier);
+    QFETCH(bool, hasIcon);
+    FakeApplicationIcons icons;
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    icons.setIcon(QStringLiteral("org.gnome.TextEditor"), picture);
+    PlatformService<ApplicationIcons>::Installation installation(&icons);
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 300));
+    FakeCore core;
+    const QString title = QStringLiteral("notes.txt - Text Editor");
+    core.setCurrentActivity(QVariant::fromValue(Activity(UnknownActivity{applicationIdentifier, title})));
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *header = waitForItem(view, "suggestionsHeader", isShown);
+    QVERIFY(header);
+    QQuickItem *icon = findItem(header, "suggestionsApplicationIcon");
+    QQuickItem *titleText = findItem(header, "suggestionsWindowTitle");
+    titleText->parentItem()->ensurePolished();
+    QCOMPARE(icon->isVisible(), hasIcon);
+    QCOMPARE(icon->size(), QSizeF(16, 16));
+    const QQuickItem *label = titleText->parentItem()->childItems().first();
+    QCOMPARE(titleText->x(), label->x() + label->width() + 4 + (hasIcon ? 16 + 4 : 0));
+
+    // The tooltip with the full title belongs to the whole header, its start included.
+    QTest::mouseMove(harness.window(), QPoint(1, 1));
+    QTest::mouseMove(harness.window(), label->mapToScene(QPointF(4, label->height() / 2)).toPoint());
+    QCOMPARE(QQmlProperty(header, QStringLiteral("ToolTip.text"), qmlContext(header)).read().toString(), title);
+    QVERIFY(QQmlProperty(header, QStringLiteral("ToolTip.visible"), qmlContext(header)).read().toBool());
 }
 
 QTEST_MAIN(ThreadViewTest)

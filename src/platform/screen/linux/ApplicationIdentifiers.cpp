@@ -19,6 +19,9 @@ QString ApplicationIdentifiers::translate(const QString &desktopFileIdOrClass)
         {QStringLiteral("us.zoom.zoom"), QStringLiteral("us.zoom.xos")},
         {QStringLiteral("slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
         {QStringLiteral("com.slack.slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
+        // The Linux Figma clients (the Electron wrapper, as a package and as a Flatpak).
+        {QStringLiteral("figma-linux"), QStringLiteral("com.figma.Desktop")},
+        {QStringLiteral("io.github.figma_linux.figma_linux"), QStringLiteral("com.figma.Desktop")},
     };
     QString key = desktopFileIdOrClass.trimmed();
     if (key.endsWith(QLatin1String(".desktop")))
