@@ -31,7 +31,7 @@ public slots:
     {
         if (response)
             return;
-        response = PortalResponse{code, results};
+        response = PortalResponse{code, results, QString()};
         emit finished();
     }
     void onPortalGone()
@@ -89,6 +89,8 @@ QCoro::Task<PortalResponse> call(PortalAddress portal, QString interface, QStrin
     const QDBusMessage reply = co_await portal.bus.asyncCall(message, -1);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         stopListening(path);
+        if (reply.errorName().startsWith(QLatin1String("org.freedesktop.portal.Error.")))
+            co_return PortalResponse{PortalResponse::other, {}, reply.errorName()};
         throw TextError(QStringLiteral("The desktop portal refused %1.%2: %3").arg(interface, method, reply.errorMessage()));
     }
     // Portals older than the handle_token pattern answer on a path of their own choosing.

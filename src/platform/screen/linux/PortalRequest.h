@@ -15,6 +15,9 @@ struct PortalResponse
 
     uint32_t code = other;
     QVariantMap results;
+    // Set when the portal refused the call itself (an org.freedesktop.portal.Error, such as a
+    // malformed argument); the code is then `other`.
+    QString errorName;
 };
 
 // Where the desktop portal is reached: the bus and the service name (the real portal, or a test's).
@@ -38,8 +41,8 @@ QString newToken();
 QString requestPath(const QDBusConnection &bus, const QString &token);
 
 // Calls `method` of `interface` on the portal with `arguments` followed by `options` (which gets a
-// handle_token) and waits for the response. Throws TextError when the call fails or the portal
-// goes away before it answers.
+// handle_token) and waits for the response. Throws TextError when the bus fails the call or the
+// portal goes away before it answers.
 QCoro::Task<PortalResponse> call(PortalAddress portal, QString interface, QString method, QVariantList arguments,
                                  QVariantMap options);
 
