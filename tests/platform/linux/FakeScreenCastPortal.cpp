@@ -189,6 +189,10 @@ void FakeScreenCastPortal::answer(const QDBusMessage &message, const QDBusConnec
     if (member == QLatin1String("CreateSession") && response.code == 0 && !response.results.contains(QStringLiteral("session_handle")))
         response.results.insert(QStringLiteral("session_handle"), desktopPath + QStringLiteral("/session/x/scripted"));
 
+    if (!response.errorName.isEmpty()) {
+        connection.send(message.createErrorReply(response.errorName, QStringLiteral("scripted failure")));
+        return;
+    }
     QDBusMessage signal = QDBusMessage::createTargetedSignal(message.service(), requestPath, QStringLiteral("org.freedesktop.portal.Request"),
                                                              QStringLiteral("Response"));
     signal << response.code << response.results;

@@ -25,6 +25,8 @@ public:
         QVariantMap results;
         // Sends the Response before the method's reply, as a fast portal may.
         bool beforeReply = false;
+        // Fails the call itself with this D-Bus error instead.
+        QString errorName;
     };
     struct Call
     {

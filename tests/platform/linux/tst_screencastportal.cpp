@@ -109,9 +109,9 @@ private slots:
         QFETCH(ScreenCastSession::Outcome, outcome);
         // A success row answers SelectSources early and lets Start succeed as by default.
         if (code != 0)
-            m_portal->script(method, {code, {}, beforeReply});
+            m_portal->script(method, {code, {}, beforeReply, {}});
         else
-            m_portal->script(QStringLiteral("SelectSources"), {0, {}, beforeReply});
+            m_portal->script(QStringLiteral("SelectSources"), {0, {}, beforeReply, {}});
         ScreenCastSession session(address());
         const auto result = awaitTask(session.start({}));
         QCOMPARE(result.outcome, outcome);
@@ -120,7 +120,7 @@ private slots:
 
     void refusedSessionIsAnError()
     {
-        m_portal->script(QStringLiteral("CreateSession"), {2, {}, false});
+        m_portal->script(QStringLiteral("CreateSession"), {2, {}, false, {}});
         ScreenCastSession session(address());
         QVERIFY_THROWS_EXCEPTION(TextError, awaitTask(session.start({})));
     }
@@ -205,11 +205,22 @@ private slots:
         QVERIFY(!sources.tokens().token(QStringLiteral("window/us.zoom.xos")));
     }
 
+    void refusedTokenFallsBackToTheDialog_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("errorName");
+        QTest::newRow("start fails") << QStringLiteral("Start") << QString();
+        QTest::newRow("selection rejects the token") << QStringLiteral("SelectSources")
+                                                     << QStringLiteral("org.freedesktop.portal.Error.InvalidArgument");
+    }
+
     void refusedTokenFallsBackToTheDialog()
     {
+        QFETCH(QString, method);
+        QFETCH(QString, errorName);
         ScreenCastSources sources(address());
         sources.tokens().store(QStringLiteral("display"), QStringLiteral("stale"));
-        m_portal->script(QStringLiteral("Start"), {2, {}, false});
+        m_portal->script(method, {2, {}, false, errorName});
         auto source = awaitTask(sources.start(QStringLiteral("display"), ScreenCastCapabilities::monitor));
         QVERIFY(source);
         QCOMPARE(optionsOf(QStringLiteral("SelectSources"), 0).value(QStringLiteral("restore_token")).toString(), QStringLiteral("stale"));
@@ -222,7 +233,7 @@ private slots:
         ScreenCastSources sources(address());
         sources.tokens().store(QStringLiteral("display"), QStringLiteral("kept"));
         // The user cancels the dialog.
-        m_portal->script(QStringLiteral("Start"), {1, {}, false});
+        m_portal->script(QStringLiteral("Start"), {1, {}, false, {}});
         QVERIFY(!awaitTask(sources.start(QStringLiteral("display"), ScreenCastCapabilities::monitor)));
         QCOMPARE(sources.tokens().token(QStringLiteral("display")), QStringLiteral("kept"));
         // The portal is gone from the bus.
