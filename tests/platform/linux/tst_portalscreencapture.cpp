@@ -1,3 +1,4 @@
+#include "PatternWindow.h"
 #include "ScreenShareDialog.h"
 #include "diagnostics/TextError.h"
 #include "platform/screen/linux/PortalCaptureStream.h"
@@ -13,8 +14,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QRasterWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -30,23 +29,6 @@ uint32_t rgbAt(const PixelBuffer &pixels, int x, int y)
 {
     return reinterpret_cast<const uint32_t *>(pixels.row(y))[x] & 0xffffff;
 }
-
-// A Wayland window over the whole display in one colour.
-class PatternWindow : public QRasterWindow
-{
-public:
-    void setColour(uint32_t colour)
-    {
-        m_colour = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor::fromRgb(m_colour)); }
-
-private:
-    uint32_t m_colour = red;
-};
 
 struct PickObserver : QObject, ContentSharingPickerObserver
 {
@@ -125,7 +107,7 @@ class TestPortalScreenCapture : public QObject
 private:
     ScreenCastSources m_sources;
     PortalContentSharingPicker m_picker{m_sources};
-    PatternWindow m_window;
+    PatternWindow m_window{red};
 
     // Presents the picker and waits for its answer while `dialog` answers the desktop's dialog.
     ContentFilter pickDisplay(ScreenShareDialog &dialog, PickObserver &observer)
