@@ -2,6 +2,7 @@
 #include "diagnostics/TextError.h"
 #include "platform/screen/linux/ScreenCastSession.h"
 #include "platform/screen/linux/ScreenCastSources.h"
+#include "platform/screen/linux/ScreenshotPortal.h"
 #include "support/AwaitTask.h"
 
 #include <QSettings>
@@ -262,6 +263,37 @@ private slots:
         // The last holder closes the session.
         taken.reset();
         QTRY_COMPARE(m_portal->closedSessions(), QStringList{handle});
+    }
+
+    void interactiveScreenshot_data()
+    {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("taken") << 0u << QStringLiteral("file:///tmp/Screenshot%20from%20now.png") << QStringLiteral("/tmp/Screenshot from now.png");
+        QTest::newRow("cancelled") << 1u << QString() << QString();
+        QTest::newRow("failed") << 2u << QString() << QStringLiteral("error");
+        QTest::newRow("not a local file") << 0u << QStringLiteral("https://example.org/a.png") << QStringLiteral("error");
+    }
+
+    void interactiveScreenshot()
+    {
+        QFETCH(uint, code);
+        QFETCH(QString, uri);
+        QFETCH(QString, outcome);
+        m_portal->script(QStringLiteral("Screenshot"), {code, {{QStringLiteral("uri"), uri}}, false, {}});
+        std::optional<QString> taken;
+        QString error;
+        try {
+            taken = awaitTask(ScreenshotPortal::take(address(), true));
+        } catch (const TextError &failure) {
+            error = failure.description();
+        }
+        QCOMPARE(optionsOf(QStringLiteral("Screenshot")).value(QStringLiteral("interactive")).toBool(), true);
+        if (outcome == QLatin1String("error"))
+            QVERIFY(!error.isEmpty());
+        else
+            QCOMPARE(taken.value_or(QString()), outcome);
     }
 };
 
