@@ -1,6 +1,8 @@
 #include "FakeScreenCastPortal.h"
+#include "platform/screen/fake/FakeShareableContent.h"
 #include "diagnostics/TextError.h"
 #include "platform/screen/linux/ScreenCastSession.h"
+#include "platform/screen/linux/ScreenCastShareableContent.h"
 #include "platform/screen/linux/ScreenCastSources.h"
 #include "platform/screen/linux/ScreenshotPortal.h"
 #include "support/AwaitTask.h"
@@ -263,6 +265,57 @@ private slots:
         // The last holder closes the session.
         taken.reset();
         QTRY_COMPARE(m_portal->closedSessions(), QStringList{handle});
+    }
+
+    void windowFoundByTitleAsksForAWindowOfItsApplication()
+    {
+        // A meeting window named by the window list: no program may pick it by itself, so the
+        // desktop's dialog asks for a window, restoring an earlier pick of that application.
+        ShareableWindow meeting;
+        meeting.windowID = 0x2a00007;
+        meeting.title = QStringLiteral("Zoom Meeting");
+        meeting.owningApplication = RunningApplication{QStringLiteral("us.zoom.xos"), QStringLiteral("zoom"), 4242};
+        const ContentFilter filter = ContentFilter::desktopIndependentWindow(meeting);
+        QCOMPARE(ScreenCastSources::tokenKeyOf(filter), QStringLiteral("window/us.zoom.xos"));
+        ScreenCastSources sources(address());
+        sources.tokens().store(QStringLiteral("window/us.zoom.xos"), QStringLiteral("zoom-before"));
+        QVERIFY(awaitTask(sources.sourceFor(filter)));
+        const QVariantMap selection = optionsOf(QStringLiteral("SelectSources"));
+        QCOMPARE(selection.value(QStringLiteral("types")).toUInt(), uint(ScreenCastCapabilities::window));
+        QCOMPARE(selection.value(QStringLiteral("restore_token")).toString(), QStringLiteral("zoom-before"));
+        // An application on a display becomes one window of it; a display stays a monitor.
+        const ShareableDisplay display{1, QRectF(0, 0, 1280, 720), 1.0};
+        const ContentFilter application = ContentFilter::displayIncludingApplications(display, {*meeting.owningApplication}, {});
+        QCOMPARE(ScreenCastSources::tokenKeyOf(application), QStringLiteral("window/us.zoom.xos"));
+        QCOMPARE(ScreenCastSources::sourceTypeOf(application), uint32_t(ScreenCastCapabilities::window));
+        QCOMPARE(ScreenCastSources::sourceTypeOf(ContentFilter::displayExcluding(display, {}, {})), uint32_t(ScreenCastCapabilities::monitor));
+    }
+
+    void captureAccessFollowsThePortal_data()
+    {
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<uint>("sourceTypes");
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("displays and windows") << true << 3u << true;
+        QTest::newRow("displays only") << true << 1u << true;
+        QTest::newRow("windows only") << true << 2u << false;
+        QTest::newRow("no portal") << false << 3u << false;
+    }
+
+    void captureAccessFollowsThePortal()
+    {
+        QFETCH(bool, portal);
+        QFETCH(uint, sourceTypes);
+        QFETCH(bool, granted);
+        m_portal->setProperties(4, sourceTypes, 7);
+        auto windows = std::make_unique<FakeShareableContent>();
+        ShareableWindow listed;
+        listed.windowID = 7;
+        windows->setWindow(listed);
+        ScreenCastShareableContent content(std::move(windows),
+                                           portal ? address() : PortalAddress{QDBusConnection::sessionBus(), QStringLiteral("app.corvane.NoSuchPortal")});
+        QCOMPARE(content.hasScreenCaptureAccess(), granted);
+        QCOMPARE(content.current().windows.size(), 1);
     }
 
     void interactiveScreenshot_data()
