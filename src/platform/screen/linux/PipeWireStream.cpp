@@ -59,7 +59,6 @@ struct PipeWireStream::Private
     mutable std::mutex sizeMutex;
     QSize size;
     bool opaque = true;
-    bool streaming = false;
     std::atomic<bool> ended = false;
 
     void end(const QString &error)
@@ -92,9 +91,6 @@ struct PipeWireStream::Private
         switch (state) {
         case PW_STREAM_STATE_ERROR:
             self->end(QStringLiteral("The screen stream failed: ") + QString::fromUtf8(error ? error : ""));
-            break;
-        case PW_STREAM_STATE_STREAMING:
-            self->streaming = true;
             break;
         case PW_STREAM_STATE_UNCONNECTED:
             // The node went away (the desktop stopped sharing).
