@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // A window of this process over the whole display in one colour, with a white square near the top
-// that advance() moves (a Wayland window on the wayland platform plugin).
+// that advance() moves.
 class PatternWindow : public QRasterWindow
 {
 public:

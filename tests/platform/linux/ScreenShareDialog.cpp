@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 using Accessible = std::unique_ptr<AtspiAccessible, decltype(&g_object_unref)>;
@@ -75,8 +77,16 @@ ScreenShareDialog::ScreenShareDialog(Answer answer) : m_answer(answer)
 
 void ScreenShareDialog::look()
 {
+    // This process is left out: it would be asked over the bus while it waits here for the answer.
     Accessible desktop = own(atspi_get_desktop(0));
-    Accessible dialog = find(desktop.get(), [](AtspiAccessible *node) { return hasRole(node, ATSPI_ROLE_FRAME, QStringLiteral("Screen Share")); });
+    Accessible dialog = own(nullptr);
+    const int applications = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (int i = 0; i < applications && !dialog; ++i) {
+        Accessible application = own(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        if (!application || atspi_accessible_get_process_id(application.get(), nullptr) == guint(getpid()))
+            continue;
+        dialog = find(application.get(), [](AtspiAccessible *node) { return hasRole(node, ATSPI_ROLE_FRAME, QStringLiteral("Screen Share")); });
+    }
     if (!dialog)
         return;
     if (m_answer == Answer::cancel) {
