@@ -20,6 +20,10 @@ packages=(
   # X11
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-damage0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-ewmh-dev
   libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-res0-dev libxcb-image0-dev libx11-xcb-dev
+  # Wayland sessions: the ScreenCast portal's PipeWire stream, and the headless GNOME test desktop
+  # (mutter with XWayland, PipeWire and WirePlumber, the desktop portal with its GNOME backend) on
+  # which Qt runs its wayland plugin
+  libpipewire-0.3-dev mutter xwayland pipewire wireplumber xdg-desktop-portal xdg-desktop-portal-gnome qt6-wayland
   # audio, speech, accessibility
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us libatspi2.0-dev at-spi2-core
   # the test desktop: X server, window manager, tray host, session bus, secret service, notifications, voices

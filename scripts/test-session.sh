@@ -3,14 +3,14 @@
 # with a window manager, a system tray and a notification server; scripts/session/ has one file
 # per desktop), the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a
 # microphone, and a private HOME.
-#   scripts/test-session.sh [x11] COMMAND...
+#   scripts/test-session.sh [x11|gnome] COMMAND...
 # Everything it starts ends with it.
 set -euo pipefail
 
 # The desktop to start: x11 (the default) or one named as the first argument.
 desktop=x11
 case "${1:-}" in
-  x11) desktop=$1; shift ;;
+  x11 | gnome) desktop=$1; shift ;;
 esac
 
 if [ -z "${CORVANE_TEST_SESSION:-}" ]; then

@@ -17,4 +17,6 @@ fi
 scripts/install-deps.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_options[@]}"
 cmake --build "$build_dir" --parallel "$(nproc)"
-scripts/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+scripts/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" -LE wayland
+# The Wayland tests on the headless GNOME desktop: capture through the portals and PipeWire.
+scripts/test-session.sh gnome ctest --test-dir "$build_dir" --output-on-failure -L wayland

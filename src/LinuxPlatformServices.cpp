@@ -10,6 +10,7 @@
 #include "platform/desktop/linux/AppcastUpdater.h"
 #include "platform/desktop/linux/DBusNotifications.h"
 #include "platform/desktop/linux/DesktopPermissions.h"
+#include "platform/desktop/linux/DesktopSession.h"
 #include "platform/desktop/linux/DesktopSettingsPanes.h"
 #include "platform/desktop/linux/FileDialogSavePanel.h"
 #include "platform/desktop/linux/SystemClipboard.h"
@@ -22,6 +23,11 @@
 #include "platform/reporting/linux/DsnCrashReporter.h"
 #include "platform/reporting/linux/MessageBoxAlertPresenter.h"
 #include "platform/screen/linux/DialogContentSharingPicker.h"
+#include "platform/screen/linux/PortalCaptureStream.h"
+#include "platform/screen/linux/PortalContentSharingPicker.h"
+#include "platform/screen/linux/PortalScreenshotManager.h"
+#include "platform/screen/linux/ScreenCastShareableContent.h"
+#include "platform/screen/linux/ScreenCastSources.h"
 #include "platform/screen/linux/X11CaptureStream.h"
 #include "platform/screen/linux/X11ScreenshotManager.h"
 #include "platform/screen/linux/X11ShareableContent.h"
@@ -59,6 +65,40 @@ struct InstalledChoice
     typename PlatformService<Interface>::Installation installation{implementation.get()};
 };
 
+namespace {
+
+// The screen of a Wayland session comes through the desktop portals; of an X11 session, from X.
+std::unique_ptr<ShareableContent> makeShareableContent()
+{
+    if (DesktopSession::current().isWayland())
+        return std::make_unique<ScreenCastShareableContent>(std::make_unique<X11ShareableContent>());
+    return std::make_unique<X11ShareableContent>();
+}
+
+std::unique_ptr<CaptureStreamFactory> makeCaptureStreams(ScreenCastSources &sources)
+{
+    auto systemAudio = [] { return std::make_unique<PulseSystemAudioSource>(); };
+    if (DesktopSession::current().isWayland())
+        return std::make_unique<PortalCaptureStreamFactory>(sources, systemAudio);
+    return std::make_unique<X11CaptureStreamFactory>(systemAudio);
+}
+
+std::unique_ptr<ScreenshotManager> makeScreenshots(ScreenCastSources &sources)
+{
+    if (DesktopSession::current().isWayland())
+        return std::make_unique<PortalScreenshotManager>(sources);
+    return std::make_unique<X11ScreenshotManager>();
+}
+
+std::unique_ptr<ContentSharingPicker> makePicker(ShareableContent &content, ScreenCastSources &sources)
+{
+    if (DesktopSession::current().isWayland())
+        return std::make_unique<PortalContentSharingPicker>(sources);
+    return std::make_unique<DialogContentSharingPicker>(content, &X11ScreenshotManager::thumbnail);
+}
+
+} // namespace
+
 // Declared in the order of their dependencies: later ones use earlier ones while they are made.
 struct LinuxPlatformServices::Implementations
 {
@@ -70,10 +110,11 @@ struct LinuxPlatformServices::Implementations
     Installed<NetworkSession, QtNetworkSession> network;
     Installed<DirectUploader, ChunkedDirectUploader> uploader{network.implementation.manager()};
     Installed<UrlOpener, DesktopUrlOpener> urlOpener;
-    Installed<ShareableContent, X11ShareableContent> shareableContent;
-    Installed<CaptureStreamFactory, X11CaptureStreamFactory> captureStreams{[] { return std::make_unique<PulseSystemAudioSource>(); }};
-    Installed<ScreenshotManager, X11ScreenshotManager> screenshots;
-    Installed<ContentSharingPicker, DialogContentSharingPicker> picker{shareableContent.implementation, &X11ScreenshotManager::thumbnail};
+    InstalledChoice<ShareableContent> shareableContent{makeShareableContent()};
+    ScreenCastSources screenCastSources;
+    InstalledChoice<CaptureStreamFactory> captureStreams{makeCaptureStreams(screenCastSources)};
+    InstalledChoice<ScreenshotManager> screenshots{makeScreenshots(screenCastSources)};
+    InstalledChoice<ContentSharingPicker> picker{makePicker(*shareableContent.implementation, screenCastSources)};
     Installed<MediaFactory, LinuxMediaFactory> media;
     Installed<CaptureDeviceAuthorization, PulseCaptureDeviceAuthorization> audioAuthorization;
     Installed<Workspace, X11Workspace> workspace;

@@ -1,13 +1,18 @@
 // corvane-screenshot [-W] -i [-r] <file.png>: an interactive screenshot of a region (or with -W a
 // window) of the X11 screen, written as a PNG. Exits 0 with the file written, 0 without a file
 // when the user cancels with Escape, and 1 when the screen cannot be read or the file written.
+// On a Wayland session the desktop's own screenshot tool, through the Screenshot portal, chooses
+// what to take (region or window alike), and its cancel is this tool's cancel.
+#include "platform/desktop/linux/DesktopSession.h"
 #include "platform/screen/ContentFilter.h"
 #include "platform/screen/linux/X11ScreenshotManager.h"
+#include "platform/screen/linux/ScreenshotPortal.h"
 #include "platform/screen/linux/X11ShareableContent.h"
 #include "tools/corvane-screenshot/ScreenshotToolOptions.h"
 #include "tools/corvane-screenshot/SelectionOverlay.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -22,6 +27,33 @@ int fail(const QString &message)
     return 1;
 }
 
+// The Wayland way: the portal's interactive screenshot, copied to `outputPath` as a PNG.
+int takeThroughThePortal(QApplication &application, const QString &outputPath)
+{
+    int status = 0;
+    bool done = false;
+    [&]() -> QCoro::Task<void> {
+        try {
+            std::fputs("selecting\n", stdout);
+            std::fflush(stdout);
+            const std::optional<QString> taken = co_await ScreenshotPortal::take(PortalAddress(), true);
+            if (taken) {
+                const QImage image(*taken);
+                QImageWriter writer(outputPath, "png");
+                if (image.isNull())
+                    status = fail(QStringLiteral("corvane-screenshot: the desktop's screenshot cannot be read: ") + *taken);
+                else if (!writer.write(image))
+                    status = fail(QStringLiteral("corvane-screenshot: cannot write ") + outputPath + QStringLiteral(": ") + writer.errorString());
+            }
+        } catch (const std::exception &error) {
+            status = fail(QStringLiteral("corvane-screenshot: ") + QString::fromUtf8(error.what()));
+        }
+        done = true;
+        application.exit(status);
+    }();
+    return done ? status : application.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -30,6 +62,9 @@ int main(int argc, char **argv)
     const std::optional<ScreenshotToolOptions> options = ScreenshotToolOptions::parse(application.arguments().mid(1));
     if (!options)
         return fail(ScreenshotToolOptions::usage());
+
+    if (DesktopSession::current().isWayland())
+        return takeThroughThePortal(application, options->outputPath);
 
     X11ShareableContent content;
     if (!content.hasScreenCaptureAccess())

@@ -26,8 +26,10 @@ struct SettingsAlert
 SettingsAlert screenCaptureAlert()
 {
     return {{QStringLiteral("Corvane requires permission to capture screen contents"),
-             QStringLiteral("Corvane records the screen of an X11 session. Log out, choose an X11 (Xorg) session "
-                            "at the login screen and start Corvane again."),
+             QStringLiteral("Corvane records the screen of an X11 session, or of a Wayland session through the "
+                            "desktop's screen-sharing portal, which asks you each time what to share. Install the "
+                            "portal of your desktop (xdg-desktop-portal), or choose an X11 (Xorg) session at the "
+                            "login screen, and start Corvane again."),
              {QStringLiteral("OK")}, AlertContent::Style::Informational},
             std::nullopt};
 }

@@ -10,10 +10,11 @@
 // one, its settings page opens. Once all four are granted after an Allow, or when the window is
 // handed over, the window closes itself on the next turn of the event loop.
 //
-// On Linux: screen recording is an X11 session that can be captured; accessibility is AT-SPI
-// switched on (Allow switches it on over the session bus); the microphone is a reachable audio
-// source (Allow opens the sound settings when there is none); speech recognition is the
-// recognizer's model installed (Allow says which package provides it).
+// On Linux: screen recording is an X11 session that can be captured, or a Wayland session's
+// ScreenCast portal; accessibility is AT-SPI switched on (Allow switches it on over the session
+// bus); the microphone is a reachable audio source (Allow opens the sound settings when there is
+// none); speech recognition is the recognizer's model installed (Allow says which package
+// provides it).
 //
 // The window is handed over one turn after it is first shown; a window that is all granted by
 // then closes at once.

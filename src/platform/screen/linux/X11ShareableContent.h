@@ -13,8 +13,8 @@
 // Shareable content of an X11 session: the window manager's client list (EWMH), RandR monitors,
 // owners from _NET_WM_PID or the XRes extension.
 //
-// Wayland sessions will need the ScreenCast desktop portal (org.freedesktop.portal.ScreenCast and
-// a PipeWire stream) instead; in them, and without an X display, capture access is false.
+// Without an X display capture access is false; on a Wayland session ScreenCastShareableContent
+// answers it from the ScreenCast portal instead.
 class X11ShareableContent : public ShareableContent
 {
 public:

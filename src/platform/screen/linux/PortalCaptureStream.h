@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/audio/SystemAudioSource.h"
+#include "platform/media/PixelBuffer.h"
+#include "platform/screen/CaptureStream.h"
+#include "platform/screen/linux/ScreenCastSources.h"
+
+#include <QMetaObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class PipeWireStream;
+
+// A capture stream of a Wayland session: the frames of a ScreenCast source over PipeWire. The
+// compositor sends a frame only when the content changed; a thread of the stream's own hands out
+// the newest one every frame interval, marked complete when it is new and idle when it repeats
+// the last. Frames are scaled to the output size, keeping their aspect ratio, so a window that
+// is resized while recording keeps the recording's size. At most queueDepth frames are out with
+// the outputs; a frame that finds them all held is dropped and counted. System audio comes from a
+// SystemAudioSource on the same clock.
+class PortalCaptureStream : public CaptureStream
+{
+public:
+    using SystemAudioSourceMaker = std::function<std::unique_ptr<SystemAudioSource>()>;
+
+    PortalCaptureStream(ScreenCastSources &sources, ContentFilter filter, StreamConfiguration configuration,
+                        CaptureStreamDelegate *delegate, SystemAudioSourceMaker makeSystemAudioSource);
+    ~PortalCaptureStream() override;
+
+    void addStreamOutput(StreamOutputType type, SampleHandler handler, CallbackQueue queue) override;
+    QCoro::Task<void> startCapture() override;
+    void stopCapture(StopCompletion completion) override;
+    std::optional<MediaClock> synchronizationClock() const override;
+
+    int64_t droppedFrameCount() const { return m_droppedFrameCount.load(); }
+
+    // Runs `source`'s stream until its first frame and returns that frame at `size` (the stream's
+    // own size when empty). Throws TextError.
+    static PixelBuffer firstFrame(const ScreenCastSources::Source &source, QSize size, const QColor &background);
+
+private:
+    struct Output
+    {
+        StreamOutputType type;
+        SampleHandler handler;
+        CallbackQueue queue;
+    };
+    class FramePool;
+
+    void receive(const uint8_t *pixels, int bytesPerRow, QSize size, bool opaque);
+    void run(MediaClock clock);
+    void deliver(const SampleBuffer &sample, StreamOutputType type);
+    void fail(const QString &error);
+    void shutDown();
+
+    ScreenCastSources &m_sources;
+    const ContentFilter m_filter;
+    const StreamConfiguration m_configuration;
+    CaptureStreamDelegate *const m_delegate;
+    const SystemAudioSourceMaker m_makeSystemAudioSource;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QList<Output> m_outputs;
+    std::optional<MediaClock> m_clock;
+    std::optional<QString> m_failure;
+    bool m_started = false;
+    bool m_stopRequested = false;
+    QSize m_outputSize;
+    std::unique_ptr<FramePool> m_pool;
+    // The newest frame not yet handed out; the staging buffer holds one that found no free frame.
+    std::shared_ptr<PixelBuffer> m_newest;
+    std::unique_ptr<PixelBuffer> m_staging;
+    bool m_stagingPending = false;
+    bool m_hasFrame = false;
+
+    std::optional<ScreenCastSources::Source> m_source;
+    QMetaObject::Connection m_closedConnection;
+    std::unique_ptr<PipeWireStream> m_pipeWire;
+    std::unique_ptr<SystemAudioSource> m_systemAudio;
+    std::thread m_tickThread;
+    std::atomic<int64_t> m_droppedFrameCount = 0;
+};
+
+// Makes the capture streams of a Wayland session.
+class PortalCaptureStreamFactory : public CaptureStreamFactory
+{
+public:
+    PortalCaptureStreamFactory(ScreenCastSources &sources, PortalCaptureStream::SystemAudioSourceMaker makeSystemAudioSource);
+
+    std::unique_ptr<CaptureStream> createStream(const ContentFilter &filter, const StreamConfiguration &configuration,
+                                                CaptureStreamDelegate *delegate) override;
+
+private:
+    ScreenCastSources &m_sources;
+    PortalCaptureStream::SystemAudioSourceMaker m_makeSystemAudioSource;
+};
