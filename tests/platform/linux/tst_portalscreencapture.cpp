@@ -72,6 +72,7 @@ public:
             emit stopped();
         }, Qt::QueuedConnection);
     }
+    void streamDidLoseSystemAudio(CaptureStream &, const QString &) override {}
     QStringList errors;
 
 signals:
