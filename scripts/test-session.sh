@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command inside a private test desktop: a session D-Bus, a desktop (x11: an Xvfb display
-# with a window manager, a system tray and a notification server; scripts/session/ has one file
-# per desktop), the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a
+# with a window manager, a system tray and a notification server; kde: headless KWin on Wayland
+# with XWayland and KDE's desktop portal; scripts/session/ has one file per desktop), the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a
 # microphone, and a private HOME.
-#   scripts/test-session.sh [x11] COMMAND...
+#   scripts/test-session.sh [x11|kde] COMMAND...
 # Everything it starts ends with it.
 set -euo pipefail
 
 # The desktop to start: x11 (the default) or one named as the first argument.
 desktop=x11
 case "${1:-}" in
-  x11) desktop=$1; shift ;;
+  x11|kde) desktop=$1; shift ;;
 esac
 
 if [ -z "${CORVANE_TEST_SESSION:-}" ]; then

@@ -10,11 +10,13 @@
 #include "platform/desktop/linux/AppcastUpdater.h"
 #include "platform/desktop/linux/DBusNotifications.h"
 #include "platform/desktop/linux/DesktopPermissions.h"
+#include "platform/desktop/linux/DesktopSession.h"
 #include "platform/desktop/linux/DesktopSettingsPanes.h"
 #include "platform/desktop/linux/FileDialogSavePanel.h"
+#include "platform/desktop/GlobalShortcuts.h"
+#include "platform/desktop/linux/GlobalShortcutsChoice.h"
 #include "platform/desktop/linux/SystemClipboard.h"
 #include "platform/desktop/linux/TrayStatusItem.h"
-#include "platform/desktop/linux/X11GlobalShortcuts.h"
 #include "platform/desktop/linux/XdgAutostartLoginItem.h"
 #include "platform/mediafiles/linux/LinuxMediaFactory.h"
 #include "platform/network/linux/ChunkedDirectUploader.h"
@@ -33,6 +35,7 @@
 #include "settings/ServiceSettings.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 #include <memory>
 
@@ -75,11 +78,11 @@ struct LinuxPlatformServices::Implementations
     Installed<ContentSharingPicker, DialogContentSharingPicker> picker{shareableContent.implementation, &X11ScreenshotManager::thumbnail};
     Installed<MediaFactory, LinuxMediaFactory> media;
     Installed<CaptureDeviceAuthorization, PulseCaptureDeviceAuthorization> audioAuthorization;
-    Installed<Workspace, X11Workspace> workspace;
+    InstalledChoice<Workspace> workspace{DesktopSession::current().hasX11() ? std::make_unique<X11Workspace>() : nullptr};
     Installed<Accessibility, AtspiAccessibility> accessibility;
     Installed<SpeechRecognizerBackend, PocketSphinxRecognizerBackend> speech;
     Installed<StatusItem, TrayStatusItem> statusItem;
-    Installed<GlobalShortcuts, X11GlobalShortcuts> globalShortcuts;
+    InstalledChoice<GlobalShortcuts> globalShortcuts{GlobalShortcutsChoice::make(DesktopSession::current(), QDBusConnection::sessionBus())};
     Installed<LoginItem, XdgAutostartLoginItem> loginItem{QString::fromLatin1(BuildConfig::applicationId),
                                                          QCoreApplication::applicationFilePath()};
     Installed<Notifications, DBusNotifications> notifications{QStringLiteral("Corvane")};
@@ -94,3 +97,14 @@ struct LinuxPlatformServices::Implementations
 LinuxPlatformServices::LinuxPlatformServices() : m_implementations(std::make_unique<Implementations>()) {}
 
 LinuxPlatformServices::~LinuxPlatformServices() = default;
+
+void LinuxPlatformServices::chooseViewPlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    // On XWayland the floating panels are placed where asked and stay on top; on Wayland itself
+    // the compositor places them and lets them fall behind other windows.
+    const DesktopSession session = DesktopSession::current();
+    if (session.isWayland())
+        qputenv("QT_QPA_PLATFORM", session.hasX11() ? "xcb" : "wayland");
+}
