@@ -5,6 +5,8 @@
 #include "diagnostics/AlertPresenter.h"
 #include "diagnostics/CrashReporter.h"
 #include "platform/accessibility/linux/AtspiAccessibility.h"
+#include "platform/accessibility/linux/AtspiShareableContent.h"
+#include "platform/accessibility/linux/AtspiWorkspace.h"
 #include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
 #include "platform/audio/linux/PulseSystemAudioSource.h"
 #include "platform/desktop/linux/AppcastUpdater.h"
@@ -30,6 +32,7 @@
 #include "platform/speech/linux/PocketSphinxRecognizerBackend.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "platform/storage/linux/SettingsUserDefaults.h"
+#include "platform/workspace/MergedWorkspace.h"
 #include "platform/workspace/linux/DesktopUrlOpener.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "settings/ServiceSettings.h"
@@ -61,6 +64,20 @@ struct InstalledChoice
     typename PlatformService<Interface>::Installation installation{implementation.get()};
 };
 
+namespace {
+
+// On Wayland the accessibility bus sees every application's frames; XWayland's windows come from
+// X11 as well where it runs.
+std::unique_ptr<Workspace> chooseWorkspace(const DesktopSession &session)
+{
+    if (!session.isWayland() && session.hasX11())
+        return std::make_unique<X11Workspace>();
+    return std::make_unique<MergedWorkspace>(std::make_unique<AtspiWorkspace>(),
+                                             session.hasX11() ? std::make_unique<X11Workspace>() : nullptr);
+}
+
+} // namespace
+
 // Declared in the order of their dependencies: later ones use earlier ones while they are made.
 struct LinuxPlatformServices::Implementations
 {
@@ -76,9 +93,11 @@ struct LinuxPlatformServices::Implementations
     Installed<CaptureStreamFactory, X11CaptureStreamFactory> captureStreams{[] { return std::make_unique<PulseSystemAudioSource>(); }};
     Installed<ScreenshotManager, X11ScreenshotManager> screenshots;
     Installed<ContentSharingPicker, DialogContentSharingPicker> picker{shareableContent.implementation, &X11ScreenshotManager::thumbnail};
+    Installed<ShareableContent, AtspiShareableContent> windowList{DesktopSession::current().hasX11() ? &shareableContent.implementation : nullptr,
+                                                                  DesktopSession::current().isWayland()};
     Installed<MediaFactory, LinuxMediaFactory> media;
     Installed<CaptureDeviceAuthorization, PulseCaptureDeviceAuthorization> audioAuthorization;
-    InstalledChoice<Workspace> workspace{DesktopSession::current().hasX11() ? std::make_unique<X11Workspace>() : nullptr};
+    InstalledChoice<Workspace> workspace{chooseWorkspace(DesktopSession::current())};
     Installed<Accessibility, AtspiAccessibility> accessibility;
     Installed<SpeechRecognizerBackend, PocketSphinxRecognizerBackend> speech;
     Installed<StatusItem, TrayStatusItem> statusItem;

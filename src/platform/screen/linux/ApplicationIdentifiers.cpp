@@ -2,9 +2,11 @@
 
 #include <QHash>
 
-QString ApplicationIdentifiers::translate(const QString &desktopFileIdOrClass)
+namespace {
+
+const QHash<QString, QString> &identifiers()
 {
-    static const QHash<QString, QString> identifiers = {
+    static const QHash<QString, QString> table = {
         {QStringLiteral("firefox"), QStringLiteral("org.mozilla.firefox")},
         {QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox")},
         {QStringLiteral("org.mozilla.firefox"), QStringLiteral("org.mozilla.firefox")},
@@ -20,8 +22,26 @@ QString ApplicationIdentifiers::translate(const QString &desktopFileIdOrClass)
         {QStringLiteral("slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
         {QStringLiteral("com.slack.slack"), QStringLiteral("com.tinyspeck.slackmacgap")},
     };
+    return table;
+}
+
+QString keyOf(const QString &desktopFileIdOrClass)
+{
     QString key = desktopFileIdOrClass.trimmed();
     if (key.endsWith(QLatin1String(".desktop")))
         key.chop(8);
-    return identifiers.value(key.toLower(), key);
+    return key;
+}
+
+} // namespace
+
+QString ApplicationIdentifiers::translate(const QString &desktopFileIdOrClass)
+{
+    const QString key = keyOf(desktopFileIdOrClass);
+    return identifiers().value(key.toLower(), key);
+}
+
+bool ApplicationIdentifiers::isKnown(const QString &desktopFileIdOrClass)
+{
+    return identifiers().contains(keyOf(desktopFileIdOrClass).toLower());
 }
