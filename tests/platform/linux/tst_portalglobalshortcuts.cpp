@@ -387,10 +387,12 @@ private slots:
         QCOMPARE(portal.closed, QStringList{first});
         QCOMPARE(portal.bindings.size(), 2);
         const QMap<QString, QVariantMap> bindings = byId(portal.bindings.constLast().shortcuts);
-        QCOMPARE(bindings[QStringLiteral("toggleChat")].value(QStringLiteral("preferred_trigger")).toString(), QStringLiteral("CTRL+ALT+k"));
+        // Under an id of its own: a desktop keeps the keys it gave an id it knows.
+        QCOMPARE(bindings.keys(), (QStringList{QStringLiteral("startRecording"), QStringLiteral("toggleChat@CTRL+ALT+k")}));
+        QCOMPARE(bindings[QStringLiteral("toggleChat@CTRL+ALT+k")].value(QStringLiteral("preferred_trigger")).toString(), QStringLiteral("CTRL+ALT+k"));
         QCOMPARE(bindings[QStringLiteral("startRecording")].value(QStringLiteral("preferred_trigger")).toString(),
                  QStringLiteral("ALT+SHIFT+space"));
-        portal.press(QStringLiteral("toggleChat"));
+        portal.press(QStringLiteral("toggleChat@CTRL+ALT+k"));
         QVERIFY(released.wait());
         QCOMPARE(released.constFirst().at(0).value<QKeyCombination>(), ctrlAltK);
     }

@@ -55,11 +55,6 @@ RunningApplication applicationOf(const QString &name, int64_t pid)
     return application;
 }
 
-bool isTopLevel(AtspiRole role)
-{
-    return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG;
-}
-
 } // namespace
 
 AtspiDesktop::AtspiDesktop()
@@ -96,14 +91,12 @@ QList<AtspiDesktop::Frame> AtspiDesktop::frames()
         clear(error);
         const gint windows = atspi_accessible_get_child_count(application.get(), &error);
         clear(error);
+        // An application's children are its top-level windows, whatever role they give themselves
+        // (a plain Qt widget window is a filler).
         for (gint windowIndex = 0; windowIndex < windows; ++windowIndex) {
             AccessiblePointer window(atspi_accessible_get_child_at_index(application.get(), windowIndex, &error));
             clear(error);
             if (!window)
-                continue;
-            const AtspiRole role = atspi_accessible_get_role(window.get(), &error);
-            clear(error);
-            if (!isTopLevel(role))
                 continue;
             StateSetPointer states(atspi_accessible_get_state_set(window.get()));
             Frame frame;

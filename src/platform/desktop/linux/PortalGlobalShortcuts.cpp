@@ -92,11 +92,14 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection connection, QString
     : GlobalShortcuts(parent), m_connection(std::move(connection)), m_service(std::move(service))
 {
     registerTypes();
-    m_connection.connect(m_service, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                         SLOT(handleActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_connection.connect(m_service, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
-                         SLOT(handleDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_connection.connect(m_service, portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+    // From any sender: the session path, which only the portal's answer names, tells ours apart.
+    // (A portal that another one replaced goes on serving the sessions it made, under its own name.)
+    // Whole messages: typed slots miss these signals from some portals.
+    m_connection.connect(QString(), portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                         SLOT(handleActivated(QDBusMessage)));
+    m_connection.connect(QString(), portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
+                         SLOT(handleDeactivated(QDBusMessage)));
+    m_connection.connect(QString(), portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
                          SLOT(handleShortcutsChanged(QDBusMessage)));
 }
 
@@ -127,7 +130,11 @@ bool PortalGlobalShortcuts::grab(QKeyCombination combination, const KeyboardShor
         Log::error(QStringLiteral("grab(_:) no portal trigger for ") + describe(combination), category);
         return false;
     }
-    const QString id = name.rawValue.isEmpty() ? *trigger : name.rawValue;
+    // A desktop keeps the keys it gave an id (KDE Plasma 5.27 ignores the preferred trigger of an
+    // id it knows): a combination other than the default binds under an id of its own.
+    QString id = name.rawValue.isEmpty() ? *trigger : name.rawValue;
+    if (combination != name.defaultShortcut && !name.rawValue.isEmpty())
+        id += u'@' + *trigger;
     const Shortcut shortcut{combination, name.description.isEmpty() ? id : name.description, *trigger, {}};
     const auto held = m_shortcuts.constFind(id);
     if (held != m_shortcuts.cend() && held->combination == combination)
@@ -278,10 +285,12 @@ void PortalGlobalShortcuts::setTrigger(const QString &id, const QString &trigger
     emit refused(combination);
 }
 
-void PortalGlobalShortcuts::handleActivated(const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+void PortalGlobalShortcuts::handleActivated(const QDBusMessage &message)
 {
-    if (session.path() != m_session)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || pathIn(arguments.at(0)) != m_session)
         return;
+    const QString id = arguments.at(1).toString();
     const auto shortcut = m_shortcuts.constFind(id);
     if (shortcut == m_shortcuts.cend())
         return;
@@ -291,9 +300,13 @@ void PortalGlobalShortcuts::handleActivated(const QDBusObjectPath &session, cons
         emit released(shortcut->combination);
 }
 
-void PortalGlobalShortcuts::handleDeactivated(const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+void PortalGlobalShortcuts::handleDeactivated(const QDBusMessage &message)
 {
-    if (session.path() != m_session || id != m_pressed)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || pathIn(arguments.at(0)) != m_session)
+        return;
+    const QString id = arguments.at(1).toString();
+    if (id != m_pressed)
         return;
     m_pressed.clear();
     // From the first key-up on, this desktop announces releases: act on them alone.

@@ -59,8 +59,8 @@ private:
     void sessionCreated(uint generation, uint code, const QVariantMap &results);
     void shortcutsBound(uint generation, uint code, const QVariantMap &results);
     void setTrigger(const QString &id, const QString &trigger, const QString &reasonWithout);
-    Q_SLOT void handleActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
-    Q_SLOT void handleDeactivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
+    Q_SLOT void handleActivated(const QDBusMessage &message);
+    Q_SLOT void handleDeactivated(const QDBusMessage &message);
     Q_SLOT void handleShortcutsChanged(const QDBusMessage &message);
 
     QDBusConnection m_connection;
