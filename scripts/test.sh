@@ -17,4 +17,6 @@ fi
 scripts/install-deps.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_options[@]}"
 cmake --build "$build_dir" --parallel "$(nproc)"
-scripts/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)"
+scripts/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --label-exclude wayland
+# The Wayland-only tests on the KDE Plasma test desktop.
+scripts/test-session.sh kde ctest --test-dir "$build_dir" --output-on-failure --label-regex wayland

@@ -63,7 +63,7 @@ pids+=($!)
 # The portal names an unsandboxed program by its systemd user scope (app-<application id>-<n>.scope),
 # which the desktop's launcher makes when the program starts from its desktop entry; without one its
 # application id is empty and KDE binds none of its shortcuts. The rest of this session runs in such
-# a scope: through the user's systemd where one runs, else by naming the cgroup as systemd would.
+# a scope, named in the cgroup tree as systemd would name it.
 corvane_scope="user.slice/user-$(id -u).slice/user@$(id -u).service/app.slice/app-app.corvane.Corvane-testsession.scope"
 for hierarchy in systemd unified; do
   if [ -w "/sys/fs/cgroup/$hierarchy" ]; then
@@ -71,3 +71,5 @@ for hierarchy in systemd unified; do
       && echo $$ >"/sys/fs/cgroup/$hierarchy/$corvane_scope/cgroup.procs" 2>/dev/null || true
   fi
 done
+# Tests that need the application id skip where no scope could be made.
+grep -q "app-app.corvane.Corvane-" /proc/self/cgroup || export CORVANE_TEST_NO_APPLICATION_SCOPE=1

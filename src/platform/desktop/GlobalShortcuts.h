@@ -31,6 +31,18 @@ public:
     // Gives the combination back; one that is not held is ignored.
     virtual void ungrab(QKeyCombination combination) = 0;
     virtual Delivery delivery() const { return Delivery::keys; }
+    // Whether this application may add a shortcut's command to the desktop's keyboard settings
+    // itself (GNOME's custom keyboard shortcuts), when the user asks for it.
+    virtual bool canAddCommandBindings() const { return false; }
+    // Binds `command` to `combination` in the desktop's settings under the shortcut's name, replacing
+    // what this application added for it before. False when the desktop did not take it.
+    virtual bool addCommandBinding(const KeyboardShortcutName &name, const QString &command, QKeyCombination combination)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(command);
+        Q_UNUSED(combination);
+        return false;
+    }
 
 signals:
     // The combination's key went up after it was pressed with the combination's modifiers; a key held

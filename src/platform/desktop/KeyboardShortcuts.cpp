@@ -92,6 +92,17 @@ GlobalShortcuts::Delivery KeyboardShortcuts::delivery() const
     return m_grabs.delivery();
 }
 
+bool KeyboardShortcuts::canAddCommandBindings() const
+{
+    return m_grabs.canAddCommandBindings();
+}
+
+bool KeyboardShortcuts::addCommandBinding(const KeyboardShortcutName &name, const QString &command)
+{
+    const std::optional<QKeyCombination> combination = shortcut(name);
+    return combination && m_grabs.addCommandBinding(name, command, *combination);
+}
+
 void KeyboardShortcuts::regrab(Registration &registration)
 {
     const std::optional<QKeyCombination> wanted = shortcut(registration.name);

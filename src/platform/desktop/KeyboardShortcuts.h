@@ -43,6 +43,11 @@ public:
     void trigger(const KeyboardShortcutName &name);
     // Whether the desktop delivers the keys, or the user binds the shortcuts' commands there.
     GlobalShortcuts::Delivery delivery() const;
+    // Whether the name's command can be added to the desktop's keyboard settings from here.
+    bool canAddCommandBindings() const;
+    // Binds `command` to the name's current combination in the desktop's settings; false when the
+    // name has no combination or the desktop did not take it.
+    bool addCommandBinding(const KeyboardShortcutName &name, const QString &command);
 
 signals:
     void shortcutChanged(const QString &rawValue);

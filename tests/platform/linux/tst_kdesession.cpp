@@ -76,6 +76,8 @@ private slots:
 
     void portalShortcutsFireAndFollowTheRecordedCombination()
     {
+        if (qEnvironmentVariableIsSet("CORVANE_TEST_NO_APPLICATION_SCOPE"))
+            QSKIP("no systemd scope names this process: the portal gives it no application id");
         PortalGlobalShortcuts portal(QDBusConnection::sessionBus());
         FakeUserDefaults store;
         KeyboardShortcuts shortcuts(portal, store);

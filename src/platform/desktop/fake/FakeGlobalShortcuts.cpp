@@ -25,3 +25,11 @@ void FakeGlobalShortcuts::refuseLater(QKeyCombination combination)
     if (m_grabbed.removeAll(combination) > 0)
         emit refused(combination);
 }
+
+bool FakeGlobalShortcuts::addCommandBinding(const KeyboardShortcutName &name, const QString &command, QKeyCombination combination)
+{
+    if (!m_canAddCommandBindings)
+        return false;
+    m_commandBindings.append({name.rawValue, command, combination});
+    return true;
+}

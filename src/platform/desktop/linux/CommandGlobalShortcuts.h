@@ -15,4 +15,6 @@ public:
     bool grab(QKeyCombination, const KeyboardShortcutName &) override { return true; }
     void ungrab(QKeyCombination) override {}
     Delivery delivery() const override { return Delivery::commands; }
+    bool canAddCommandBindings() const override;
+    bool addCommandBinding(const KeyboardShortcutName &name, const QString &command, QKeyCombination combination) override;
 };

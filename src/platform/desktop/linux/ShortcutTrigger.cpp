@@ -66,3 +66,21 @@ std::optional<QString> ShortcutTrigger::of(QKeyCombination combination)
         trigger += QStringLiteral("LOGO+");
     return trigger + *key;
 }
+
+std::optional<QString> ShortcutTrigger::gtkAccelerator(QKeyCombination combination)
+{
+    const std::optional<QString> key = keysymName(combination.key());
+    if (!key)
+        return std::nullopt;
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    QString accelerator;
+    if (modifiers & Qt::ControlModifier)
+        accelerator += QStringLiteral("<Control>");
+    if (modifiers & Qt::ShiftModifier)
+        accelerator += QStringLiteral("<Shift>");
+    if (modifiers & Qt::AltModifier)
+        accelerator += QStringLiteral("<Alt>");
+    if (modifiers & Qt::MetaModifier)
+        accelerator += QStringLiteral("<Super>");
+    return accelerator + *key;
+}

@@ -14,4 +14,6 @@ public:
 
     // Nothing for a key without a keysym name here, or for a combination without a key.
     static std::optional<QString> of(QKeyCombination combination);
+    // The same combination as GTK and GNOME's settings write accelerators ("<Alt>space").
+    static std::optional<QString> gtkAccelerator(QKeyCombination combination);
 };
