@@ -2,7 +2,10 @@
 # desktop portal (GlobalShortcuts, ScreenCast), trayer on XWayland as the system tray and dunst for
 # notifications. Appends what it starts to pids; session_dir is the session's folder.
 
-export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
+export XDG_SESSION_TYPE=wayland
+# The portal picks KDE's backend by XDG_CURRENT_DESKTOP. The session's programs go without it: with
+# it xdg-open hands links to KDE's file manager, which this desktop lacks.
+kde_desktop=(env XDG_CURRENT_DESKTOP=KDE)
 # Mesa keeps its shader cache here rather than under the real home.
 export XDG_CACHE_HOME="$session_dir/cache"
 mkdir -p "$XDG_CACHE_HOME"
@@ -35,17 +38,17 @@ for _ in $(seq 100); do
   dbus-send --session --print-reply --dest=org.kde.kglobalaccel /kglobalaccel org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
   sleep 0.05
 done
-dbus-update-activation-environment DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR HOME >/dev/null 2>&1 || true
+dbus-update-activation-environment DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP=KDE XDG_RUNTIME_DIR HOME >/dev/null 2>&1 || true
 
 # The portal's KDE backend (a Qt program on Wayland) and the portal itself.
-QT_QPA_PLATFORM=wayland /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde >"$session_dir/portal-kde.log" 2>&1 &
+"${kde_desktop[@]}" QT_QPA_PLATFORM=wayland /usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde >"$session_dir/portal-kde.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do
   dbus-send --session --print-reply --dest=org.freedesktop.impl.portal.desktop.kde /org/freedesktop/portal/desktop \
     org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
   sleep 0.05
 done
-/usr/libexec/xdg-desktop-portal -r >"$session_dir/portal.log" 2>&1 &
+"${kde_desktop[@]}" /usr/libexec/xdg-desktop-portal -r >"$session_dir/portal.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do
   dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
