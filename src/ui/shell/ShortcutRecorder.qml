@@ -79,7 +79,7 @@ FocusScope {
         width: 260
         visible: setting.commands.length > 0
         text: qsTr("Bind these commands in the desktop's keyboard settings:") + "\n" + setting.commands
-        wrapMode: Text.Wrap
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         font.pixelSize: 11
         color: ThreadStyle.corvaneGray
     }
