@@ -28,6 +28,11 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils libpocketsphinx-dev pocketsphinx-en-us libatspi2.0-dev at-spi2-core
   # the test desktop: X server, window manager, tray host, session bus, secret service, notifications, voices
   xvfb icewm trayer dbus dbus-x11 gnome-keyring libsecret-tools dunst flite xdotool x11-utils
+  # the KDE Plasma test desktop: headless KWin with XWayland, the desktop portal with KDE's backend
+  # (a Qt 5 program on Wayland), Qt 6's Wayland plugin for the views where no XWayland runs
+  kwin-wayland xwayland xdg-desktop-portal xdg-desktop-portal-kde qtwayland5 qt6-wayland
+  # GNOME's keyboard-settings schemas and gsettings, for the custom keyboard shortcut offer
+  gnome-settings-daemon-common libglib2.0-bin
   # run.sh: registering the corvane:// handler (xdg-mime) and editing the settings file (python3)
   xdg-utils python3
   # package.sh: the Debian package's dependencies (dpkg-shlibdeps) and its checks

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command inside a private test desktop: a session D-Bus, a desktop (x11: an Xvfb display
-# with a window manager, a system tray and a notification server; scripts/session/ has one file
-# per desktop), the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a
+# with a window manager, a system tray and a notification server; kde: headless KWin on Wayland
+# with XWayland and KDE's desktop portal; scripts/session/ has one file per desktop), the AT-SPI accessibility bus, a PulseAudio daemon with a speaker and a
 # microphone, and a private HOME.
-#   scripts/test-session.sh [x11|gnome] COMMAND...
+#   scripts/test-session.sh [x11|gnome|kde] COMMAND...
 # Everything it starts ends with it.
 set -euo pipefail
 
 # The desktop to start: x11 (the default) or one named as the first argument.
 desktop=x11
 case "${1:-}" in
-  x11 | gnome) desktop=$1; shift ;;
+  x11 | gnome | kde) desktop=$1; shift ;;
 esac
 
 if [ -z "${CORVANE_TEST_SESSION:-}" ]; then
@@ -38,9 +38,17 @@ chmod 700 "$XDG_RUNTIME_DIR"
 source "$(dirname "$0")/session/$desktop.sh"
 
 # Accessibility: the AT-SPI bus with accessibility enabled, so that toolkits expose their trees.
+# A desktop's services may have started it already (on D-Bus activation): a second launcher would
+# point X clients at a bus of its own.
+a11y_running() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+    string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
 if [ -x /usr/libexec/at-spi-bus-launcher ]; then
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$session_dir/atspi.log" 2>&1 &
-  pids+=($!)
+  if ! a11y_running; then
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$session_dir/atspi.log" 2>&1 &
+    pids+=($!)
+  fi
   for _ in $(seq 100); do
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
     sleep 0.05

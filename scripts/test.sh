@@ -17,6 +17,8 @@ fi
 scripts/install-deps.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_options[@]}"
 cmake --build "$build_dir" --parallel "$(nproc)"
-scripts/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" -LE wayland
-# The Wayland tests on the headless GNOME desktop: capture through the portals and PipeWire.
-scripts/test-session.sh gnome ctest --test-dir "$build_dir" --output-on-failure -L wayland
+scripts/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --label-exclude wayland
+# The Wayland-only tests on their desktops: capture through the portals and PipeWire on headless
+# GNOME, the shortcuts portal and the accessibility bus's windows on headless KDE Plasma.
+scripts/test-session.sh gnome ctest --test-dir "$build_dir" --output-on-failure --label-regex gnome
+scripts/test-session.sh kde ctest --test-dir "$build_dir" --output-on-failure --label-regex kde

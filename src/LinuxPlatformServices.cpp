@@ -5,6 +5,8 @@
 #include "diagnostics/AlertPresenter.h"
 #include "diagnostics/CrashReporter.h"
 #include "platform/accessibility/linux/AtspiAccessibility.h"
+#include "platform/accessibility/linux/AtspiShareableContent.h"
+#include "platform/accessibility/linux/AtspiWorkspace.h"
 #include "platform/audio/linux/PulseCaptureDeviceAuthorization.h"
 #include "platform/audio/linux/PulseSystemAudioSource.h"
 #include "platform/desktop/linux/AppcastUpdater.h"
@@ -13,9 +15,10 @@
 #include "platform/desktop/linux/DesktopSession.h"
 #include "platform/desktop/linux/DesktopSettingsPanes.h"
 #include "platform/desktop/linux/FileDialogSavePanel.h"
+#include "platform/desktop/GlobalShortcuts.h"
+#include "platform/desktop/linux/GlobalShortcutsChoice.h"
 #include "platform/desktop/linux/SystemClipboard.h"
 #include "platform/desktop/linux/TrayStatusItem.h"
-#include "platform/desktop/linux/X11GlobalShortcuts.h"
 #include "platform/desktop/linux/XdgAutostartLoginItem.h"
 #include "platform/mediafiles/linux/LinuxMediaFactory.h"
 #include "platform/network/linux/ChunkedDirectUploader.h"
@@ -34,12 +37,14 @@
 #include "platform/speech/linux/PocketSphinxRecognizerBackend.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "platform/storage/linux/SettingsUserDefaults.h"
+#include "platform/workspace/MergedWorkspace.h"
 #include "platform/workspace/linux/DesktopEntryApplicationIcons.h"
 #include "platform/workspace/linux/DesktopUrlOpener.h"
 #include "platform/workspace/linux/X11Workspace.h"
 #include "settings/ServiceSettings.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 #include <memory>
 
@@ -67,12 +72,15 @@ struct InstalledChoice
 
 namespace {
 
-// The screen of a Wayland session comes through the desktop portals; of an X11 session, from X.
-std::unique_ptr<ShareableContent> makeShareableContent()
+// The windows come from X11 where an X display runs (XWayland's too); on Wayland the accessibility
+// bus adds every application's frames and the desktop portals decide screen-capture access.
+std::unique_ptr<ShareableContent> makeShareableContent(X11ShareableContent &x11Windows)
 {
-    if (DesktopSession::current().isWayland())
-        return std::make_unique<ScreenCastShareableContent>(std::make_unique<X11ShareableContent>());
-    return std::make_unique<X11ShareableContent>();
+    const DesktopSession &session = DesktopSession::current();
+    if (!session.isWayland())
+        return std::make_unique<AtspiShareableContent>(&x11Windows, false);
+    return std::make_unique<ScreenCastShareableContent>(
+        std::make_unique<AtspiShareableContent>(session.hasX11() ? &x11Windows : nullptr, true));
 }
 
 std::unique_ptr<CaptureStreamFactory> makeCaptureStreams(ScreenCastSources &sources)
@@ -97,6 +105,16 @@ std::unique_ptr<ContentSharingPicker> makePicker(ShareableContent &content, Scre
     return std::make_unique<DialogContentSharingPicker>(content, &X11ScreenshotManager::thumbnail);
 }
 
+// On Wayland the accessibility bus sees every application's frames; XWayland's windows come from
+// X11 as well where it runs.
+std::unique_ptr<Workspace> makeWorkspace(const DesktopSession &session)
+{
+    if (!session.isWayland() && session.hasX11())
+        return std::make_unique<X11Workspace>();
+    return std::make_unique<MergedWorkspace>(std::make_unique<AtspiWorkspace>(),
+                                             session.hasX11() ? std::make_unique<X11Workspace>() : nullptr);
+}
+
 } // namespace
 
 // Declared in the order of their dependencies: later ones use earlier ones while they are made.
@@ -110,19 +128,20 @@ struct LinuxPlatformServices::Implementations
     Installed<NetworkSession, QtNetworkSession> network;
     Installed<DirectUploader, ChunkedDirectUploader> uploader{network.implementation.manager()};
     Installed<UrlOpener, DesktopUrlOpener> urlOpener;
-    InstalledChoice<ShareableContent> shareableContent{makeShareableContent()};
+    X11ShareableContent x11Windows;
+    InstalledChoice<ShareableContent> shareableContent{makeShareableContent(x11Windows)};
     ScreenCastSources screenCastSources;
     InstalledChoice<CaptureStreamFactory> captureStreams{makeCaptureStreams(screenCastSources)};
     InstalledChoice<ScreenshotManager> screenshots{makeScreenshots(screenCastSources)};
     InstalledChoice<ContentSharingPicker> picker{makePicker(*shareableContent.implementation, screenCastSources)};
     Installed<MediaFactory, LinuxMediaFactory> media;
     Installed<CaptureDeviceAuthorization, PulseCaptureDeviceAuthorization> audioAuthorization;
-    Installed<Workspace, X11Workspace> workspace;
+    InstalledChoice<Workspace> workspace{makeWorkspace(DesktopSession::current())};
     Installed<ApplicationIcons, DesktopEntryApplicationIcons> applicationIcons;
     Installed<Accessibility, AtspiAccessibility> accessibility;
     Installed<SpeechRecognizerBackend, PocketSphinxRecognizerBackend> speech;
     Installed<StatusItem, TrayStatusItem> statusItem;
-    Installed<GlobalShortcuts, X11GlobalShortcuts> globalShortcuts;
+    InstalledChoice<GlobalShortcuts> globalShortcuts{GlobalShortcutsChoice::make(DesktopSession::current(), QDBusConnection::sessionBus())};
     Installed<LoginItem, XdgAutostartLoginItem> loginItem{QString::fromLatin1(BuildConfig::applicationId),
                                                          QCoreApplication::applicationFilePath()};
     Installed<Notifications, DBusNotifications> notifications{QStringLiteral("Corvane")};
@@ -137,3 +156,14 @@ struct LinuxPlatformServices::Implementations
 LinuxPlatformServices::LinuxPlatformServices() : m_implementations(std::make_unique<Implementations>()) {}
 
 LinuxPlatformServices::~LinuxPlatformServices() = default;
+
+void LinuxPlatformServices::chooseViewPlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    // On XWayland the floating panels are placed where asked and stay on top; on Wayland itself
+    // the compositor places them and lets them fall behind other windows.
+    const DesktopSession session = DesktopSession::current();
+    if (session.isWayland())
+        qputenv("QT_QPA_PLATFORM", session.hasX11() ? "xcb" : "wayland");
+}

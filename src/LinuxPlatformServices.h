@@ -12,6 +12,9 @@ public:
     LinuxPlatformServices(const LinuxPlatformServices &) = delete;
     LinuxPlatformServices &operator=(const LinuxPlatformServices &) = delete;
 
+    // Picks the Qt platform plugin for the session's views; before the application object is made.
+    static void chooseViewPlatform();
+
 private:
     struct Implementations;
     std::unique_ptr<Implementations> m_implementations;

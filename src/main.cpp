@@ -42,6 +42,7 @@ QList<QUrl> urlsOf(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    LinuxPlatformServices::chooseViewPlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildConfig::version));
@@ -50,9 +51,11 @@ int main(int argc, char *argv[])
     // The application lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QList<QUrl> launchUrls = urlsOf(QApplication::arguments().mid(1));
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const QList<QUrl> launchUrls = urlsOf(arguments);
     SingleInstance instance(SingleInstance::defaultKey(QString::fromLatin1(BuildConfig::applicationId)));
-    if (!instance.claim(launchUrls))
+    // A shortcut's command is meant for the running instance; a first start opens the chat anyway.
+    if (!instance.claim(launchUrls, ShortcutNames::commandOptionsIn(arguments)))
         return 0;
 
     LinuxPlatformServices platform;
@@ -77,6 +80,17 @@ int main(int argc, char *argv[])
     menuBarExtra.install(QStringLiteral("Corvane"), QIcon(QStringLiteral(":/corvane/icons/Menu.svg")));
 
     QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate, &AppDelegate::openUrls);
+    QObject::connect(&instance, &SingleInstance::commandsReceived, &appState, [](const QStringList &commands) {
+        for (const QString &command : commands) {
+            if (const std::optional<KeyboardShortcutName> name = ShortcutNames::forCommandOption(command))
+                KeyboardShortcuts::shared().trigger(*name);
+        }
+    });
+    // Started again from the desktop entry: without a tray host that is the way back to the chat.
+    QObject::connect(&instance, &SingleInstance::reopened, &corvane, [&corvane, &appState] {
+        if (!corvane.isThreadPresented())
+            appState.requestToggleChat();
+    });
     startDetachedTaskOnMainThread([&delegate, launchUrls]() -> QCoro::Task<void> {
         const bool launched = co_await delegate.applicationDidFinishLaunching();
         if (!launched) {

@@ -43,13 +43,13 @@ QString SingleInstance::socketPath() const
     return folder + u'/' + name + QStringLiteral(".instance");
 }
 
-bool SingleInstance::claim(const QList<QUrl> &urls)
+bool SingleInstance::claim(const QList<QUrl> &urls, const QStringList &commands)
 {
     const QString path = socketPath();
     // Two starts at the same moment: the second waits until the first listens.
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.lock();
-    if (handOff(urls))
+    if (handOff(urls, commands))
         return false;
     // Nobody answered: a socket left behind by a process that ended is in the way.
     QLocalServer::removeServer(path);
@@ -63,7 +63,7 @@ bool SingleInstance::claim(const QList<QUrl> &urls)
     return true;
 }
 
-bool SingleInstance::handOff(const QList<QUrl> &urls)
+bool SingleInstance::handOff(const QList<QUrl> &urls, const QStringList &commands)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
@@ -72,6 +72,11 @@ bool SingleInstance::handOff(const QList<QUrl> &urls)
     QByteArray message;
     for (const QUrl &url : urls)
         message += url.toEncoded() + '\n';
+    // An encoded URL begins with its scheme, never with "--".
+    for (const QString &command : commands) {
+        if (command.startsWith(QLatin1String("--")) && !command.contains(u'\n'))
+            message += command.toUtf8() + '\n';
+    }
     socket.write(message);
     socket.flush();
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(connectTimeoutMilliseconds)) {
@@ -108,12 +113,19 @@ void SingleInstance::readConnection()
             if (message->dropped)
                 return;
             QList<QUrl> urls;
+            QStringList commands;
             for (const QByteArray &line : message->bytes.split('\n')) {
-                if (!line.isEmpty())
+                if (line.startsWith("--"))
+                    commands.append(QString::fromUtf8(line));
+                else if (!line.isEmpty())
                     urls.append(QUrl::fromEncoded(line, QUrl::StrictMode));
             }
             if (!urls.isEmpty())
                 emit urlsReceived(urls);
+            if (!commands.isEmpty())
+                emit commandsReceived(commands);
+            if (message->bytes.trimmed().isEmpty())
+                emit reopened();
         });
     }
 }

@@ -29,14 +29,37 @@ private slots:
         QCOMPARE(received.at(0).at(0).value<QList<QUrl>>(), urls);
     }
 
-    void laterStartWithoutUrlsHandsNothing()
+    void laterStartWithoutArgumentsReopens()
     {
         SingleInstance running(QStringLiteral("test-empty"));
         QVERIFY(running.claim({}));
         QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        QSignalSpy commands(&running, &SingleInstance::commandsReceived);
+        QSignalSpy reopened(&running, &SingleInstance::reopened);
         SingleInstance second(QStringLiteral("test-empty"));
         QVERIFY(!second.claim({}));
-        QVERIFY(!received.wait(200));
+        QVERIFY(reopened.wait());
+        QCOMPARE(received.count(), 0);
+        QCOMPARE(commands.count(), 0);
+    }
+
+    void laterStartHandsItsCommandsBesideItsUrls()
+    {
+        SingleInstance running(QStringLiteral("test-commands"));
+        QVERIFY(running.claim({}));
+        QSignalSpy received(&running, &SingleInstance::urlsReceived);
+        QSignalSpy commands(&running, &SingleInstance::commandsReceived);
+        QSignalSpy reopened(&running, &SingleInstance::reopened);
+        const QList<QUrl> urls{QUrl(QStringLiteral("corvane://auth?retrievalToken=t"))};
+        SingleInstance second(QStringLiteral("test-commands"));
+        // Only options travel as commands; a line break cannot smuggle a second one in.
+        QVERIFY(!second.claim(urls, {QStringLiteral("--toggle-chat"), QStringLiteral("plain"),
+                                     QStringLiteral("--toggle-chat\n--toggle-recording"), QStringLiteral("--toggle-recording")}));
+        QVERIFY(commands.wait());
+        QCOMPARE(commands.at(0).at(0).toStringList(), (QStringList{QStringLiteral("--toggle-chat"), QStringLiteral("--toggle-recording")}));
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).value<QList<QUrl>>(), urls);
+        QCOMPARE(reopened.count(), 0);
     }
 
     void socketLeftByAnEndedProcessIsTakenOver()

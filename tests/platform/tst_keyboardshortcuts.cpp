@@ -18,6 +18,49 @@ class TestKeyboardShortcuts : public QObject
     Q_OBJECT
 
 private slots:
+    // A desktop that answers later (the shortcuts portal) takes a combination back and may give it
+    // again; the settings hear of both.
+    void laterRefusalAndGrantFollowTheDesktop()
+    {
+        FakeGlobalShortcuts grabs;
+        FakeUserDefaults store;
+        KeyboardShortcuts shortcuts(grabs, store);
+        int chat = 0;
+        shortcuts.onKeyUp(toggleChat, [&] { ++chat; });
+        shortcuts.onKeyUp(startRecording, [] {});
+        QStringList changed;
+        connect(&shortcuts, &KeyboardShortcuts::shortcutChanged, this, [&](const QString &name) { changed.append(name); });
+
+        grabs.refuseLater(toggleChat.defaultShortcut);
+        QVERIFY(!shortcuts.isAvailable(toggleChat));
+        QVERIFY(shortcuts.isAvailable(startRecording));
+        QCOMPARE(changed, QStringList{toggleChat.rawValue});
+        emit grabs.granted(toggleChat.defaultShortcut);
+        QVERIFY(shortcuts.isAvailable(toggleChat));
+        QCOMPARE(changed.size(), 2);
+        emit grabs.released(toggleChat.defaultShortcut);
+        QCOMPARE(chat, 1);
+    }
+
+    // The shortcut's command, handed over by a later start, runs the handlers of its name only.
+    void triggerRunsTheNamesHandlers()
+    {
+        FakeGlobalShortcuts grabs;
+        grabs.setDelivery(GlobalShortcuts::Delivery::commands);
+        FakeUserDefaults store;
+        KeyboardShortcuts shortcuts(grabs, store);
+        int chat = 0;
+        int recording = 0;
+        shortcuts.onKeyUp(toggleChat, [&] { ++chat; });
+        shortcuts.onKeyUp(startRecording, [&] { ++recording; });
+        QCOMPARE(shortcuts.delivery(), GlobalShortcuts::Delivery::commands);
+        shortcuts.trigger(startRecording);
+        QCOMPARE(chat, 0);
+        QCOMPARE(recording, 1);
+        shortcuts.trigger(KeyboardShortcutName{QStringLiteral("unknown"), controlK});
+        QCOMPARE(recording, 1);
+    }
+
     void eachReleaseRunsOnlyItsOwnName()
     {
         FakeGlobalShortcuts grabs;

@@ -22,6 +22,8 @@ KeyboardShortcuts::KeyboardShortcuts(GlobalShortcuts &grabs, UserDefaults &store
     : QObject(parent), m_grabs(grabs), m_store(store)
 {
     connect(&m_grabs, &GlobalShortcuts::released, this, &KeyboardShortcuts::dispatch);
+    connect(&m_grabs, &GlobalShortcuts::refused, this, &KeyboardShortcuts::forget);
+    connect(&m_grabs, &GlobalShortcuts::granted, this, &KeyboardShortcuts::take);
 }
 
 KeyboardShortcuts &KeyboardShortcuts::shared()
@@ -75,6 +77,32 @@ bool KeyboardShortcuts::isAvailable(const KeyboardShortcutName &name) const
     return !shortcut(name) || registration->grabbed.has_value();
 }
 
+void KeyboardShortcuts::trigger(const KeyboardShortcutName &name)
+{
+    const auto registration = m_registrations.constFind(name.rawValue);
+    if (registration == m_registrations.cend())
+        return;
+    const QList<std::function<void()>> handlers = registration->handlers;
+    for (const auto &handler : handlers)
+        handler();
+}
+
+GlobalShortcuts::Delivery KeyboardShortcuts::delivery() const
+{
+    return m_grabs.delivery();
+}
+
+bool KeyboardShortcuts::canAddCommandBindings() const
+{
+    return m_grabs.canAddCommandBindings();
+}
+
+bool KeyboardShortcuts::addCommandBinding(const KeyboardShortcutName &name, const QString &command)
+{
+    const std::optional<QKeyCombination> combination = shortcut(name);
+    return combination && m_grabs.addCommandBinding(name, command, *combination);
+}
+
 void KeyboardShortcuts::regrab(Registration &registration)
 {
     const std::optional<QKeyCombination> wanted = shortcut(registration.name);
@@ -90,7 +118,7 @@ void KeyboardShortcuts::regrab(Registration &registration)
     }
     // A refused grab is logged by the platform; storing the combination again tries once more.
     registration.grabbed.reset();
-    if (wanted && m_grabs.grab(*wanted))
+    if (wanted && m_grabs.grab(*wanted, registration.name))
         registration.grabbed = wanted;
 }
 
@@ -104,4 +132,25 @@ void KeyboardShortcuts::dispatch(QKeyCombination combination)
     }
     for (const auto &handler : handlers)
         handler();
+}
+
+// The desktop took back a combination it had accepted: the names waiting for it are unavailable.
+void KeyboardShortcuts::forget(QKeyCombination combination)
+{
+    for (Registration &registration : m_registrations) {
+        if (registration.grabbed != combination)
+            continue;
+        registration.grabbed.reset();
+        emit shortcutChanged(registration.name.rawValue);
+    }
+}
+
+void KeyboardShortcuts::take(QKeyCombination combination)
+{
+    for (Registration &registration : m_registrations) {
+        if (registration.grabbed || shortcut(registration.name) != combination)
+            continue;
+        registration.grabbed = combination;
+        emit shortcutChanged(registration.name.rawValue);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/GlobalShortcuts.h"
 #include "platform/desktop/KeyboardShortcutName.h"
 
 #include <QHash>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class GlobalShortcuts;
 class UserDefaults;
 
 // The application's global shortcuts by name. Each name has a combination: the one the user
@@ -39,6 +39,15 @@ public:
     // False when the name's handlers wait for a combination that the desktop refused (another
     // program holds it); true otherwise, also for a name without handlers or combination.
     bool isAvailable(const KeyboardShortcutName &name) const;
+    // Runs the name's handlers as its key-up does: the shortcut's command, handed over by a later start.
+    void trigger(const KeyboardShortcutName &name);
+    // Whether the desktop delivers the keys, or the user binds the shortcuts' commands there.
+    GlobalShortcuts::Delivery delivery() const;
+    // Whether the name's command can be added to the desktop's keyboard settings from here.
+    bool canAddCommandBindings() const;
+    // Binds `command` to the name's current combination in the desktop's settings; false when the
+    // name has no combination or the desktop did not take it.
+    bool addCommandBinding(const KeyboardShortcutName &name, const QString &command);
 
 signals:
     void shortcutChanged(const QString &rawValue);
@@ -53,6 +62,8 @@ private:
 
     void regrab(Registration &registration);
     void dispatch(QKeyCombination combination);
+    void forget(QKeyCombination combination);
+    void take(QKeyCombination combination);
 
     GlobalShortcuts &m_grabs;
     UserDefaults &m_store;

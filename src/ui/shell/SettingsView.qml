@@ -89,7 +89,10 @@ Item {
         rowSpacing: 10
 
         Label {
-            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            // Level with the recorder's field, also when notes below it make the recorder taller.
+            Layout.alignment: Qt.AlignRight | Qt.AlignTop
+            Layout.preferredHeight: 26
+            verticalAlignment: Text.AlignVCenter
             objectName: "chatShortcutLabel"
             text: "Toggle chat"
             color: ThreadStyle.primaryTextColor

@@ -13,6 +13,8 @@ FocusScope {
 
     implicitWidth: 180
     implicitHeight: 26 + (unavailable.visible ? unavailable.implicitHeight + 2 : 0)
+                    + (commandNote.visible ? commandNote.implicitHeight + 4 : 0)
+                    + (addToDesktopButton.visible ? addToDesktopButton.implicitHeight + 4 : 0)
 
     ShortcutSetting {
         id: setting
@@ -67,6 +69,30 @@ FocusScope {
         text: qsTr("Not available: another program uses this shortcut")
         font.pixelSize: 11
         color: "#ff3b30"
+    }
+    // This desktop binds keys to commands only: the user binds them in its keyboard settings.
+    Label {
+        id: commandNote
+
+        objectName: "shortcutCommands"
+        y: field.height + (unavailable.visible ? unavailable.implicitHeight + 2 : 0) + 4
+        width: 260
+        visible: setting.commands.length > 0
+        text: qsTr("Bind these commands in the desktop's keyboard settings:") + "\n" + setting.commands
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        font.pixelSize: 11
+        color: ThreadStyle.corvaneGray
+    }
+    Button {
+        id: addToDesktopButton
+
+        objectName: "addShortcutsToDesktopButton"
+        y: commandNote.y + commandNote.implicitHeight + 4
+        visible: setting.canAddToDesktop
+        text: added ? qsTr("Added to GNOME's keyboard shortcuts") : qsTr("Add to GNOME's keyboard shortcuts")
+        enabled: !added
+        property bool added: false
+        onClicked: added = setting.addToDesktop()
     }
     Item {
         id: keyCatcher

@@ -88,3 +88,31 @@ void ShortcutSetting::clear()
     if (KeyboardShortcuts *all = shortcuts(); name && all)
         all->setShortcut(*name, std::nullopt);
 }
+
+QString ShortcutSetting::commands() const
+{
+    KeyboardShortcuts *all = shortcuts();
+    if (!all || all->delivery() != GlobalShortcuts::Delivery::commands)
+        return QString();
+    QStringList lines;
+    for (const KeyboardShortcutName *name : {&ShortcutNames::toggleChat(), &ShortcutNames::startRecording()})
+        lines.append(name->description + QStringLiteral(": ") + ShortcutNames::command(*name));
+    return lines.join(u'\n');
+}
+
+bool ShortcutSetting::canAddToDesktop() const
+{
+    KeyboardShortcuts *all = shortcuts();
+    return all && all->delivery() == GlobalShortcuts::Delivery::commands && all->canAddCommandBindings();
+}
+
+bool ShortcutSetting::addToDesktop()
+{
+    KeyboardShortcuts *all = shortcuts();
+    if (!canAddToDesktop())
+        return false;
+    bool added = true;
+    for (const KeyboardShortcutName *name : {&ShortcutNames::toggleChat(), &ShortcutNames::startRecording()})
+        added = all->addCommandBinding(*name, ShortcutNames::command(*name)) && added;
+    return added;
+}

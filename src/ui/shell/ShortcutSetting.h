@@ -16,6 +16,11 @@ class ShortcutSetting : public QObject
     Q_PROPERTY(QString text READ text NOTIFY changed)
     // False while another program holds the combination.
     Q_PROPERTY(bool isAvailable READ isAvailable NOTIFY changed)
+    // Where the desktop binds keys to commands only: the command to bind there for each of the
+    // two shortcuts, one a line; empty elsewhere.
+    Q_PROPERTY(QString commands READ commands NOTIFY changed)
+    // The commands can be added to the desktop's keyboard settings from here (GNOME).
+    Q_PROPERTY(bool canAddToDesktop READ canAddToDesktop NOTIFY changed)
 
 public:
     explicit ShortcutSetting(QObject *parent = nullptr);
@@ -24,11 +29,16 @@ public:
     void setName(const QString &name);
     QString text() const;
     bool isAvailable() const;
+    QString commands() const;
+    bool canAddToDesktop() const;
 
     // A key press as the recorder saw it; modifier keys alone are not a combination. True when
     // the press made a new shortcut.
     Q_INVOKABLE bool record(int key, int modifiers);
     Q_INVOKABLE void clear();
+    // Adds both shortcuts' commands with their combinations, as the user asked; false when the
+    // desktop took not all of them.
+    Q_INVOKABLE bool addToDesktop();
 
 signals:
     void changed();

@@ -88,8 +88,8 @@ private slots:
     {
         QFETCH(xcb_keysym_t, lockKey);
         X11GlobalShortcuts shortcuts;
-        QVERIFY(shortcuts.grab(altSpace));
-        QVERIFY(shortcuts.grab(altShiftSpace));
+        QVERIFY(shortcuts.grab(altSpace, {}));
+        QVERIFY(shortcuts.grab(altShiftSpace, {}));
         QSignalSpy released(&shortcuts, &GlobalShortcuts::released);
         OtherClient keyboard;
         if (lockKey)
@@ -114,8 +114,8 @@ private slots:
     void shiftSelectsTheOtherCombinationAndLettingGoOfAltFirstStillCounts()
     {
         X11GlobalShortcuts shortcuts;
-        QVERIFY(shortcuts.grab(altSpace));
-        QVERIFY(shortcuts.grab(altShiftSpace));
+        QVERIFY(shortcuts.grab(altSpace, {}));
+        QVERIFY(shortcuts.grab(altShiftSpace, {}));
         QSignalSpy released(&shortcuts, &GlobalShortcuts::released);
         OtherClient keyboard;
 
@@ -134,7 +134,7 @@ private slots:
         // Once given back, a key goes to the focused window: one that no window manager binds.
         const QKeyCombination shiftF7(Qt::ShiftModifier, Qt::Key_F7);
         X11GlobalShortcuts shortcuts;
-        QVERIFY(shortcuts.grab(shiftF7));
+        QVERIFY(shortcuts.grab(shiftF7, {}));
         shortcuts.ungrab(shiftF7);
         QSignalSpy released(&shortcuts, &GlobalShortcuts::released);
         OtherClient keyboard;
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(holder.grab(f5Keysym, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
         X11GlobalShortcuts shortcuts;
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("refused for Ctrl\\+Alt\\+F5")));
-        QVERIFY(!shortcuts.grab(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F5)));
+        QVERIFY(!shortcuts.grab(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_F5), {}));
     }
 };
 

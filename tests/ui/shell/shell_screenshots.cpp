@@ -135,7 +135,17 @@ int main(int argc, char **argv)
          [](FakeShellCore &core) { core.setRecordingState(QStringLiteral("recording"), QDateTime::currentDateTimeUtc().addSecs(-83)); }},
         {"toolbar-uploading", "RecordingToolbarView", [](FakeShellCore &core) { core.setRecordingState(QStringLiteral("uploading")); }},
         {"permissions", "PermissionsView", {}},
-        {"settings", "SettingsView", {}},
+        {"settings", "SettingsView",
+         [&](FakeShellCore &) {
+             fakes.grabs.setDelivery(GlobalShortcuts::Delivery::keys);
+             fakes.grabs.setCanAddCommandBindings(false);
+         }},
+        // A desktop that binds keys to commands only (GNOME before its shortcuts portal).
+        {"settings-commands", "SettingsView",
+         [&](FakeShellCore &) {
+             fakes.grabs.setDelivery(GlobalShortcuts::Delivery::commands);
+             fakes.grabs.setCanAddCommandBindings(true);
+         }},
     };
 
     int failures = 0;

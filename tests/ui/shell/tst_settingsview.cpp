@@ -65,6 +65,7 @@ private slots:
     void localhostSwitchWritesAndRemovesTheServerHost();
     void recorderStoresTheChatShortcutOnly();
     void recorderShowsACombinationAnotherProgramHolds();
+    void commandsAreNamedAndAddedWhereTheDesktopBindsCommands();
 
 private:
     QQuickItem *createView(ViewHarness &harness);
@@ -249,6 +250,38 @@ void SettingsViewTest::recorderShowsACombinationAnotherProgramHolds()
 
     KeyboardShortcuts::shared().reset(ShortcutNames::toggleChat());
     QVERIFY(!isShown(findItem(recorder, "shortcutUnavailable")));
+}
+
+void SettingsViewTest::commandsAreNamedAndAddedWhereTheDesktopBindsCommands()
+{
+    {
+        ViewHarness harness(QStringLiteral("Corvane.Shell"));
+        QQuickItem *view = createView(harness);
+        QVERIFY2(view, qPrintable(harness.errors()));
+        QVERIFY(!isShown(findItem(view, "shortcutCommands")));
+        QVERIFY(!isShown(findItem(view, "addShortcutsToDesktopButton")));
+    }
+    m_grabs.setDelivery(GlobalShortcuts::Delivery::commands);
+    m_grabs.setCanAddCommandBindings(true);
+    ViewHarness harness(QStringLiteral("Corvane.Shell"));
+    QQuickItem *view = createView(harness);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *commands = findItem(view, "shortcutCommands");
+    QVERIFY(isShown(commands));
+    const QString text = commands->property("text").toString();
+    QVERIFY2(text.contains(QLatin1String(" --toggle-chat")) && text.contains(QLatin1String(" --toggle-recording")), qPrintable(text));
+
+    // Added only when the user asks, each command with its shortcut's combination.
+    QVERIFY(m_grabs.commandBindings().isEmpty());
+    clickItem(findItem(view, "addShortcutsToDesktopButton"));
+    QCOMPARE(m_grabs.commandBindings().size(), 2);
+    QCOMPARE(m_grabs.commandBindings().at(0).name, QStringLiteral("toggleChat"));
+    QVERIFY(m_grabs.commandBindings().at(0).command.endsWith(QLatin1String(" --toggle-chat")));
+    QCOMPARE(m_grabs.commandBindings().at(0).combination, ShortcutNames::toggleChat().defaultShortcut);
+    QCOMPARE(m_grabs.commandBindings().at(1).combination, ShortcutNames::startRecording().defaultShortcut);
+    QCOMPARE(findItem(view, "addShortcutsToDesktopButton")->property("enabled").toBool(), false);
+    m_grabs.setDelivery(GlobalShortcuts::Delivery::keys);
+    m_grabs.setCanAddCommandBindings(false);
 }
 
 QTEST_MAIN(SettingsViewTest)

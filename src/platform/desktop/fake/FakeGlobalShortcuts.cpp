@@ -1,6 +1,6 @@
 #include "platform/desktop/fake/FakeGlobalShortcuts.h"
 
-bool FakeGlobalShortcuts::grab(QKeyCombination combination)
+bool FakeGlobalShortcuts::grab(QKeyCombination combination, const KeyboardShortcutName &)
 {
     if (m_refused.contains(combination))
         return false;
@@ -18,4 +18,18 @@ void FakeGlobalShortcuts::release(QKeyCombination combination)
 {
     if (m_grabbed.contains(combination))
         emit released(combination);
+}
+
+void FakeGlobalShortcuts::refuseLater(QKeyCombination combination)
+{
+    if (m_grabbed.removeAll(combination) > 0)
+        emit refused(combination);
+}
+
+bool FakeGlobalShortcuts::addCommandBinding(const KeyboardShortcutName &name, const QString &command, QKeyCombination combination)
+{
+    if (!m_canAddCommandBindings)
+        return false;
+    m_commandBindings.append({name.rawValue, command, combination});
+    return true;
 }

@@ -126,7 +126,7 @@ QList<uint16_t> X11GlobalShortcuts::lockVariants() const
     return variants;
 }
 
-bool X11GlobalShortcuts::grab(QKeyCombination combination)
+bool X11GlobalShortcuts::grab(QKeyCombination combination, const KeyboardShortcutName &)
 {
     if (m_grabs.contains(combination.toCombined()))
         return true;

@@ -25,7 +25,7 @@ public:
     explicit X11GlobalShortcuts(QObject *parent = nullptr);
     ~X11GlobalShortcuts() override;
 
-    bool grab(QKeyCombination combination) override;
+    bool grab(QKeyCombination combination, const KeyboardShortcutName &name) override;
     void ungrab(QKeyCombination combination) override;
 
 private:

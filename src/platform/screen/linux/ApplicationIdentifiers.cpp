@@ -2,9 +2,11 @@
 
 #include <QHash>
 
-QString ApplicationIdentifiers::translate(const QString &desktopFileIdOrClass)
+namespace {
+
+const QHash<QString, QString> &identifiers()
 {
-    static const QHash<QString, QString> identifiers = {
+    static const QHash<QString, QString> table = {
         {QStringLiteral("firefox"), QStringLiteral("org.mozilla.firefox")},
         {QStringLiteral("firefox-esr"), QStringLiteral("org.mozilla.firefox")},
         {QStringLiteral("org.mozilla.firefox"), QStringLiteral("org.mozilla.firefox")},
@@ -23,8 +25,26 @@ QString ApplicationIdentifiers::translate(const QString &desktopFileIdOrClass)
         {QStringLiteral("figma-linux"), QStringLiteral("com.figma.Desktop")},
         {QStringLiteral("io.github.figma_linux.figma_linux"), QStringLiteral("com.figma.Desktop")},
     };
+    return table;
+}
+
+QString keyOf(const QString &desktopFileIdOrClass)
+{
     QString key = desktopFileIdOrClass.trimmed();
     if (key.endsWith(QLatin1String(".desktop")))
         key.chop(8);
-    return identifiers.value(key.toLower(), key);
+    return key;
+}
+
+} // namespace
+
+QString ApplicationIdentifiers::translate(const QString &desktopFileIdOrClass)
+{
+    const QString key = keyOf(desktopFileIdOrClass);
+    return identifiers().value(key.toLower(), key);
+}
+
+bool ApplicationIdentifiers::isKnown(const QString &desktopFileIdOrClass)
+{
+    return identifiers().contains(keyOf(desktopFileIdOrClass).toLower());
 }

@@ -11,4 +11,6 @@ public:
 
     // A desktop-file id (with or without ".desktop") or a WM_CLASS name; unknown names come back as given.
     static QString translate(const QString &desktopFileIdOrClass);
+    // Whether the table has the name.
+    static bool isKnown(const QString &desktopFileIdOrClass);
 };
