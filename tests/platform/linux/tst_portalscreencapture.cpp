@@ -1,6 +1,7 @@
 #include "PatternWindow.h"
 #include "ScreenShareDialog.h"
 #include "diagnostics/TextError.h"
+#include "platform/audio/fake/FakeSystemAudioSource.h"
 #include "platform/screen/linux/PortalCaptureStream.h"
 #include "platform/screen/linux/PortalContentSharingPicker.h"
 #include "platform/screen/linux/PortalScreenshotManager.h"
@@ -72,11 +73,19 @@ public:
             emit stopped();
         }, Qt::QueuedConnection);
     }
-    void streamDidLoseSystemAudio(CaptureStream &, const QString &) override {}
+    void streamDidLoseSystemAudio(CaptureStream &, const QString &error) override
+    {
+        QMetaObject::invokeMethod(this, [this, error] {
+            audioErrors.append(error);
+            emit audioLost();
+        }, Qt::QueuedConnection);
+    }
     QStringList errors;
+    QStringList audioErrors;
 
 signals:
     void stopped();
+    void audioLost();
 };
 
 class CollectedFrames : public QObject
@@ -135,14 +144,23 @@ private:
         return filter;
     }
 
+    // With `audio`, the stream captures system audio from the sources `makeSystemAudioSource` makes.
     std::unique_ptr<CaptureStream> startStream(const ContentFilter &filter, CaptureStreamDelegate *delegate,
-                                               const std::shared_ptr<CollectedFrames> &frames)
+                                               const std::shared_ptr<CollectedFrames> &frames,
+                                               PortalCaptureStream::SystemAudioSourceMaker makeSystemAudioSource = nullptr,
+                                               const std::shared_ptr<CollectedFrames> &audio = nullptr)
     {
-        PortalCaptureStreamFactory factory(m_sources, nullptr);
-        auto stream = factory.createStream(filter, StreamConfiguration(), delegate);
-        stream->addStreamOutput(StreamOutputType::screen, [frames](const SampleBuffer &sample, StreamOutputType) {
-            QMetaObject::invokeMethod(frames.get(), [frames, sample] { frames->append(sample); });
-        }, [](std::function<void()> work) { work(); });
+        PortalCaptureStreamFactory factory(m_sources, std::move(makeSystemAudioSource));
+        StreamConfiguration configuration;
+        configuration.capturesAudio = bool(audio);
+        auto stream = factory.createStream(filter, configuration, delegate);
+        for (const auto &[type, collected] : {std::pair(StreamOutputType::screen, frames), std::pair(StreamOutputType::audio, audio)}) {
+            if (!collected)
+                continue;
+            stream->addStreamOutput(type, [collected](const SampleBuffer &sample, StreamOutputType) {
+                QMetaObject::invokeMethod(collected.get(), [collected, sample] { collected->append(sample); });
+            }, [](std::function<void()> work) { work(); });
+        }
         // The factory's streams wait for the GUI thread's portal answers: start off it.
         std::exception_ptr failure;
         QEventLoop loop;
@@ -262,6 +280,43 @@ private slots:
         QCOMPARE(filter.contentRect().size(), QSizeF(1280, 720));
         QVERIFY(m_sources.tokens().token(PortalContentSharingPicker::tokenKey()) != token);
         QVERIFY(m_sources.take(filter));
+    }
+
+    void lostSystemAudioComesBackWhileThePictureGoesOn()
+    {
+        int dialogs = -1;
+        const ContentFilter filter = restoredPick(dialogs);
+        FakeSystemAudioSource *source = nullptr;
+        StopDelegate delegate;
+        auto frames = std::make_shared<CollectedFrames>();
+        auto audio = std::make_shared<CollectedFrames>();
+        auto stream = startStream(filter, &delegate, frames, [&source] {
+            auto made = std::make_unique<FakeSystemAudioSource>();
+            source = made.get();
+            return made;
+        }, audio);
+        QVERIFY(source && source->isRunning());
+        QCOMPARE(source->clock(), stream->synchronizationClock());
+
+        source->failStart(QStringLiteral("Connection refused"));
+        source->failWhileRunning(QStringLiteral("Connection to PulseAudio lost"));
+        QVERIFY(waitForSignalUntil(&delegate, &StopDelegate::audioLost, [&] { return !delegate.audioErrors.isEmpty(); }));
+        QCOMPARE(delegate.audioErrors, QStringList{"Connection to PulseAudio lost"});
+        const int framesBefore = frames->count;
+        QVERIFY(waitForSignalUntil(frames.get(), &CollectedFrames::arrived, [&] { return frames->count > framesBefore + 3; }));
+        QVERIFY(delegate.errors.isEmpty());
+
+        // Once the server is back, so is the system audio, on the same clock.
+        source->failStart(std::nullopt);
+        QVERIFY(waitForSignalUntil(frames.get(), &CollectedFrames::arrived, [&] { return source->isRunning(); }));
+        QCOMPARE(source->clock(), stream->synchronizationClock());
+        QVERIFY(source->deliver(source->makeBuffer(MediaTime(4, 1), 480)));
+        QVERIFY(waitForSignalUntil(audio.get(), &CollectedFrames::arrived, [&] { return audio->count == 1; }));
+        QCOMPARE(delegate.audioErrors.size(), 1);
+        bool stopped = false;
+        stream->stopCapture([&](const std::optional<QString> &error) { stopped = !error; });
+        QVERIFY(stopped);
+        QVERIFY(delegate.errors.isEmpty());
     }
 
     // Last: it ends the portal's backend, which the bus starts again on the next request.

@@ -2,6 +2,7 @@
 
 #include "diagnostics/TextError.h"
 #include "platform/screen/linux/PipeWireStream.h"
+#include "platform/screen/linux/ReconnectingSystemAudio.h"
 
 #include <QImage>
 #include <QPainter>
@@ -163,18 +164,21 @@ QCoro::Task<void> PortalCaptureStream::startCapture()
     }
 
     const MediaClock clock = MediaClock::startingAt(int64_t(MediaClock::currentHostTime()));
-    std::unique_ptr<SystemAudioSource> systemAudio;
     if (m_configuration.capturesAudio && m_makeSystemAudioSource) {
-        systemAudio = m_makeSystemAudioSource();
-        systemAudio->start(clock, [](std::function<void()> work) { work(); },
-                           [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); },
-                           [this](const QString &error) { fail(error); });
+        m_systemAudio = std::make_unique<ReconnectingSystemAudio>(m_makeSystemAudioSource(),
+                                                                  [this](const QString &error) { loseSystemAudio(error); });
+        try {
+            // Runs on the source's thread; deliver() hands each buffer to the outputs' queues.
+            m_systemAudio->start(clock, [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); });
+        } catch (const std::exception &) {
+            shutDown();
+            throw;
+        }
     }
     {
         std::lock_guard lock(m_mutex);
         m_started = true;
         m_clock = clock;
-        m_systemAudio = std::move(systemAudio);
     }
     m_tickThread = std::thread(&PortalCaptureStream::run, this, clock);
     co_return;
@@ -292,6 +296,17 @@ void PortalCaptureStream::fail(const QString &error)
             m_failure = error;
     }
     m_wake.notify_all();
+}
+
+void PortalCaptureStream::loseSystemAudio(const QString &error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopRequested || m_failure)
+            return;
+    }
+    if (m_delegate)
+        m_delegate->streamDidLoseSystemAudio(*this, error);
 }
 
 void PortalCaptureStream::stopCapture(StopCompletion completion)

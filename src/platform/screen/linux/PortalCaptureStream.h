@@ -14,6 +14,7 @@
 #include <thread>
 
 class PipeWireStream;
+class ReconnectingSystemAudio;
 
 // A capture stream of a Wayland session: the frames of a ScreenCast source over PipeWire. The
 // compositor sends a frame only when the content changed; a thread of the stream's own hands out
@@ -21,7 +22,8 @@ class PipeWireStream;
 // the last. Frames are scaled to the output size, keeping their aspect ratio, so a window that
 // is resized while recording keeps the recording's size. At most queueDepth frames are out with
 // the outputs; a frame that finds them all held is dropped and counted. System audio comes from a
-// SystemAudioSource on the same clock.
+// SystemAudioSource on the same clock; when it ends by itself the picture goes on, and the source
+// is started again, once a second, until the sound server is back.
 class PortalCaptureStream : public CaptureStream
 {
 public:
@@ -55,6 +57,8 @@ private:
     void run(MediaClock clock);
     void deliver(const SampleBuffer &sample, StreamOutputType type);
     void fail(const QString &error);
+    // The sound server went away: the picture goes on without system audio until it is back.
+    void loseSystemAudio(const QString &error);
     void shutDown();
 
     ScreenCastSources &m_sources;
@@ -81,7 +85,7 @@ private:
     std::optional<ScreenCastSources::Source> m_source;
     QMetaObject::Connection m_closedConnection;
     std::unique_ptr<PipeWireStream> m_pipeWire;
-    std::unique_ptr<SystemAudioSource> m_systemAudio;
+    std::unique_ptr<ReconnectingSystemAudio> m_systemAudio;
     std::thread m_tickThread;
     std::atomic<int64_t> m_droppedFrameCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/screen/linux/X11CaptureStream.h"
 
 #include "diagnostics/TextError.h"
+#include "platform/screen/linux/ReconnectingSystemAudio.h"
 #include "platform/screen/linux/X11FrameGrabber.h"
 #include "platform/screen/linux/XcbConnection.h"
 
@@ -92,7 +93,6 @@ X11CaptureStream::~X11CaptureStream()
     }
     m_wake.notify_all();
     joinCaptureThread();
-    joinReconnectThread();
     if (m_systemAudio)
         m_systemAudio->stop();
 }
@@ -119,13 +119,12 @@ QCoro::Task<void> X11CaptureStream::startCapture()
         throw TextError(describe(result));
 
     const MediaClock clock = MediaClock::startingAt(int64_t(MediaClock::currentHostTime()));
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_configuration.capturesAudio && m_makeSystemAudioSource)
-            m_systemAudio = m_makeSystemAudioSource();
+    if (m_configuration.capturesAudio && m_makeSystemAudioSource) {
+        m_systemAudio = std::make_unique<ReconnectingSystemAudio>(m_makeSystemAudioSource(),
+                                                                  [this](const QString &error) { loseSystemAudio(error); });
+        // Runs on the source's thread; deliver() hands each buffer to the outputs' queues.
+        m_systemAudio->start(clock, [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); });
     }
-    if (m_systemAudio)
-        startSystemAudio(clock);
     {
         std::lock_guard lock(m_mutex);
         m_started = true;
@@ -145,7 +144,6 @@ void X11CaptureStream::stopCapture(StopCompletion completion)
     }
     m_wake.notify_all();
     joinCaptureThread();
-    joinReconnectThread();
     if (m_systemAudio)
         m_systemAudio->stop();
     if (!wasStarted)
@@ -218,7 +216,6 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
             failure = m_failure;
     }
     if (failure) {
-        joinReconnectThread();
         if (m_systemAudio)
             m_systemAudio->stop();
         if (m_delegate)
@@ -251,69 +248,15 @@ void X11CaptureStream::fail(const QString &error)
     m_wake.notify_all();
 }
 
-void X11CaptureStream::startSystemAudio(const MediaClock &clock)
-{
-    // Runs the handler on the source's thread; deliver() hands each buffer to the outputs' queues.
-    m_systemAudio->start(clock, [](std::function<void()> work) { work(); },
-                         [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); },
-                         [this](const QString &error) { loseSystemAudio(error); });
-}
-
 void X11CaptureStream::loseSystemAudio(const QString &error)
 {
-    // On the source's own thread, which cannot start it again: a thread of its own does.
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopRequested || m_failure || !m_clock)
+        if (m_stopRequested || m_failure)
             return;
-        // Lost again while being started: the reconnecting thread tries once more.
-        if (m_systemAudioLost) {
-            m_lostWhileReconnecting = true;
-            return;
-        }
-        m_systemAudioLost = true;
-        // A thread that reconnected before has nothing left to do but end.
-        if (m_reconnectThread.joinable())
-            m_reconnectThread.join();
-        m_reconnectThread = std::thread(&X11CaptureStream::reconnectSystemAudio, this, *m_clock);
     }
     if (m_delegate)
         m_delegate->streamDidLoseSystemAudio(*this, error);
-}
-
-void X11CaptureStream::reconnectSystemAudio(MediaClock clock)
-{
-    constexpr auto retryInterval = std::chrono::seconds(1);
-    for (;;) {
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_wake.wait_for(lock, retryInterval, [this] { return m_stopRequested || m_failure.has_value(); }))
-                return;
-        }
-        try {
-            startSystemAudio(clock);
-        } catch (const std::exception &) {
-            continue; // the server is not back yet
-        }
-        std::lock_guard lock(m_mutex);
-        if (m_lostWhileReconnecting) {
-            m_lostWhileReconnecting = false;
-            continue;
-        }
-        m_systemAudioLost = false;
-        return;
-    }
-}
-
-void X11CaptureStream::joinReconnectThread()
-{
-    std::thread reconnecting;
-    {
-        std::lock_guard lock(m_mutex);
-        reconnecting = std::move(m_reconnectThread);
-    }
-    if (reconnecting.joinable())
-        reconnecting.join();
 }
 
 void X11CaptureStream::joinCaptureThread()

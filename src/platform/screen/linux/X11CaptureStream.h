@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/screen/CaptureStream.h"
 #include "platform/audio/SystemAudioSource.h"
+#include "platform/screen/CaptureStream.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+class ReconnectingSystemAudio;
 class X11FrameGrabber;
 class XcbConnection;
 
@@ -50,9 +51,6 @@ private:
     void fail(const QString &error);
     // The sound server went away: the picture goes on without system audio until it is back.
     void loseSystemAudio(const QString &error);
-    void startSystemAudio(const MediaClock &clock);
-    void reconnectSystemAudio(MediaClock clock);
-    void joinReconnectThread();
     void joinCaptureThread();
 
     const ContentFilter m_filter;
@@ -67,12 +65,8 @@ private:
     std::optional<QString> m_failure;
     bool m_started = false;
     bool m_stopRequested = false;
-    std::unique_ptr<SystemAudioSource> m_systemAudio;
+    std::unique_ptr<ReconnectingSystemAudio> m_systemAudio;
     std::thread m_captureThread;
-    // Runs only while the system audio is lost.
-    std::thread m_reconnectThread;
-    bool m_systemAudioLost = false;
-    bool m_lostWhileReconnecting = false;
     std::atomic<int64_t> m_droppedFrameCount = 0;
 };
 
