@@ -1,10 +1,13 @@
 #include "MediaTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QMetaObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -84,6 +87,36 @@ double probeDuration(const QString &path)
                                            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
         .trimmed()
         .toDouble();
+}
+
+std::vector<double> videoFrameTimes(const QString &path)
+{
+    const QByteArray listed = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                                              QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                                              QStringLiteral("frame=best_effort_timestamp_time"), QStringLiteral("-of"),
+                                                              QStringLiteral("csv=p=0"), path});
+    std::vector<double> times;
+    for (const QByteArray &line : listed.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+QStringList threadNames(const QString &prefix)
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll().trimmed());
+        if (name.startsWith(prefix))
+            names << name;
+    }
+    return names;
 }
 
 std::vector<float> decodeAudio(const QString &path, int sampleRate)
