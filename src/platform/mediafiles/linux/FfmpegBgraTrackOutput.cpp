@@ -18,20 +18,22 @@ extern "C" {
 namespace {
 
 // BGRA frames decoded ahead of the caller, so that decoding and converting overlap with what the
-// caller does between frames (mixing, handing frames to the encoder) and a moment of the caller's
-// does not stall the decoder: as many as fit in this many bytes (two at 1080p), at least two.
-constexpr size_t decodedAheadBytes = 17u << 20;
-constexpr size_t decodedAheadMinimum = 2;
+// caller does between frames (mixing, handing frames to the encoder): as many as fit in this many
+// bytes (one 8 MB frame at 1080p, besides the one being decoded), at least one. The encoder sets
+// the pace; frames waiting here would only cost memory.
+constexpr size_t decodedAheadBytes = 9u << 20;
+constexpr size_t decodedAheadMinimum = 1;
 // Converting a decoded 1080p picture to BGRA takes about 1 ms on one core (FFmpeg's unscaled path),
 // against 2-7 ms to decode it: two slice threads keep the conversion from capping the reader.
 constexpr int conversionThreads = 2;
 
-// Frame threads of the decoder: each holds a picture and its references; a quarter of the cores,
-// two to four, decode faster than the encoder takes the frames on any machine (a 1080p screen
-// frame decodes in 2-7 ms on one core, and the encoder needs several cores to keep up with that).
+// Frame threads of the decoder: each holds a picture and its references (about 7 MB at 1080p);
+// a sixth of the cores, two to four, decode faster than the encoder takes the frames (a 1080p
+// screen frame decodes in 2-5 ms on one core, and the encoder needs five cores to keep up with
+// that).
 int decoderThreads()
 {
-    return std::clamp(BackgroundThreads::availableCores() / 4, 2, 4);
+    return std::clamp(BackgroundThreads::availableCores() / 6, 2, 4);
 }
 
 void keepPixels(void *, uint8_t *)

@@ -50,12 +50,14 @@ constexpr size_t realTimeQueueBytes = 24u << 20;
 constexpr size_t realTimeQueueMinimumDepth = 2;
 // An offline input (the stop's) is a pipeline: the caller's BGRA frames wait for a conversion
 // thread of the input's own, which hands 4:2:0 pictures to the encoding thread. The queues are
-// short, counted in frames with a cap in bytes (one 8 MB frame and two 3 MB pictures at 1080p,
-// more of smaller ones), since the reader already decodes ahead: each stage runs ahead of the
-// next by a frame or two, and memory stays flat whatever the recording's length.
+// counted in frames with a cap in bytes, so memory stays flat whatever the recording's length.
+// The encoder sets the pace, and the slack sits in front of it, where a frame costs least: three
+// 3 MB pictures at 1080p keep it fed through a pause of the stages before it (on a busy machine
+// they wait for the CPU at their lower priority), which each run faster than it and catch up;
+// one 8 MB BGRA frame waits for the conversion.
 constexpr size_t offlineFrameQueueBytes = 9u << 20;
 constexpr size_t offlineFrameQueueMinimumDepth = 1;
-constexpr size_t offlinePictureQueueBytes = 7u << 20;
+constexpr size_t offlinePictureQueueBytes = 10u << 20;
 constexpr size_t offlinePictureQueueMinimumDepth = 2;
 // Audio buffers waiting for the encoder.
 constexpr size_t audioQueueDepth = 8;
@@ -86,9 +88,11 @@ constexpr const char *x264Preset = "veryfast";
 // with four, 348 MB with six); its automatic count, one and a half a core, took the stop to 900 MB
 // on 15 cores. Its lookahead holds rc-lookahead frames (6 MB each at 1080p) plus the sync-lookahead
 // buffer, by default a frame more than the B-frames: the stop looks ahead as far as the recording
-// does (five frames) and keeps a one-frame buffer, so that the lookahead still runs on a thread of
-// its own; what the preset's ten frames and the default buffer would cost pays for three frame
-// threads. 94 MB of frame threads (five at 1080p) keep the stop under 350 MB.
+// does (five frames) with a buffer of two, which pays for a frame thread. With few frame threads
+// the lookahead, one thread by default, decides the pace: slicing it costs no frames. Measured
+// with ffmpeg on 450 frames of 1080p, five frame threads: one lookahead thread 5.9 s, four 2.5 s,
+// as fast as x264's automatic count (2.45 s) in less than half its memory. 94 MB of frame threads
+// (five at 1080p) keep the stop under 350 MB.
 constexpr size_t offlineEncoderThreadBytes = 94u << 20;
 int offlineEncoderThreads(size_t pictureBytes)
 {
@@ -96,7 +100,11 @@ int offlineEncoderThreads(size_t pictureBytes)
     return std::clamp(BackgroundThreads::availableCores() - 3, 1, byMemory);
 }
 constexpr const char *offlineLookahead = "5";
-constexpr const char *offlineX264Parameters = "sync-lookahead=1";
+QByteArray offlineX264Parameters()
+{
+    const int lookaheadThreads = std::clamp(BackgroundThreads::availableCores() / 4, 1, 4);
+    return QByteArrayLiteral("sync-lookahead=2:lookahead-threads=") + QByteArray::number(lookaheadThreads);
+}
 // Slice threads of the offline conversion from BGRA: about 7 ms of one core per 1080p frame, the
 // biggest share of the stop after the encoder.
 int offlineConversionThreads()
@@ -382,7 +390,7 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     m_codec->thread_count = m_realTime ? realTimeEncoderThreads : offlineEncoderThreads(pictureBytes);
     av_dict_set(&options, "rc-lookahead", m_realTime ? realTimeLookahead : offlineLookahead, 0);
     if (!m_realTime)
-        av_dict_set(&options, "x264-params", offlineX264Parameters, 0);
+        av_dict_set(&options, "x264-params", offlineX264Parameters().constData(), 0);
     const int result = avcodec_open2(m_codec, encoder, &options);
     av_dict_free(&options);
     if (result < 0) {
