@@ -91,9 +91,9 @@ constexpr const char *x264Preset = "veryfast";
 // does (five frames) with a buffer of two, which pays for a frame thread. With few frame threads
 // the lookahead, one thread by default, decides the pace: slicing it costs no frames. Measured
 // with ffmpeg on 450 frames of 1080p, five frame threads: one lookahead thread 5.9 s, four 2.5 s,
-// as fast as x264's automatic count (2.45 s) in less than half its memory. 94 MB of frame threads
-// (five at 1080p) keep the stop under 350 MB.
-constexpr size_t offlineEncoderThreadBytes = 94u << 20;
+// as fast as x264's automatic count (2.45 s) in less than half its memory; four frame threads
+// 2.7 s. 75 MB of frame threads (four at 1080p) keep the stop under 350 MB.
+constexpr size_t offlineEncoderThreadBytes = 75u << 20;
 int offlineEncoderThreads(size_t pictureBytes)
 {
     const int byMemory = int(std::clamp<size_t>(offlineEncoderThreadBytes / (6 * pictureBytes), 1, 16));
