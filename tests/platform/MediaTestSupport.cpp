@@ -89,6 +89,18 @@ double probeDuration(const QString &path)
         .toDouble();
 }
 
+QString decodingErrors(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"),
+                                           QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(120'000))
+        return QStringLiteral("ffmpeg did not finish");
+    const QString said = QString::fromUtf8(ffmpeg.readAll()).trimmed();
+    return ffmpeg.exitCode() == 0 ? said : said + QStringLiteral(" (exit code %1)").arg(ffmpeg.exitCode());
+}
+
 std::vector<double> videoFrameTimes(const QString &path)
 {
     const QByteArray listed = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),

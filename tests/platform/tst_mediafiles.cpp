@@ -350,6 +350,7 @@ private slots:
         QCOMPARE(copy.reader->status(), AssetReader::Status::completed);
         QCOMPARE(copy.writer->status(), AssetWriter::Status::completed);
 
+        QCOMPARE(decodingErrors(final), QString());
         const std::vector<double> recorded = videoFrameTimes(temporary);
         const std::vector<double> reencoded = videoFrameTimes(final);
         QCOMPARE(recorded.size(), times.size());

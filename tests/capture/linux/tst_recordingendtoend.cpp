@@ -268,6 +268,7 @@ void RecordingEndToEndTest::recordsWithBothTones()
     QVERIFY2(video.contains(QStringLiteral("height=%1").arg(encodedSize.height())), qPrintable(video));
     const double duration = probeDuration(path);
     QVERIFY2(duration > 4.5 && duration < 5.8, qPrintable(QString::number(duration)));
+    QCOMPARE(decodingErrors(path), QString());
 
     const std::vector<float> audio = decodeAudio(path, 44'100);
     const double speakerLevel = toneLevel(audio, 44'100, speakerTone, 1.0, 4.0);
