@@ -9,6 +9,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace {
+
+void nameThisThread(const char *name)
+{
+    char shortName[16] = {};
+    std::strncpy(shortName, name, sizeof shortName - 1);
+    pthread_setname_np(pthread_self(), shortName);
+}
+
+} // namespace
+
 namespace BackgroundThreads {
 
 int availableCores()
@@ -28,13 +39,6 @@ void enterBackground(const char *name, int niceIncrement)
     if (errno == 0)
         setpriority(PRIO_PROCESS, id_t(thread), std::min(19, current + niceIncrement));
     nameThisThread(name);
-}
-
-void nameThisThread(const char *name)
-{
-    char shortName[16] = {};
-    std::strncpy(shortName, name, sizeof shortName - 1);
-    pthread_setname_np(pthread_self(), shortName);
 }
 
 } // namespace BackgroundThreads

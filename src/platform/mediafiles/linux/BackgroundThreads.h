@@ -9,12 +9,8 @@ namespace BackgroundThreads {
 int availableCores();
 
 // Lowers the calling thread's scheduling priority by `niceIncrement` (Linux keeps a nice value
-// per thread) and names it; threads it starts afterwards, such as a codec's worker threads,
-// inherit both.
+// per thread) and names it (at most 15 characters), so that tools and benchmarks tell the stages
+// apart; threads it starts afterwards, such as a codec's worker threads, inherit both.
 void enterBackground(const char *name, int niceIncrement = 10);
-
-// Names the calling thread, for tools and benchmarks that tell the stages apart (at most 15
-// characters are kept).
-void nameThisThread(const char *name);
 
 } // namespace BackgroundThreads
