@@ -114,12 +114,16 @@ QStringList x264Arguments(const VideoSettings &settings)
             QStringLiteral("-color_primaries"), QStringLiteral("bt709"), QStringLiteral("-color_trc"), QStringLiteral("bt709")};
 }
 
-double runFfmpeg(const QStringList &arguments, const std::function<void(QIODevice &)> &writeInput)
+double runFfmpeg(const QStringList &arguments, const std::function<void(QIODevice &)> &writeInput, int niceIncrement)
 {
     const double before = childrenCpuSeconds();
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+    const QStringList ffmpegArguments = QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + arguments;
+    if (niceIncrement > 0)
+        ffmpeg.start(QStringLiteral("nice"), QStringList{QStringLiteral("-n"), QString::number(niceIncrement), QStringLiteral("ffmpeg")} + ffmpegArguments);
+    else
+        ffmpeg.start(QStringLiteral("ffmpeg"), ffmpegArguments);
     if (!ffmpeg.waitForStarted())
         throw std::runtime_error("ffmpeg did not start");
     if (writeInput) {

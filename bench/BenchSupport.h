@@ -36,7 +36,8 @@ void printLoad();
 // ffmpeg's libx264 options equal to the writer's.
 QStringList x264Arguments(const VideoSettings &settings);
 // Runs ffmpeg with `arguments`, writing `input` to its standard input; the CPU seconds it used.
-double runFfmpeg(const QStringList &arguments, const std::function<void(QIODevice &)> &writeInput = {});
+// With `niceIncrement`, ffmpeg runs at that much lower a priority, as the work it is compared with.
+double runFfmpeg(const QStringList &arguments, const std::function<void(QIODevice &)> &writeInput = {}, int niceIncrement = 0);
 void waitForFinish(AssetWriter &writer);
 // The counters every comparison with ffmpeg reports.
 void reportAgainstFfmpeg(benchmark::State &state, double cpuSeconds, double ffmpegCpuSeconds, double realTimeFactor);

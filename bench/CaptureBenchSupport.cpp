@@ -1,16 +1,21 @@
 #include "CaptureBenchSupport.h"
 
+#include "BenchSupport.h"
+
 #include "platform/media/FormatDescription.h"
 #include "platform/mediafiles/OutputSettingsAssistant.h"
 #include "platform/mediafiles/linux/FfmpegWriterInput.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 #include <vector>
@@ -113,6 +118,83 @@ void EngineObserver::captureEngineDidChangeState(CaptureEngine &engine, const Ca
             throw std::runtime_error("could not keep the temporary file");
     }
     m_last = state;
+    if (state.value() != CaptureEngineState::Case::recording)
+        m_stages.push_back({state.value(), std::chrono::steady_clock::now(), BenchSupport::residentMegabytes()});
+}
+
+void EngineObserver::printStageTimes() const
+{
+    static const char *const names[] = {"completed", "notRecording", "recording", "stoppingAudioCapture", "stoppingStreamCapture",
+                                        "markingVideoAsFinished", "finishingWritingVideo", "waitingForVideoToWrite",
+                                        "settingUpComposition", "writingToComposition", "finishingWritingComposition",
+                                        "waitingForCompositionToWrite"};
+    for (size_t i = 0; i + 1 < m_stages.size(); ++i)
+        std::printf("  stage %-29s %7.3f s, %4.0f MB resident when it began\n", names[int(m_stages[i].state)],
+                    std::chrono::duration<double>(m_stages[i + 1].began - m_stages[i].began).count(), m_stages[i].residentMegabytes);
+}
+
+ThreadSampler::ThreadSampler()
+{
+    sample(true);
+    m_thread = std::thread([this] {
+        while (!m_stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sample(false);
+        }
+    });
+}
+
+ThreadSampler::~ThreadSampler()
+{
+    stop();
+}
+
+void ThreadSampler::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    m_stop = true;
+    m_thread.join();
+    sample(false);
+}
+
+void ThreadSampler::sample(bool first)
+{
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        // After the name: state, then 10 fields up to utime and stime (fields 14 and 15).
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        const double seconds = (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+        Thread &thread = m_threads[task.toInt()];
+        thread.name = line.mid(open + 1, close - open - 1).toStdString();
+        if (thread.startSeconds < 0)
+            thread.startSeconds = first ? seconds : 0;
+        thread.lastSeconds = seconds;
+    }
+    m_peakResident = std::max(m_peakResident, BenchSupport::residentMegabytes());
+}
+
+std::map<std::string, double> ThreadSampler::cpuSecondsByName() const
+{
+    std::map<std::string, double> byName;
+    for (const auto &[id, thread] : m_threads)
+        byName[thread.name] += thread.lastSeconds - thread.startSeconds;
+    return byName;
+}
+
+double ThreadSampler::peakResidentMegabytes() const
+{
+    return m_peakResident;
 }
 
 std::unique_ptr<CaptureStream> RememberingStreamFactory::createStream(const ContentFilter &filter, const StreamConfiguration &configuration,

@@ -16,7 +16,12 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <thread>
 
@@ -68,18 +73,60 @@ private:
     QString m_module;
 };
 
-// Hears whether an engine's stop completed.
+// Hears whether an engine's stop completed, and when each stage began.
 class EngineObserver : public QObject, public CaptureEngineDelegate
 {
 public:
     void captureEngineDidChangeState(CaptureEngine &engine, const CaptureEngineState &state) override;
     bool completed() const { return m_last && m_last->value() == CaptureEngineState::Case::completed; }
+    // One line per stage reported since the stop began: its name, how long it lasted (up to the
+    // next report) and the resident size when it began.
+    void printStageTimes() const;
 
     // When set, the temporary file is hard-linked there once it is whole, before the stop removes it.
     QString keepTemporaryFileAt;
 
 private:
     std::optional<CaptureEngineState> m_last;
+    struct Stage
+    {
+        CaptureEngineState::Case state;
+        std::chrono::steady_clock::time_point began;
+        double residentMegabytes;
+    };
+    std::vector<Stage> m_stages;
+};
+
+// Samples the process's threads every 50 ms while it lives: the CPU each named group of threads
+// used (a codec's worker threads carry the name of the thread that started them), counting a
+// thread that ended between two samples up to its last one, and the largest resident size seen.
+class ThreadSampler
+{
+public:
+    ThreadSampler();
+    ~ThreadSampler();
+
+    ThreadSampler(const ThreadSampler &) = delete;
+    ThreadSampler &operator=(const ThreadSampler &) = delete;
+
+    // Ends the sampling; then the figures below stay as they are.
+    void stop();
+    std::map<std::string, double> cpuSecondsByName() const;
+    double peakResidentMegabytes() const;
+
+private:
+    struct Thread
+    {
+        std::string name;
+        double startSeconds = -1;
+        double lastSeconds = 0;
+    };
+    void sample(bool first);
+
+    std::map<int, Thread> m_threads;
+    double m_peakResident = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
 };
 
 // Wraps a capture stream factory and remembers the last stream it made.

@@ -188,7 +188,7 @@ void recordAnHour(benchmark::State &state)
         state.counters["peak_rss_recording_mb"] = peakRecording;
         state.counters["droppedFrameCount"] = dropped;
         std::printf("%d min 1080p30 recording, synthetic frames: peak RSS %.0f MB while recording, %.0f MB with the stop "
-                    "(target < 300 MB); %d frames dropped\n",
+                    "(targets: 300 MB recording, 350 MB with the stop); %d frames dropped\n",
                     seconds / 60, peakRecording, peak, dropped);
     }
     QFile::remove(output);

@@ -8,6 +8,9 @@
 // microphone. The drawing thread's CPU is taken out of ours; ffmpeg records video only, since the
 // engine encodes no audio while it records (the mix is encoded at the stop, which is not counted).
 //
+// On a larger screen (CORVANE_TEST_SCREEN_SIZE=3840x2160 scripts/test-session.sh ...) the engine
+// records at its encoded size, 1920 × 1080, and ffmpeg scales to it as well (its scale filter).
+//
 // CORVANE_BENCH_RECORDING_SECONDS sets the length (default 300 s).
 #include "BenchSupport.h"
 #include "CaptureBenchSupport.h"
@@ -64,22 +67,26 @@ void recordDisplay(benchmark::State &state)
         if (!observer.completed())
             state.SkipWithError("the recording's stop did not complete");
 
-        const VideoSettings settings = engineVideoSettings(width, height);
+        const QSize encoded = CaptureEngine::scaledVideoSize(ContentFilter::displayExcluding(display, {}, {}), 1920, 1080);
+        const VideoSettings settings = engineVideoSettings(encoded.width(), encoded.height());
+        QStringList scaling;
+        if (encoded != QSize(width, height))
+            scaling << QStringLiteral("-vf") << QStringLiteral("scale=%1:%2").arg(encoded.width()).arg(encoded.height());
         const double ffmpegCpu =
             runFfmpeg(QStringList{QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-framerate"), QString::number(fps),
                                   QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(width).arg(height), QStringLiteral("-i"),
                                   qEnvironmentVariable("DISPLAY"), QStringLiteral("-t"), QString::number(seconds)} +
-                      x264Arguments(settings) + QStringList{QStringLiteral("-f"), QStringLiteral("mp4"), theirs});
+                      scaling + x264Arguments(settings) + QStringList{QStringLiteral("-f"), QStringLiteral("mp4"), theirs});
 
         reportAgainstFfmpeg(state, ourCpu, ffmpegCpu, 1.0);
         state.counters["droppedFrameCount"] = dropped;
         state.counters["dropped_by_stream"] = double(droppedByStream);
         state.counters["recorded_s"] = recorded;
         state.counters["queue_peak_frames"] = double(queuePeak);
-        std::printf("display 1080p30 recording for %d s: droppedFrameCount %d (target 0), %lld more dropped by the stream; "
+        std::printf("display %dx%d recording at %dx%d, 30 fps, for %d s: droppedFrameCount %d (target 0), %lld more dropped by the stream; "
                     "encoder queue peak %zu of %zu 4:2:0 frames; %.1f CPU s against ffmpeg x11grab + libx264 %.1f CPU s, "
                     "ratio %.2f (target < 1.0)\n",
-                    seconds, dropped, static_cast<long long>(droppedByStream), queuePeak, queueCapacity, ourCpu, ffmpegCpu,
+                    width, height, encoded.width(), encoded.height(), seconds, dropped, static_cast<long long>(droppedByStream), queuePeak, queueCapacity, ourCpu, ffmpegCpu,
                     ourCpu / ffmpegCpu);
         printLoad();
     }

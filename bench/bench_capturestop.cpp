@@ -5,6 +5,11 @@
 // scripts/test-session.sh; on screen is the moving content of CaptureBenchSupport::MovingContent,
 // with a sine in the speaker sink and another in the microphone.
 //
+// The stop's threads run at a lower priority (nice 10), and so does ffmpeg here. Printed besides
+// the totals: the time of each stage the engine reports, the CPU of each group of the stop's
+// threads (decoder, conversion, encoder, audio encoder, the engine's queue) and the peak resident
+// size, sampled every 50 ms.
+//
 // CORVANE_BENCH_STOP_RECORDING_SECONDS sets the recording's length (default 60 s).
 #include "BenchSupport.h"
 #include "CaptureBenchSupport.h"
@@ -28,6 +33,9 @@ using namespace BenchSupport;
 using namespace CaptureBenchSupport;
 
 namespace {
+
+// The lower priority the stop's threads take (the platform layer's BackgroundThreads).
+constexpr int stopNiceIncrement = 10;
 
 struct RawTrack
 {
@@ -83,7 +91,9 @@ void stopRecording(benchmark::State &state)
         resetPeakResident();
         const double residentBefore = residentMegabytes();
         const auto started = std::chrono::steady_clock::now();
+        ThreadSampler threads;
         QCoro::waitFor(engine->stop());
+        threads.stop();
         const double peakMegabytes = peakResidentMegabytes();
         const double ourWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const double ourCpu = processCpuSeconds() - cpuBefore - (desktop.moving.cpuSeconds() - drawingBefore);
@@ -102,7 +112,7 @@ void stopRecording(benchmark::State &state)
                   << x264Arguments(engineVideoSettings(width, height)) << QStringLiteral("-c:a") << QStringLiteral("aac")
                   << QStringLiteral("-b:a") << QStringLiteral("128k") << theirs;
         const auto ffmpegStarted = std::chrono::steady_clock::now();
-        const double ffmpegCpu = runFfmpeg(arguments);
+        const double ffmpegCpu = runFfmpeg(arguments, {}, stopNiceIncrement);
         const double ffmpegWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - ffmpegStarted).count();
 
         reportAgainstFfmpeg(state, ourCpu, ffmpegCpu, seconds / ourWall);
@@ -110,11 +120,16 @@ void stopRecording(benchmark::State &state)
         state.counters["ffmpeg_wall_s"] = ffmpegWall;
         state.counters["wall_ratio"] = ourWall / ffmpegWall;
         state.counters["peak_MB"] = peakMegabytes;
-        std::printf("stop of a %d s 1080p recording: %.1f s wall (target < 15 s; %d cores here), ffmpeg %.1f s, "
-                    "ratio %.2f (target < 1); %.1f CPU s against %.1f; %.1fx real time (ffmpeg %.1fx); peak %.0f MB during the stop "
-                    "(target < 400 MB; %.0f MB resident when it began)\n",
+        std::printf("stop of a %d s 1080p recording: %.1f s wall (%d cores here), ffmpeg %.1f s, ratio %.2f (target <= 0.6); "
+                    "%.1f CPU s against %.1f, ratio %.2f (target <= 1); %.1fx real time (ffmpeg %.1fx); peak %.0f MB during the stop "
+                    "(target <= 350 MB; %.0f MB resident when it began, %.0f MB sampled peak)\n",
                     seconds, ourWall, int(std::thread::hardware_concurrency()), ffmpegWall, ourWall / ffmpegWall, ourCpu, ffmpegCpu,
-                    seconds / ourWall, seconds / ffmpegWall, peakMegabytes, residentBefore);
+                    ourCpu / ffmpegCpu, seconds / ourWall, seconds / ffmpegWall, peakMegabytes, residentBefore,
+                    threads.peakResidentMegabytes());
+        observer.printStageTimes();
+        for (const auto &[name, cpu] : threads.cpuSecondsByName())
+            if (cpu >= 0.05)
+                std::printf("  threads %-16s %7.2f CPU s\n", name.c_str(), cpu);
         printLoad();
     }
     for (const QString &path : {ours, temporary, theirs, tracks[0].path, tracks[1].path})

@@ -2,11 +2,13 @@
 # dunst for notifications. Appends what it starts to pids; session_dir is the session's folder.
 
 # X display with a window manager (icewm starts headless quickly and grabs no keys we use).
+# CORVANE_TEST_SCREEN_SIZE gives the screen's size (default 1920x1080), e.g. 3840x2160 for a
+# display at twice the density.
 for display_number in $(seq 90 140); do
   [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ] || break
 done
 export DISPLAY=":$display_number"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
+Xvfb "$DISPLAY" -screen 0 "${CORVANE_TEST_SCREEN_SIZE:-1920x1080}x24" -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 # Its own tray is off: trayer is the tray, a client apart from the window manager.

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFuture>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -360,6 +361,14 @@ QCoro::Task<void> CaptureEngine::stop()
     m_isStopping = true;
     // The recorder may drop its reference while the stop runs.
     const std::shared_ptr<CaptureEngine> keepAlive = shared_from_this();
+    // The composition's threads (decoding, converting, encoding) end with its objects, however the
+    // stop ends: none outlives it.
+    const auto releaseComposition = qScopeGuard([this] {
+        m_finalVideoOutput.reset();
+        m_assetReader.reset();
+        m_finalVideoInput.reset();
+        m_finalWriter.reset();
+    });
 
     // Every way out of a stop that is not a finished recording says so, so that the owner, which
     // may not have begun this stop, leaves its stopping state.

@@ -1,10 +1,13 @@
 #include "MediaTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QMetaObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -84,6 +87,48 @@ double probeDuration(const QString &path)
                                            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
         .trimmed()
         .toDouble();
+}
+
+QString decodingErrors(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"),
+                                           QStringLiteral("null"), QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(120'000))
+        return QStringLiteral("ffmpeg did not finish");
+    const QString said = QString::fromUtf8(ffmpeg.readAll()).trimmed();
+    return ffmpeg.exitCode() == 0 ? said : said + QStringLiteral(" (exit code %1)").arg(ffmpeg.exitCode());
+}
+
+std::vector<double> videoFrameTimes(const QString &path)
+{
+    const QByteArray listed = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                                              QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                                              QStringLiteral("frame=best_effort_timestamp_time"), QStringLiteral("-of"),
+                                                              QStringLiteral("csv=p=0"), path});
+    std::vector<double> times;
+    for (const QByteArray &line : listed.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+QStringList threadNames(const QString &prefix)
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll().trimmed());
+        if (name.startsWith(prefix))
+            names << name;
+    }
+    return names;
 }
 
 std::vector<float> decodeAudio(const QString &path, int sampleRate)

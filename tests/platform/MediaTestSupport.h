@@ -30,6 +30,13 @@ QByteArray run(const QString &program, const QStringList &arguments, int *exitCo
 // The stream's entries as "key=value" lines (ffprobe -show_entries stream=...).
 QString probeStream(const QString &path, const QString &streamSelector, const QString &entries);
 double probeDuration(const QString &path);
+// What `ffmpeg -v error -i FILE -f null -` says while decoding the whole file: nothing for a file
+// that plays cleanly.
+QString decodingErrors(const QString &path);
+// The presentation times of the file's video frames in seconds, in presentation order.
+std::vector<double> videoFrameTimes(const QString &path);
+// The names of this process's threads that begin with `prefix` (the stop's are "corvane-...").
+QStringList threadNames(const QString &prefix);
 // The file's audio mixed to one channel at `sampleRate`.
 std::vector<float> decodeAudio(const QString &path, int sampleRate);
 // Strength of `frequency` in samples[from, to) (Goertzel, normalised to the window's length).

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <limits>
+#include <numeric>
 
 #include <sys/resource.h>
 
@@ -99,6 +101,82 @@ QStringList topLevelBoxes(const QString &path)
     return boxes;
 }
 
+
+// Writes `times` (in 1/30 s units) as real-time frames of `width` × `height` into a new file at
+// `path`, as a recording does; false when the writer fails.
+bool recordFrames(LinuxMediaFactory &factory, const QString &path, int width, int height, const std::vector<int> &times)
+{
+    auto writer = factory.makeAssetWriter(path);
+    auto input = factory.makeWriterInput(videoSettings(width, height));
+    input->setExpectsMediaDataInRealTime(true);
+    writer->add(input);
+    if (!writer->startWriting())
+        return false;
+    writer->startSession(MediaTime::zero());
+    Progress progress;
+    size_t written = 0;
+    input->requestMediaDataWhenReady(mainQueue(), [&] {
+        while (input->isReadyForMoreMediaData() && written < times.size()) {
+            const SampleBuffer drawn = frame(width, height, int(written), fps);
+            input->append(*drawn.copyWithTiming({MediaTime(1, fps), MediaTime(times[written++], fps), MediaTime::invalid()}));
+        }
+        emit progress.advanced();
+    });
+    if (!waitForSignalUntil(&progress, &Progress::advanced, [&] { return written == times.size(); }, 60'000))
+        return false;
+    input->markAsFinished();
+    writer->endSession(MediaTime(times.back(), fps));
+    return finishWriting(*writer) && writer->status() == AssetWriter::Status::completed;
+}
+
+// The stop's copy: the file at `from` decoded to BGRA and encoded again into `to` offline, at most
+// `frameLimit` frames; the reader and the writer are handed back unfinished when the limit cut
+// the copy short.
+struct Reencoding
+{
+    std::shared_ptr<AssetReader> reader;
+    std::shared_ptr<AssetReaderTrackOutput> output;
+    std::shared_ptr<AssetWriter> writer;
+    std::shared_ptr<AssetWriterInput> input;
+    int copied = 0;
+};
+
+Reencoding reencode(LinuxMediaFactory &factory, const QString &from, const QString &to, int width, int height, int frameLimit)
+{
+    Reencoding copy;
+    copy.reader = factory.makeAssetReader(from);
+    copy.output = copy.reader->makeBgraTrackOutput(copy.reader->loadVideoTracks().at(0));
+    copy.reader->add(copy.output);
+    copy.reader->startReading();
+    copy.writer = factory.makeAssetWriter(to);
+    copy.input = factory.makeWriterInput(videoSettings(width, height));
+    copy.writer->add(copy.input);
+    copy.writer->startWriting();
+    copy.writer->startSession(MediaTime::zero());
+    Progress progress;
+    bool ended = false;
+    MediaTime last = MediaTime::zero();
+    copy.input->requestMediaDataWhenReady(mainQueue(), [&] {
+        while (!ended && copy.input->isReadyForMoreMediaData()) {
+            std::optional<SampleBuffer> next = copy.copied < frameLimit ? copy.output->copyNextSampleBuffer() : std::nullopt;
+            if (!next) {
+                ended = true;
+                break;
+            }
+            last = next->presentationTimeStamp();
+            ++copy.copied;
+            copy.input->append(*next);
+        }
+        emit progress.advanced();
+    });
+    waitForSignalUntil(&progress, &Progress::advanced, [&] { return ended; }, 60'000);
+    if (copy.copied < frameLimit) {
+        copy.input->markAsFinished();
+        copy.writer->endSession(last);
+        finishWriting(*copy.writer);
+    }
+    return copy;
+}
 } // namespace
 
 class MediaFilesTest : public QObject
@@ -294,6 +372,118 @@ private slots:
         const MediaTime end = reader->presentationEnd(tracks[0]);
         QVERIFY(end.isValid());
         QVERIFY2(end.seconds() >= 8.0 && end.seconds() <= 8.55, qPrintable(QString::number(end.seconds())));
+    }
+
+    void reencodingKeepsEveryFrameAtItsTime()
+    {
+        // A recording's frames come when the screen changes: runs at 30 fps, a pause, a run at 15.
+        std::vector<int> times;
+        for (int t = 0; t < 40; ++t)
+            times.push_back(t);
+        for (int t = 61; t < 101; ++t)
+            times.push_back(t);
+        for (int t = 102; t < 160; t += 2)
+            times.push_back(t);
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        const QString temporary = directory.filePath(QStringLiteral("temporary.mp4"));
+        const QString final = directory.filePath(QStringLiteral("final.mp4"));
+        QVERIFY(recordFrames(factory, temporary, 640, 360, times));
+
+        Reencoding copy = reencode(factory, temporary, final, 640, 360, std::numeric_limits<int>::max());
+        QCOMPARE(copy.copied, int(times.size()));
+        QCOMPARE(copy.reader->status(), AssetReader::Status::completed);
+        QCOMPARE(copy.writer->status(), AssetWriter::Status::completed);
+
+        QCOMPARE(decodingErrors(final), QString());
+        const std::vector<double> recorded = videoFrameTimes(temporary);
+        const std::vector<double> reencoded = videoFrameTimes(final);
+        QCOMPARE(recorded.size(), times.size());
+        QCOMPARE(reencoded.size(), times.size());
+        for (size_t i = 0; i < times.size(); ++i) {
+            QVERIFY2(std::abs(recorded[i] - times[i] / double(fps)) < 0.001, qPrintable(QString::number(recorded[i])));
+            QVERIFY2(std::abs(reencoded[i] - recorded[i]) < 0.001,
+                     qPrintable(QStringLiteral("frame %1: %2 s, recorded at %3 s").arg(i).arg(reencoded[i]).arg(recorded[i])));
+        }
+
+        // Once the reader and the writer are gone, so are the threads of the copy.
+        copy = {};
+        QCOMPARE(threadNames(QStringLiteral("corvane-")), QStringList());
+    }
+
+    void copyAbandonedHalfwayLeavesNoThread()
+    {
+        // A stop that ends early lets go of a reader that decodes ahead and an encoder with frames
+        // queued: both must stop rather than wait for a caller that is gone.
+        std::vector<int> times(90);
+        std::iota(times.begin(), times.end(), 0);
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        const QString temporary = directory.filePath(QStringLiteral("temporary.mp4"));
+        QVERIFY(recordFrames(factory, temporary, 1280, 720, times));
+        Reencoding copy = reencode(factory, temporary, directory.filePath(QStringLiteral("final.mp4")), 1280, 720, 10);
+        QCOMPARE(copy.copied, 10);
+        QCOMPARE(copy.writer->status(), AssetWriter::Status::writing);
+        QVERIFY(!threadNames(QStringLiteral("corvane-")).isEmpty());
+        copy = {};
+        QCOMPARE(threadNames(QStringLiteral("corvane-")), QStringList());
+    }
+
+    void displayAtTwiceTheDensityKeepsItsThinLines()
+    {
+        // 644 × 364 frames recorded at 322 × 182: a one-pixel checkerboard on the left becomes
+        // grey, as the eye sees it, rather than black or white; the blue on the right stays blue.
+        constexpr int width = 322, height = 182;
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        const QString path = directory.filePath(QStringLiteral("halved.mp4"));
+        auto writer = factory.makeAssetWriter(path);
+        auto input = factory.makeWriterInput(videoSettings(width, height));
+        input->setExpectsMediaDataInRealTime(true);
+        writer->add(input);
+        QVERIFY(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        auto pixels = std::make_shared<PixelBuffer>(2 * width, 2 * height);
+        for (int y = 0; y < 2 * height; ++y) {
+            uint8_t *row = pixels->row(y);
+            for (int x = 0; x < 2 * width; ++x) {
+                const bool left = x < width;
+                const uint8_t check = (x + y) % 2 ? 255 : 0;
+                row[4 * x + 0] = left ? check : 255;
+                row[4 * x + 1] = left ? check : 0;
+                row[4 * x + 2] = left ? check : 0;
+                row[4 * x + 3] = 255;
+            }
+        }
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(input->append(SampleBuffer::video(pixels, {MediaTime(1, fps), MediaTime(i, fps), MediaTime::invalid()})));
+        input->markAsFinished();
+        writer->endSession(MediaTime(4, fps));
+        QVERIFY(finishWriting(*writer));
+        QCOMPARE(writer->status(), AssetWriter::Status::completed);
+
+        auto reader = factory.makeAssetReader(path);
+        const auto tracks = reader->loadVideoTracks();
+        QCOMPARE(tracks.at(0).width, width);
+        auto output = reader->makeBgraTrackOutput(tracks.at(0));
+        reader->add(output);
+        QVERIFY(reader->startReading());
+        const std::optional<SampleBuffer> decoded = output->copyNextSampleBuffer();
+        QVERIFY(decoded);
+        const PixelBuffer &picture = *decoded->imageBuffer();
+        const auto mean = [&](int fromX, int channel) {
+            double sum = 0;
+            int count = 0;
+            for (int y = height / 4; y < height * 3 / 4; ++y)
+                for (int x = fromX; x < fromX + width / 4; ++x, ++count)
+                    sum += picture.row(y)[4 * x + channel];
+            return sum / count;
+        };
+        for (int channel = 0; channel < 3; ++channel)
+            QVERIFY2(std::abs(mean(width / 8, channel) - 128) < 16, qPrintable(QString::number(mean(width / 8, channel))));
+        QVERIFY2(mean(width * 5 / 8, 0) > 220, qPrintable(QString::number(mean(width * 5 / 8, 0))));
+        QVERIFY(mean(width * 5 / 8, 1) < 35);
+        QVERIFY(mean(width * 5 / 8, 2) < 35);
     }
 
     void killedRecordingPlaysUpToItsLastFragment()

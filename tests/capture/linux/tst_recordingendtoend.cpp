@@ -258,6 +258,7 @@ void RecordingEndToEndTest::recordsWithBothTones()
     runEventLoopFor(5'000); // the length that the file must have
 
     const CompletedRecordingInfo info = stopAndWait(recorder);
+    QCOMPARE(threadNames(QStringLiteral("corvane-")), QStringList()); // the stop's threads ended with it
     QCOMPARE(info.recordingURL, expectedURL);
     QCOMPARE(info.contentType, QStringLiteral("video/mp4"));
     QCOMPARE(expectedURL.toLocalFile().section(u'/', 0, -2), m_fakes.documents());
@@ -272,6 +273,7 @@ void RecordingEndToEndTest::recordsWithBothTones()
     QVERIFY2(video.contains(QStringLiteral("height=%1").arg(encodedSize.height())), qPrintable(video));
     const double duration = probeDuration(path);
     QVERIFY2(duration > 4.5 && duration < 5.8, qPrintable(QString::number(duration)));
+    QCOMPARE(decodingErrors(path), QString());
 
     const std::vector<float> audio = decodeAudio(path, 44'100);
     const double speakerLevel = toneLevel(audio, 44'100, speakerTone, 1.0, 4.0);
@@ -531,7 +533,9 @@ void RecordingEndToEndTest::fullDiskDuringTheStopKeepsTheRecording()
     const double temporaryDuration = temporaryKept ? probeDuration(temporaryFile) : 0;
     QFile::remove(temporaryFile);
 
-    // The stop came back, told why, published nothing and left the full recording in place.
+    // The stop came back, told why, published nothing, left none of its threads behind and the
+    // full recording in place.
+    QCOMPARE(outcome.value(QStringLiteral("threadsAfterStop")), QString());
     QCOMPARE(outcome.value(QStringLiteral("state")), QStringLiteral("notRecording"));
     QCOMPARE(outcome.value(QStringLiteral("completed")), QStringLiteral("no"));
     const QStringList reports = outcome.value(QStringLiteral("reports")).split(QStringLiteral(" | "));
@@ -578,6 +582,7 @@ int RecordingEndToEndTest::recordWithFileSizeLimit(const QString &stage)
     // The failure may be reported after the stop has come back (a slow machine, the sanitizers):
     // wait for it, then a little longer for a completion that must not come.
     awaitTask(recorder.stop());
+    std::printf("threadsAfterStop=%s\n", qPrintable(threadNames(QStringLiteral("corvane-")).join(u',')));
     waitForReport(isWriterFailureReport, 60'000);
     runEventLoopFor(500);
     std::printf("state=%s\n", recorder.state() == ScreenRecorderState::notRecording() ? "notRecording" : "other");

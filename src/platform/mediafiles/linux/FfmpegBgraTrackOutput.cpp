@@ -1,10 +1,13 @@
 #include "platform/mediafiles/linux/FfmpegBgraTrackOutput.h"
 
+#include "platform/mediafiles/linux/BackgroundThreads.h"
 #include "platform/mediafiles/linux/FfmpegError.h"
 #include "platform/mediafiles/linux/FfmpegScaler.h"
 
 #include <algorithm>
+#include <future>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,12 +17,24 @@ extern "C" {
 
 namespace {
 
-// BGRA frames decoded ahead of the caller (8 MB each at 1080p), so that decoding and converting
-// overlap with what the caller does between frames: mixing and handing frames to the encoder.
-constexpr size_t decodedAhead = 2;
-// Converting a 1080p picture to BGRA takes some 5 ms on one core, as long as decoding it: two
-// slice threads keep the conversion from capping how fast the stop reads.
+// BGRA frames decoded ahead of the caller, so that decoding and converting overlap with what the
+// caller does between frames (mixing, handing frames to the encoder): as many as fit in this many
+// bytes (one 8 MB frame at 1080p, besides the one being decoded), at least one. The encoder sets
+// the pace; frames waiting here would only cost memory.
+constexpr size_t decodedAheadBytes = 9u << 20;
+constexpr size_t decodedAheadMinimum = 1;
+// Converting a decoded 1080p picture to BGRA takes about 1 ms on one core (FFmpeg's unscaled path),
+// against 2-7 ms to decode it: two slice threads keep the conversion from capping the reader.
 constexpr int conversionThreads = 2;
+
+// Frame threads of the decoder: each holds a picture and its references (about 7 MB at 1080p);
+// a sixth of the cores, two to four, decode faster than the encoder takes the frames (a 1080p
+// screen frame decodes in 2-5 ms on one core, and the encoder needs four cores to keep up with
+// that).
+int decoderThreads()
+{
+    return std::clamp(BackgroundThreads::availableCores() / 6, 2, 4);
+}
 
 void keepPixels(void *, uint8_t *)
 {
@@ -36,6 +51,50 @@ int swsColorspace(AVColorSpace space)
 }
 
 } // namespace
+
+// The BGRA buffers handed out come back here once the caller lets them go, so that a frame does
+// not cost a fresh 8 MB allocation, zeroed and faulted in page by page. It keeps as many as the
+// decoder runs ahead and the caller holds (a few); more are freed.
+class FfmpegBgraTrackOutput::Recycler
+{
+public:
+    explicit Recycler(size_t keep) : m_state(std::make_shared<State>()) { m_state->keep = keep; }
+
+    std::shared_ptr<PixelBuffer> acquire(int width, int height)
+    {
+        std::unique_ptr<PixelBuffer> buffer;
+        {
+            std::lock_guard lock(m_state->mutex);
+            auto &free = m_state->free;
+            const auto fits = std::find_if(free.begin(), free.end(), [&](const auto &candidate) {
+                return candidate->width() == width && candidate->height() == height;
+            });
+            if (fits != free.end()) {
+                buffer = std::move(*fits);
+                free.erase(fits);
+            }
+        }
+        if (!buffer)
+            buffer = std::make_unique<PixelBuffer>(width, height);
+        return std::shared_ptr<PixelBuffer>(buffer.release(), [weakState = std::weak_ptr<State>(m_state)](PixelBuffer *released) {
+            std::unique_ptr<PixelBuffer> owned(released);
+            if (const auto state = weakState.lock()) {
+                std::lock_guard lock(state->mutex);
+                if (state->free.size() < state->keep)
+                    state->free.push_back(std::move(owned));
+            }
+        });
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<PixelBuffer>> free;
+        size_t keep = 0;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 FfmpegBgraTrackOutput::FfmpegBgraTrackOutput(std::shared_ptr<AVFormatContext> format, int streamIndex)
     : m_format(std::move(format)), m_streamIndex(streamIndex)
@@ -78,16 +137,29 @@ bool FfmpegBgraTrackOutput::open(QString &error)
         return false;
     }
     m_codec->pkt_timebase = stream->time_base;
-    // Frame threads each hold decoded pictures (automatic: one a core); three decode faster than the
-    // stop's encoder takes them.
-    m_codec->thread_count = std::clamp(int(std::thread::hardware_concurrency()), 1, 3);
-    result = avcodec_open2(m_codec, decoder, nullptr);
-    if (result < 0) {
-        error = ffmpegError("can't open the video decoder", result);
-        return false;
-    }
+    m_codec->thread_count = decoderThreads();
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         m_format->streams[i]->discard = int(i) == m_streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    const int frameBytes = std::max(1, stream->codecpar->width * stream->codecpar->height * 4);
+    m_decodedAhead = std::max(decodedAheadMinimum, decodedAheadBytes / size_t(frameBytes));
+    m_recycler = std::make_unique<Recycler>(m_decodedAhead + 2);
+
+    // The decoder opens on its own thread, which then decodes ahead from the start: the codec's
+    // frame threads are started by that thread and share its lower priority.
+    std::promise<QString> opening;
+    std::future<QString> opened = opening.get_future();
+    m_decoder = std::thread([this, decoder, opening = std::move(opening)]() mutable {
+        BackgroundThreads::enterBackground("corvane-decode");
+        const int openResult = avcodec_open2(m_codec, decoder, nullptr);
+        opening.set_value(openResult < 0 ? ffmpegError("can't open the video decoder", openResult) : QString());
+        if (openResult >= 0)
+            decodeAhead();
+    });
+    error = opened.get();
+    if (!error.isEmpty()) {
+        m_decoder.join();
+        return false;
+    }
     m_opened = true;
     return true;
 }
@@ -102,8 +174,6 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::copyNextSampleBuffer()
 {
     if (!m_opened || m_ended)
         return std::nullopt;
-    if (!m_decoder.joinable())
-        m_decoder = std::thread([this] { decodeAhead(); });
     Decoded next;
     {
         std::unique_lock lock(m_mutex);
@@ -129,7 +199,7 @@ void FfmpegBgraTrackOutput::decodeAhead()
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stopDecoding || m_decoded.size() < decodedAhead; });
+            m_changed.wait(lock, [this] { return m_stopDecoding || m_decoded.size() < m_decodedAhead; });
             if (m_stopDecoding)
                 return;
         }
@@ -204,7 +274,7 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame, QStri
     }
     sws_setColorspaceDetails(m_scaler, sws_getCoefficients(swsColorspace(frame->colorspace)), frame->color_range == AVCOL_RANGE_JPEG,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    auto pixels = std::make_shared<PixelBuffer>(frame->width, frame->height);
+    const std::shared_ptr<PixelBuffer> pixels = m_recycler->acquire(frame->width, frame->height);
     AVFrame *target = av_frame_alloc();
     if (target) {
         target->format = AV_PIX_FMT_BGRA;
@@ -228,5 +298,5 @@ std::optional<SampleBuffer> FfmpegBgraTrackOutput::convert(AVFrame *frame, QStri
     const SampleTiming timing{frame->pkt_duration > 0 ? toMediaTime(frame->pkt_duration) : MediaTime::invalid(),
                               pts != AV_NOPTS_VALUE ? toMediaTime(pts) : MediaTime::invalid(),
                               frame->pkt_dts != AV_NOPTS_VALUE ? toMediaTime(frame->pkt_dts) : MediaTime::invalid()};
-    return SampleBuffer::video(std::move(pixels), timing);
+    return SampleBuffer::video(pixels, timing);
 }

@@ -19,7 +19,8 @@ struct AVPacket;
 struct SwsContext;
 
 // Decodes one video stream of an open file to BGRA sample buffers, in presentation order, on a
-// thread of its own a few frames ahead of the caller.
+// thread of its own (at a lower priority, with the decoder's frame threads) a few frames ahead of
+// the caller. The file's fragments are read as the decoder needs them.
 class FfmpegBgraTrackOutput final : public AssetReaderTrackOutput
 {
 public:
@@ -29,13 +30,15 @@ public:
     FfmpegBgraTrackOutput(std::shared_ptr<AVFormatContext> format, int streamIndex);
     ~FfmpegBgraTrackOutput() override;
 
-    // False with `error` set when the decoder cannot open.
+    // False with `error` set when the decoder cannot open; otherwise decoding begins.
     bool open(QString &error);
     void setHandlers(FailureHandler onFailure, EndHandler onEnd);
 
     std::optional<SampleBuffer> copyNextSampleBuffer() override;
 
 private:
+    class Recycler;
+
     // A decoded frame; or the end, with an error when the decoding failed.
     struct Decoded
     {
@@ -68,6 +71,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Decoded> m_decoded;
+    size_t m_decodedAhead = 2;
+    std::unique_ptr<Recycler> m_recycler;
     bool m_stopDecoding = false;
     std::thread m_decoder;
 };

@@ -1,5 +1,6 @@
 #include "platform/mediafiles/linux/FfmpegWriterInput.h"
 
+#include "platform/mediafiles/linux/BackgroundThreads.h"
 #include "platform/mediafiles/linux/FfmpegError.h"
 #include "platform/mediafiles/linux/FfmpegMuxer.h"
 #include "platform/mediafiles/linux/FfmpegScaler.h"
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <future>
 #include <thread>
 
 namespace {
@@ -46,9 +48,17 @@ constexpr AVRational videoTimeBase{1, 90'000};
 // an hour's recording stays under 300 MB with the queue full.
 constexpr size_t realTimeQueueBytes = 24u << 20;
 constexpr size_t realTimeQueueMinimumDepth = 2;
-// An offline input (the stop's) converts on its caller's thread too, so that converting overlaps
-// with encoding, and queues a few pictures (3 MB each at 1080p): the reader decodes ahead as well.
-constexpr size_t offlinePictureQueueDepth = 4;
+// An offline input (the stop's) is a pipeline: the caller's BGRA frames wait for a conversion
+// thread of the input's own, which hands 4:2:0 pictures to the encoding thread. The queues are
+// counted in frames with a cap in bytes, so memory stays flat whatever the recording's length.
+// The encoder sets the pace, and the slack sits in front of it, where a frame costs least: three
+// 3 MB pictures at 1080p keep it fed through a pause of the stages before it (on a busy machine
+// they wait for the CPU at their lower priority), which each run faster than it and catch up;
+// one 8 MB BGRA frame waits for the conversion.
+constexpr size_t offlineFrameQueueBytes = 9u << 20;
+constexpr size_t offlineFrameQueueMinimumDepth = 1;
+constexpr size_t offlinePictureQueueBytes = 10u << 20;
+constexpr size_t offlinePictureQueueMinimumDepth = 2;
 // Audio buffers waiting for the encoder.
 constexpr size_t audioQueueDepth = 8;
 
@@ -71,13 +81,35 @@ constexpr int realTimeEncoderThreads = 3;
 constexpr const char *realTimeLookahead = "5";
 constexpr int realTimeConversionThreads = 1;
 constexpr const char *x264Preset = "veryfast";
-// An offline encode (the stop's) holds a frame, with x264's own planes, per thread, and the automatic
-// count is one and a half threads a core: on 15 cores the stop then peaked at 900 MB. Measured on
-// the stop of 30 s of 1080p: four threads add about 100 MB and keep pace with ffmpeg's automatic
-// count, six add 135 MB for a tenth less time.
-int offlineEncoderThreads()
+// An offline encode (the stop's) runs as many frame threads as the cores the reader and the
+// conversion leave, as far as memory allows. x264 holds a reconstructed frame with its half-pixel
+// planes and an input frame with its lowres copies per frame thread, about six 4:2:0 pictures
+// (19 MB at 1080p; measured, the stop of 10 s of 1080p peaked at 255 MB with one thread, 321 MB
+// with four, 348 MB with six); its automatic count, one and a half a core, took the stop to 900 MB
+// on 15 cores. Its lookahead holds rc-lookahead frames (6 MB each at 1080p) plus the sync-lookahead
+// buffer, by default a frame more than the B-frames: the stop looks ahead as far as the recording
+// does (five frames) with a buffer of two, which pays for a frame thread. With few frame threads
+// the lookahead, one thread by default, decides the pace: slicing it costs no frames. Measured
+// with ffmpeg on 450 frames of 1080p, five frame threads: one lookahead thread 5.9 s, four 2.5 s,
+// as fast as x264's automatic count (2.45 s) in less than half its memory; four frame threads
+// 2.7 s. 75 MB of frame threads (four at 1080p) keep the stop under 350 MB.
+constexpr size_t offlineEncoderThreadBytes = 75u << 20;
+int offlineEncoderThreads(size_t pictureBytes)
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    const int byMemory = int(std::clamp<size_t>(offlineEncoderThreadBytes / (6 * pictureBytes), 1, 16));
+    return std::clamp(BackgroundThreads::availableCores() - 3, 1, byMemory);
+}
+constexpr const char *offlineLookahead = "5";
+QByteArray offlineX264Parameters()
+{
+    const int lookaheadThreads = std::clamp(BackgroundThreads::availableCores() / 4, 1, 4);
+    return QByteArrayLiteral("sync-lookahead=2:lookahead-threads=") + QByteArray::number(lookaheadThreads);
+}
+// Slice threads of the offline conversion from BGRA: about 7 ms of one core per 1080p frame, the
+// biggest share of the stop after the encoder.
+int offlineConversionThreads()
+{
+    return std::clamp(BackgroundThreads::availableCores() / 4, 1, 4);
 }
 constexpr const char *x264Crf = "23";
 
@@ -103,11 +135,15 @@ FfmpegWriterInput::~FfmpegWriterInput()
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;
+        m_cancelled = true;
         for (Pending &pending : m_queue)
             av_frame_free(&pending.picture);
         m_queue.clear();
+        m_toConvert.clear();
     }
     m_changed.notify_all();
+    if (m_converter.joinable())
+        m_converter.join();
     if (m_thread.joinable())
         m_thread.join();
     for (AVFrame *&picture : m_freePictures)
@@ -133,8 +169,11 @@ void FfmpegWriterInput::attach(std::shared_ptr<FfmpegMuxer> muxer)
 
 bool FfmpegWriterInput::readyLocked() const
 {
-    return !m_finished && m_thread.joinable() && m_muxer->status() == AssetWriter::Status::writing
-        && m_queue.size() < (m_convertsOnAppend ? m_pictureQueueDepth : audioQueueDepth);
+    if (m_finished || !m_thread.joinable() || m_muxer->status() != AssetWriter::Status::writing)
+        return false;
+    if (m_convertsOnOwnThread)
+        return m_toConvert.size() < m_frameQueueDepth;
+    return m_queue.size() < (m_convertsOnAppend ? m_pictureQueueDepth : audioQueueDepth);
 }
 
 bool FfmpegWriterInput::isReadyForMoreMediaData() const
@@ -153,7 +192,10 @@ bool FfmpegWriterInput::append(const SampleBuffer &buffer)
         std::lock_guard lock(m_mutex);
         if (m_finished || !m_thread.joinable() || m_muxer->status() != AssetWriter::Status::writing)
             return false;
-        if (!m_convertsOnAppend) {
+        if (m_convertsOnOwnThread) {
+            m_toConvert.push_back(buffer);
+            m_peakQueueDepth = std::max(m_peakQueueDepth, m_toConvert.size());
+        } else if (!m_convertsOnAppend) {
             m_queue.push_back({buffer, nullptr});
             m_peakQueueDepth = std::max(m_peakQueueDepth, m_queue.size());
         } else {
@@ -165,17 +207,15 @@ bool FfmpegWriterInput::append(const SampleBuffer &buffer)
             }
         }
     }
-    if (picture || m_convertsOnAppend) {
-        if (!queuePicture(buffer, picture))
-            return false;
-    }
+    if (m_convertsOnAppend && !queuePicture(buffer, picture))
+        return false;
     m_changed.notify_all();
     return true;
 }
 
 bool FfmpegWriterInput::queuePicture(const SampleBuffer &buffer, AVFrame *picture)
 {
-    // Converted here, on the caller's thread: only this input's one caller appends.
+    // Converted on the caller's thread (real time) or the conversion thread (offline): one thread.
     int64_t pts = 0;
     if (!videoPts(buffer, pts)) {
         releasePicture(picture);
@@ -193,7 +233,9 @@ bool FfmpegWriterInput::queuePicture(const SampleBuffer &buffer, AVFrame *pictur
     }
     picture->pts = pts;
     std::lock_guard lock(m_mutex);
-    if (m_finished) {
+    // A real-time frame converted while the input was marked finished comes too late; the
+    // conversion thread's frames were all appended before.
+    if (m_convertsOnOwnThread ? m_cancelled : m_finished) {
         av_frame_free(&picture);
         return false;
     }
@@ -211,6 +253,8 @@ size_t FfmpegWriterInput::peakQueueDepth() const
 size_t FfmpegWriterInput::queueCapacity() const
 {
     std::lock_guard lock(m_mutex);
+    if (m_convertsOnOwnThread)
+        return m_frameQueueDepth;
     return m_convertsOnAppend ? m_pictureQueueDepth : audioQueueDepth;
 }
 
@@ -252,6 +296,46 @@ void FfmpegWriterInput::requestMediaDataWhenReady(CallbackQueue queue, std::func
 
 bool FfmpegWriterInput::openEncoder()
 {
+    // A file written in real time is a recording; any other is the stop's, whose encoders run
+    // at a lower priority: they open on the encoding thread, so the codec's own threads started
+    // there share it.
+    if (m_muxer->isFragmented()) {
+        if (!openCodec())
+            return false;
+        std::lock_guard lock(m_mutex);
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    std::promise<bool> opening;
+    std::future<bool> opened = opening.get_future();
+    {
+        std::lock_guard lock(m_mutex);
+        const bool video = mediaType() == FormatDescription::MediaType::video;
+        m_thread = std::thread([this, video, opening = std::move(opening)]() mutable {
+            BackgroundThreads::enterBackground(video ? "corvane-encode" : "corvane-aac");
+            const bool codecOpened = openCodec();
+            opening.set_value(codecOpened);
+            if (codecOpened)
+                run();
+        });
+    }
+    if (!opened.get()) {
+        m_thread.join();
+        std::lock_guard lock(m_mutex);
+        m_thread = std::thread();
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_convertsOnOwnThread)
+        m_converter = std::thread([this] {
+            BackgroundThreads::enterBackground("corvane-convert");
+            convertFrames();
+        });
+    return true;
+}
+
+bool FfmpegWriterInput::openCodec()
+{
     const bool opened = std::visit(
         [this](const auto &settings) {
             if constexpr (std::is_same_v<std::decay_t<decltype(settings)>, VideoSettings>)
@@ -267,8 +351,6 @@ bool FfmpegWriterInput::openEncoder()
         m_muxer->fail(QStringLiteral("out of memory for packets"));
         return false;
     }
-    std::lock_guard lock(m_mutex);
-    m_thread = std::thread([this] { run(); });
     return true;
 }
 
@@ -304,9 +386,11 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     AVDictionary *options = nullptr;
     av_dict_set(&options, "preset", x264Preset, 0);
     av_dict_set(&options, "crf", x264Crf, 0);
-    m_codec->thread_count = m_realTime ? realTimeEncoderThreads : offlineEncoderThreads();
-    if (m_realTime)
-        av_dict_set(&options, "rc-lookahead", realTimeLookahead, 0);
+    const auto pictureBytes = size_t(std::max(1, av_image_get_buffer_size(m_codec->pix_fmt, m_codec->width, m_codec->height, 1)));
+    m_codec->thread_count = m_realTime ? realTimeEncoderThreads : offlineEncoderThreads(pictureBytes);
+    av_dict_set(&options, "rc-lookahead", m_realTime ? realTimeLookahead : offlineLookahead, 0);
+    if (!m_realTime)
+        av_dict_set(&options, "x264-params", offlineX264Parameters().constData(), 0);
     const int result = avcodec_open2(m_codec, encoder, &options);
     av_dict_free(&options);
     if (result < 0) {
@@ -315,11 +399,16 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     }
     if (!addStream(QStringLiteral("video")))
         return false;
-    const int pictureBytes = av_image_get_buffer_size(m_codec->pix_fmt, m_codec->width, m_codec->height, 1);
     std::lock_guard lock(m_mutex);
-    m_pictureQueueDepth = m_realTime ? std::max(realTimeQueueMinimumDepth, realTimeQueueBytes / size_t(std::max(pictureBytes, 1)))
-                                     : offlinePictureQueueDepth;
-    m_convertsOnAppend = true;
+    if (m_realTime) {
+        m_pictureQueueDepth = std::max(realTimeQueueMinimumDepth, realTimeQueueBytes / pictureBytes);
+        m_convertsOnAppend = true;
+    } else {
+        // Frames usually come at the encoded size; BGRA takes 8/3 the bytes of 4:2:0.
+        m_pictureQueueDepth = std::max(offlinePictureQueueMinimumDepth, offlinePictureQueueBytes / pictureBytes);
+        m_frameQueueDepth = std::max(offlineFrameQueueMinimumDepth, offlineFrameQueueBytes / (pictureBytes * 8 / 3));
+        m_convertsOnOwnThread = true;
+    }
     return true;
 }
 
@@ -382,16 +471,48 @@ bool FfmpegWriterInput::addStream(const QString &kind)
     return true;
 }
 
+void FfmpegWriterInput::convertFrames()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // Waits for a frame and for room among the pictures; once finished, converts what is left.
+        m_changed.wait(lock, [this] {
+            return m_cancelled || (m_toConvert.empty() ? m_finished : m_queue.size() < m_pictureQueueDepth);
+        });
+        if (m_cancelled || m_toConvert.empty())
+            break;
+        const SampleBuffer next = std::move(m_toConvert.front());
+        m_toConvert.pop_front();
+        AVFrame *picture = nullptr;
+        if (!m_freePictures.empty()) {
+            picture = m_freePictures.back();
+            m_freePictures.pop_back();
+        }
+        lock.unlock();
+        m_request.wake(); // room for the caller's next frame
+        if (m_muxer->status() == AssetWriter::Status::writing)
+            queuePicture(next, picture);
+        else
+            releasePicture(picture);
+        m_changed.notify_all();
+        lock.lock();
+    }
+    m_convertingEnded = true;
+    lock.unlock();
+    m_changed.notify_all();
+}
+
 void FfmpegWriterInput::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return !m_queue.empty() || m_finished; });
-        if (m_queue.empty())
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_cancelled || (m_finished && (!m_convertsOnOwnThread || m_convertingEnded)); });
+        if (m_queue.empty() || m_cancelled)
             break;
         Pending next = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
+        m_changed.notify_all(); // room among the pictures for the conversion thread
         m_request.wake(); // room in the queue: the caller may prepare the next buffer meanwhile
         if (next.picture) {
             if (m_muxer->status() == AssetWriter::Status::writing)
@@ -405,10 +526,16 @@ void FfmpegWriterInput::run()
         }
         lock.lock();
     }
+    const bool cancelled = m_cancelled;
+    // The conversion thread reads the encoder's picture format until it ends.
+    m_changed.wait(lock, [this] { return !m_convertsOnOwnThread || m_convertingEnded; });
     lock.unlock();
-    if (mediaType() == FormatDescription::MediaType::audio)
-        sendAudioFrames(true);
-    sendFrame(nullptr);
+    // Cancelled (the input is going away unfinished): nothing more is encoded.
+    if (!cancelled) {
+        if (mediaType() == FormatDescription::MediaType::audio)
+            sendAudioFrames(true);
+        sendFrame(nullptr);
+    }
     // Drained: the encoder's frame buffers and the pictures that waited for it go now rather than
     // with the writer, so that a stop holds one video encoder at a time.
     avcodec_free_context(&m_codec);
@@ -421,6 +548,8 @@ void FfmpegWriterInput::run()
 void FfmpegWriterInput::finishEncoding()
 {
     markAsFinished();
+    if (m_converter.joinable())
+        m_converter.join();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -440,11 +569,20 @@ bool FfmpegWriterInput::videoPts(const SampleBuffer &buffer, int64_t &pts)
 
 bool FfmpegWriterInput::convertPicture(const SampleBuffer &buffer, AVFrame *picture)
 {
-    const PixelBuffer &pixels = *buffer.imageBuffer();
+    const PixelBuffer *frame = buffer.imageBuffer().get();
+    // A display at twice the density (3840 × 2160 recorded at 1920 × 1080) is halved first: the
+    // fastest scaling that keeps the picture (FfmpegScaler).
+    if (isTwiceTheSize(*frame, m_codec->width, m_codec->height)) {
+        if (!m_halved || m_halved->width() != m_codec->width || m_halved->height() != m_codec->height)
+            m_halved = std::make_unique<PixelBuffer>(m_codec->width, m_codec->height);
+        halveBgra(*frame, *m_halved);
+        frame = m_halved.get();
+    }
+    const PixelBuffer &pixels = *frame;
     if (!m_scaler || pixels.width() != m_scalerSourceWidth || pixels.height() != m_scalerSourceHeight) {
         sws_freeContext(m_scaler);
         m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height,
-                              m_realTime ? realTimeConversionThreads : std::clamp(int(std::thread::hardware_concurrency()), 1, 8));
+                              m_realTime ? realTimeConversionThreads : offlineConversionThreads());
         if (!m_scaler) {
             m_muxer->fail(QStringLiteral("can't convert %1x%2 frames").arg(pixels.width()).arg(pixels.height()));
             return false;

@@ -2,6 +2,7 @@
 
 #include "platform/mediafiles/AssetWriterInput.h"
 #include "platform/media/MediaDataRequest.h"
+#include "platform/media/PixelBuffer.h"
 
 #include <condition_variable>
 #include <deque>
@@ -21,8 +22,10 @@ struct SwsContext;
 
 // One encoded track: H.264 through libx264 or AAC. Appended buffers go to a queue that the input's
 // own encoding thread drains, so the caller never waits on the encoder; a full queue means not
-// ready. Frames are converted from BGRA straight into the encoder's picture (one conversion) as
-// they are appended, on the caller's thread, and the pictures queued.
+// ready. Frames are converted from BGRA straight into the encoder's picture (one conversion): in
+// real time as they are appended, on the caller's thread; offline (a file that is not being
+// recorded, such as the stop's) on a conversion thread of the input's own, so that the caller's
+// decoding, the conversion and the encoding overlap, at a lower priority than the desktop's.
 class FfmpegWriterInput final : public AssetWriterInput
 {
 public:
@@ -53,7 +56,10 @@ private:
     bool openAudioEncoder(const AudioSettings &settings);
     // The encoder's track in the file; false, with the writer failed, when it cannot be added.
     bool addStream(const QString &kind);
+    // Opens the encoder on the calling thread.
+    bool openCodec();
     void run();
+    void convertFrames();
     // The frame's time in the encoder's time base; false for a frame that must be dropped.
     bool videoPts(const SampleBuffer &buffer, int64_t &pts);
     // False, with the writer failed, when the conversion fails.
@@ -79,6 +85,8 @@ private:
     SwsContext *m_scaler = nullptr;
     int m_scalerSourceWidth = 0;
     int m_scalerSourceHeight = 0;
+    // Frames of twice the encoded size, halved before the conversion.
+    std::unique_ptr<PixelBuffer> m_halved;
     SwrContext *m_resampler = nullptr;
     AVAudioFifo *m_fifo = nullptr;
     PcmFormat m_resamplerInput;
@@ -94,6 +102,13 @@ private:
         AVFrame *picture = nullptr;
     };
     std::deque<Pending> m_queue;
+    // Offline video: the caller's frames waiting for the conversion thread.
+    std::deque<SampleBuffer> m_toConvert;
+    size_t m_frameQueueDepth = 2;
+    bool m_convertsOnOwnThread = false;
+    bool m_convertingEnded = false;
+    bool m_cancelled = false;
+    std::thread m_converter;
     std::vector<AVFrame *> m_freePictures;
     size_t m_pictureQueueDepth = 2;
     bool m_convertsOnAppend = false;
