@@ -23,6 +23,7 @@ const QColor codeBackground(128, 128, 128, 38);
 const QColor linkColor(10, 132, 255);
 const QColor ruleColor(128, 128, 128, 90);
 constexpr int quoteIndentPixels = 14;
+constexpr int taskIndentPixels = 8;
 
 bool hasTypeString(cmark_node *node, const char *type)
 {
@@ -232,7 +233,7 @@ private:
         QString result;
         result.reserve(text.size());
         for (const QChar character : text) {
-            if (character.isSpace() || character == zeroWidthSpace) {
+            if (character.isSpace() || character == zeroWidthSpace || character == QChar::LineSeparator) {
                 m_unbrokenRun = 0;
             } else if (++m_unbrokenRun > maxUnbrokenRun) {
                 result += zeroWidthSpace;
@@ -296,6 +297,8 @@ private:
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setMarker(*level.taskChecked ? QTextBlockFormat::MarkerType::Checked
                                                 : QTextBlockFormat::MarkerType::Unchecked);
+            format.setTextIndent(taskIndentPixels); // the box is wider than a bullet: its left edge at the bullets'
+
             m_cursor.setBlockFormat(format);
         }
     }
@@ -374,7 +377,7 @@ private:
     }
 
     // A frame of its own gives the code its background and padding; the code is one block, its
-    // lines joined by line separators.
+    // lines joined by line separators. Long lines wrap: the card has no room to scroll them.
     void writeCodeBlock(cmark_node *node)
     {
         if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
@@ -387,7 +390,6 @@ private:
         frame.setBottomMargin(10);
         frame.setLeftMargin(contentMargin());
         QTextBlockFormat format;
-        format.setNonBreakableLines(true);
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
         if (m_quoteLevel > 0)
             format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
@@ -405,12 +407,13 @@ private:
         m_cursor.setBlockFormat(format);
         m_cursor.setBlockCharFormat(charFormat);
 
+        m_unbrokenRun = 0;
         const QString code = withoutFinalLineBreak(literalOf(node));
         for (const StyledRun &run : m_highlighter.highlightCodeBlock(code, language)) {
             QTextCharFormat runFormat = charFormat;
             if (run.foreground)
                 runFormat.setForeground(*run.foreground);
-            m_cursor.insertText(blockText(run.text), runFormat);
+            m_cursor.insertText(breakableText(blockText(run.text)), runFormat);
         }
         m_cursor = codeFrame->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
@@ -606,7 +609,10 @@ bool startsAreOrdered(const QList<int> &startLines)
 // A link reference definition anywhere changes links before it: such texts are rendered whole.
 bool hasLinkReferenceDefinition(const QString &markdown)
 {
-    static const QRegularExpression definition(QStringLiteral("^ {0,3}\\[[^\\]]+\\]:"), QRegularExpression::MultilineOption);
+    // After any quote or list markers; the label may hold escaped brackets.
+    static const QRegularExpression definition(
+        QStringLiteral("^(?: {0,3}(?:>|[-+*]|\\d{1,9}[.)])(?: +|$))* {0,3}\\[(?:[^\\]\\\\]|\\\\.)+\\]:"),
+        QRegularExpression::MultilineOption);
     return markdown.contains(definition);
 }
 

@@ -166,26 +166,9 @@ Item {
                 Component {
                     id: markdownText
 
-                    TextEdit {
-                        id: markdownEdit
-
+                    MarkdownText {
                         objectName: "markdownText"
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
-                        color: ThreadStyle.primaryTextColor
-                        selectionColor: ThreadStyle.accentColor
-                        font.pixelSize: 15
-                        onLinkActivated: link => LinkOpener.open(link)
-
-                        HoverHandler {
-                            cursorShape: markdownEdit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
-                        }
-                        MarkdownDocument {
-                            textDocument: markdownEdit.textDocument
-                            markdown: part.modelData.text
-                            isDark: ThreadStyle.isDark
-                        }
+                        markdown: part.modelData.text
                     }
                 }
                 Component {
@@ -204,24 +187,11 @@ Item {
                         Repeater {
                             model: streamed.blocks
 
-                            TextEdit {
-                                id: blockEdit
-
+                            MarkdownText {
                                 required property string source
 
                                 width: parent.width
-                                readOnly: true
-                                selectByMouse: true
-                                wrapMode: TextEdit.Wrap
-                                color: ThreadStyle.primaryTextColor
-                                font.pixelSize: 15
-                                onLinkActivated: link => LinkOpener.open(link)
-
-                                MarkdownDocument {
-                                    textDocument: blockEdit.textDocument
-                                    markdown: blockEdit.source
-                                    isDark: ThreadStyle.isDark
-                                }
+                                markdown: source
                             }
                         }
                     }

@@ -44,6 +44,13 @@ QString describeBlock(const QTextBlock &block)
     return prefix + QStringLiteral("p ") + text;
 }
 
+// A frame's left margin, when it has one: "+40 ".
+QString marginOf(QTextFrame *frame)
+{
+    const qreal margin = frame->frameFormat().leftMargin();
+    return margin > 0 ? QStringLiteral("+%1 ").arg(margin) : QString();
+}
+
 // One line per block or table of the document; code frames are looked into.
 void describeFrame(QTextFrame *frame, QStringList &lines)
 {
@@ -54,13 +61,16 @@ void describeFrame(QTextFrame *frame, QStringList &lines)
                 QStringList cells;
                 for (int column = 0; column < table->columns(); ++column) {
                     const QTextTableCell cell = table->cellAt(row, column);
-                    cells.append(cell.firstCursorPosition().block().text());
+                    cells.append(cell.firstCursorPosition().block().text().replace(QChar::LineSeparator, u'\n'));
                 }
                 rows.append(cells.join(u'|'));
             }
-            lines.append(QStringLiteral("table ") + rows.join(u'/'));
+            lines.append(marginOf(table) + QStringLiteral("table ") + rows.join(u'/'));
         } else if (it.currentFrame()) {
-            describeFrame(it.currentFrame(), lines);
+            QStringList inner;
+            describeFrame(it.currentFrame(), inner);
+            for (const QString &line : inner)
+                lines.append(marginOf(it.currentFrame()) + line);
         } else if (it.currentBlock().isValid()) {
             const QTextBlock block = it.currentBlock();
             if (block.text().isEmpty() && !block.textList() && !block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
@@ -107,6 +117,9 @@ private slots:
     void streamedRenderEqualsOneShot_data();
     void streamedRenderEqualsOneShot();
     void streamedBlocksChangeOnlyAtTheEnd();
+    void referenceDefinitionsJoinStreamedBlocks_data();
+    void referenceDefinitionsJoinStreamedBlocks();
+    void quotesAreMuted();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -133,13 +146,34 @@ void MarkdownDocumentTest::buildsBlocks_data()
     QTest::newRow("half-written fence while streaming") << "Text\n\n```py\ndef f():\n    ret"
                                                      << QStringList{"p Text", "code[py] def f():\n    ret"};
     QTest::newRow("fence just opened") << "```" << QStringList{"code[] "};
-    QTest::newRow("code in a list item") << "- run:\n\n  ```\n  go\n  ```\n- next" << QStringList{"ul1 run:", "code[] go", "ul1 next"};
-    QTest::newRow("code first in an item") << "- ```\n  go\n  ```" << QStringList{"ul1 ", "code[] go"};
+    QTest::newRow("code in a list item") << "- run:\n\n  ```\n  go\n  ```\n- next" << QStringList{"ul1 run:", "+40 code[] go", "ul1 next"};
+    QTest::newRow("code first in an item") << "- ```\n  go\n  ```" << QStringList{"ul1 ", "+40 code[] go"};
     QTest::newRow("table") << "| a | b |\n|---|--:|\n| 1 | 2 |\n| 3 | 4 |" << QStringList{"table a|b/1|2/3|4"};
     QTest::newRow("table between paragraphs") << "x\n\n| h |\n|---|\n| v |\n\ny" << QStringList{"p x", "table h/v", "p y"};
     QTest::newRow("html block is shown as text") << "<div>\n*hi*\n</div>" << QStringList{"p <div>\n*hi*\n</div>"};
     QTest::newRow("tag filter keeps a script as text") << "<script>alert(1)</script>" << QStringList{"p <script>alert(1)</script>"};
     QTest::newRow("inline html is text") << "a <b>b</b> <textarea>" << QStringList{"p a <b>b</b> <textarea>"};
+    QTest::newRow("ordered list start") << "3. ok\n4. next" << QStringList{"ol1 3. ok", "ol1 4. next"};
+    QTest::newRow("numbered steps around code")
+        << "1. Install:\n\n   ```\n   make\n   ```\n2. Run:\n3. Done." << QStringList{"ol1 1. Install:", "+40 code[] make", "ol1 2. Run:", "ol1 3. Done."};
+    QTest::newRow("steps split by unindented code")
+        << "1. Install:\n```\nmake\n```\n2. Run:" << QStringList{"ol1 1. Install:", "code[] make", "ol1 2. Run:"};
+    QTest::newRow("parenthesis delimiter") << "7) seven" << QStringList{"ol1 7) seven"};
+    QTest::newRow("ordered in bullets") << "- a\n\n  2. b\n  3. c" << QStringList{"ul1 a", "ol2 2. b", "ol2 3. c"};
+    QTest::newRow("image without description") << "see ![](/logo.png)" << QStringList{"p see /logo.png"};
+    QTest::newRow("image with description") << "![logo](/logo.png)" << QStringList{"p logo"};
+    QTest::newRow("newline entity") << "a&#10;b" << QStringList{"p a\nb"};
+    QTest::newRow("paragraph separator") << QString::fromUtf8("# a\u2029b") << QStringList{"h1 a\nb"};
+    QTest::newRow("newline in inline html") << "a <span\nid=x> b" << QStringList{"p a <span\nid=x> b"};
+    QTest::newRow("newline entity in an item") << "- a&#13;b" << QStringList{"ul1 a\nb"};
+    QTest::newRow("newline entity in a cell") << "| h |\n|---|\n| a&#10;b |" << QStringList{"table h/a\nb"};
+    QTest::newRow("line break tags in cells")
+        << "| a<br>b | c<BR/>d |\n|---|---|\n| e<br />f | <b>g</b> |" << QStringList{"table a\nb|c\nd/e\nf|<b>g</b>"};
+    QTest::newRow("line break tag outside a table") << "a<br>b" << QStringList{"p a<br>b"};
+    QTest::newRow("table in a list item") << "- item\n\n  | h |\n  |---|\n  | v |" << QStringList{"ul1 item", "+40 table h/v"};
+    QTest::newRow("table first in an item") << "1. | h |\n   |---|\n   | v |" << QStringList{"ol1 1. ", "+40 table h/v"};
+    QTest::newRow("code in a quote") << "> ```\n> x\n> ```" << QStringList{"+14 quote1 code[] x"};
+    QTest::newRow("reference definition in a quote") << "> [r]: /u\n>\n> [r]" << QStringList{"quote1 p r"};
 }
 
 void MarkdownDocumentTest::buildsBlocks()
@@ -175,6 +209,7 @@ void MarkdownDocumentTest::formatsInlines_data()
                                        << "https://example.com/x";
     QTest::newRow("strong link") << "**[b](https://b.example)**" << "b" << true << false << false << false
                                  << "https://b.example";
+    QTest::newRow("image without description") << "![](/logo.png)" << "logo" << false << false << false << false << "/logo.png";
     QTest::newRow("header cell") << "| head |\n|---|\n| body |" << "head" << true << false << false << false << "";
     QTest::newRow("body cell") << "| head |\n|---|\n| body |" << "body" << false << false << false << false << "";
 }
@@ -316,6 +351,41 @@ void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
     blocks.setMarkdown(QStringLiteral("a\r\rb\r\n\r\nc"));
     blocks.flush();
     QCOMPARE(blocks.sources(), (QStringList{"a\r\r", "b\r\n\r\n", "c"}));
+}
+
+void MarkdownDocumentTest::referenceDefinitionsJoinStreamedBlocks_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<int>("blocks");
+
+    QTest::newRow("no definition") << "para\n\n[r] text\n" << 2;
+    QTest::newRow("definition") << "[r]\n\n[r]: /u\n" << 1;
+    QTest::newRow("in a quote") << "[r]\n\n> [r]: /u\n" << 1;
+    QTest::newRow("in a nested quote") << "[r]\n\n> > [r]: /u\n" << 1;
+    QTest::newRow("in a list") << "[r]\n\n- [r]: /u\n" << 1;
+    QTest::newRow("in an ordered list in a quote") << "[r]\n\n> 1. [r]: /u\n" << 1;
+    QTest::newRow("escaped bracket in the label") << "[a\\]b]\n\n[a\\]b]: /u\n" << 1;
+}
+
+// A reference resolves only where its definition is parsed with it: such replies stream as one block.
+void MarkdownDocumentTest::referenceDefinitionsJoinStreamedBlocks()
+{
+    QFETCH(QString, markdown);
+    QTEST(int(MarkdownDocumentBuilder::topLevelSources(markdown).size()), "blocks");
+}
+
+void MarkdownDocumentTest::quotesAreMuted()
+{
+    for (const CodeTheme &theme : {CodeTheme::lightPreset(), CodeTheme::darkPreset()}) {
+        QTextDocument document;
+        MarkdownDocumentBuilder::build(document, QStringLiteral("plain\n\n> quoted\n>\n> # head"), CodeBlockHighlighter(TextOutputFormat(theme)));
+        QVERIFY(!formatOf(document, QStringLiteral("plain")).hasProperty(QTextFormat::ForegroundBrush));
+        for (const QString &word : {QStringLiteral("quoted"), QStringLiteral("head")}) {
+            const QColor muted = formatOf(document, word).foreground().color();
+            QCOMPARE(muted.rgb(), theme.plainTextColor.rgb());
+            QVERIFY(muted.alphaF() < 0.8);
+        }
+    }
 }
 
 QTEST_MAIN(MarkdownDocumentTest)
