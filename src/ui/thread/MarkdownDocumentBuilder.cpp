@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -135,8 +136,10 @@ class DocumentWriter
 public:
     // Writes at the cursor; `reuseCurrentBlock` says whether the block there is still empty and
     // takes the next block's content (the document's first block, or the one after a frame).
-    DocumentWriter(QTextCursor cursor, bool reuseCurrentBlock, const CodeBlockHighlighter &highlighter)
+    DocumentWriter(QTextCursor cursor, bool reuseCurrentBlock, const CodeBlockHighlighter &highlighter,
+                   MarkdownDocumentBuilder::SliceJoins joins)
         : m_cursor(std::move(cursor)),
+          m_joins(joins),
           m_highlighter(highlighter),
           m_reuseCurrentBlock(reuseCurrentBlock),
           m_metrics(m_cursor.document()->defaultFont())
@@ -307,7 +310,8 @@ private:
     {
         QTextBlockFormat format;
         const bool tightItem = !m_lists.isEmpty() && m_lists.last().tight;
-        format.setBottomMargin(tightItem ? 2 : 8);
+        const bool joinsNextSlice = m_joins.next && m_lists.isEmpty() && m_quoteLevel == 0;
+        format.setBottomMargin(joinsNextSlice ? 0 : tightItem ? 2 : 8);
         if (m_quoteLevel > 0) {
             format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
             format.setLeftMargin(quoteMargin());
@@ -386,8 +390,8 @@ private:
         frame.setBackground(codeBackground);
         frame.setPadding(8);
         frame.setBorder(0);
-        frame.setTopMargin(2);
-        frame.setBottomMargin(10);
+        frame.setTopMargin(m_joins.previous ? 0 : 2);
+        frame.setBottomMargin(m_joins.next ? 0 : 10);
         frame.setLeftMargin(contentMargin());
         QTextBlockFormat format;
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
@@ -422,8 +426,12 @@ private:
 
     void writeTable(cmark_node *node)
     {
+        // A slice after the first repeats its table's header in its source, to be parsed alike.
+        cmark_node *firstRow = cmark_node_first_child(node);
+        if (m_joins.previous && firstRow)
+            firstRow = cmark_node_next(firstRow);
         int rows = 0;
-        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row))
+        for (cmark_node *row = firstRow; row; row = cmark_node_next(row))
             ++rows;
         const int columns = cmark_gfm_extensions_get_table_columns(node);
         if (rows == 0 || columns == 0)
@@ -439,14 +447,19 @@ private:
         format.setBorderCollapse(true);
         format.setCellPadding(4);
         format.setCellSpacing(0);
-        format.setHeaderRowCount(1);
-        format.setBottomMargin(8);
+        format.setHeaderRowCount(m_joins.previous ? 0 : 1);
+        format.setBottomMargin(m_joins.next ? 0 : 8);
         format.setLeftMargin(contentMargin());
+        if (m_joins.previous || m_joins.next) {
+            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+            format.setColumnWidthConstraints(
+                QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
+        }
 
         m_reuseCurrentBlock = false;
         QTextTable *table = m_cursor.insertTable(rows, columns, format);
         int rowIndex = 0;
-        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row), ++rowIndex) {
+        for (cmark_node *row = firstRow; row; row = cmark_node_next(row), ++rowIndex) {
             const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
             int column = 0;
             for (cmark_node *cell = cmark_node_first_child(row); cell && column < columns;
@@ -558,6 +571,7 @@ private:
     }
 
     QTextCursor m_cursor;
+    const MarkdownDocumentBuilder::SliceJoins m_joins;
     const CodeBlockHighlighter &m_highlighter;
     QList<ListLevel> m_lists;
     int m_quoteLevel = 0;
@@ -616,6 +630,119 @@ bool hasLinkReferenceDefinition(const QString &markdown)
     return markdown.contains(definition);
 }
 
+// Slices of a long block: about this many characters each, tables this many rows.
+constexpr qsizetype maxSliceCharacters = 6000;
+constexpr int maxSliceRows = 40;
+
+// The text's lines, each with its line end.
+QStringList linesOf(const QString &text)
+{
+    const QList<qsizetype> starts = lineStarts(text);
+    QStringList lines;
+    for (qsizetype index = 0; index < starts.size(); ++index) {
+        const qsizetype end = index + 1 < starts.size() ? starts[index + 1] : text.size();
+        if (end > starts[index])
+            lines.append(text.mid(starts[index], end - starts[index]));
+    }
+    return lines;
+}
+
+// Groups lines into runs of at most `maxCharacters` (at least one line each) or `maxLines`.
+QList<QStringList> groupLines(const QStringList &lines, qsizetype maxCharacters, qsizetype maxLines)
+{
+    QList<QStringList> groups;
+    qsizetype characters = 0;
+    for (const QString &line : lines) {
+        if (groups.isEmpty() || characters + line.size() > maxCharacters || groups.last().size() >= maxLines) {
+            groups.append(QStringList());
+            characters = 0;
+        }
+        groups.last().append(line);
+        characters += line.size();
+    }
+    return groups;
+}
+
+QList<MarkdownDocumentBuilder::Piece> joined(const QStringList &sources)
+{
+    QList<MarkdownDocumentBuilder::Piece> pieces;
+    for (qsizetype index = 0; index < sources.size(); ++index)
+        pieces.append({sources[index], {index > 0, index + 1 < sources.size()}});
+    return pieces;
+}
+
+QStringList codeSlices(cmark_node *node, const QString &source)
+{
+    const QStringList lines = linesOf(source);
+    int fenceLength = 0;
+    int fenceOffset = 0;
+    char fenceCharacter = 0;
+    if (!cmark_node_get_fenced(node, &fenceLength, &fenceOffset, &fenceCharacter)) {
+        QStringList slices;
+        for (const QStringList &group : groupLines(lines, maxSliceCharacters, std::numeric_limits<qsizetype>::max()))
+            slices.append(group.join(QString()));
+        return slices;
+    }
+    if (lines.size() < 2)
+        return {source};
+    const QString fence(fenceLength, QChar::fromLatin1(fenceCharacter));
+    // The closing fence, when the block has one, is its last line.
+    qsizetype closing = cmark_node_get_end_line(node) - cmark_node_get_start_line(node);
+    if (closing <= 0 || closing >= lines.size() || !lines[closing].trimmed().startsWith(fence))
+        closing = lines.size();
+    const QString opening = lines.first();
+    const QStringList tail = lines.mid(closing);
+    const QList<QStringList> groups = groupLines(lines.mid(1, closing - 1), maxSliceCharacters, std::numeric_limits<qsizetype>::max());
+    QStringList slices;
+    for (qsizetype index = 0; index < groups.size(); ++index) {
+        const bool last = index + 1 == groups.size();
+        slices.append(opening + groups[index].join(QString()) + (last ? tail.join(QString()) : fence + u'\n'));
+    }
+    return slices;
+}
+
+QStringList tableSlices(cmark_node *node, const QString &source)
+{
+    const QStringList lines = linesOf(source);
+    const qsizetype end = cmark_node_get_end_line(node) - cmark_node_get_start_line(node) + 1;
+    if (lines.size() < 2 + maxSliceRows || end <= 2 || end > lines.size())
+        return {source};
+    const QString head = lines[0] + lines[1];
+    const QString tail = lines.mid(end).join(QString());
+    const QList<QStringList> groups = groupLines(lines.mid(2, end - 2), std::numeric_limits<qsizetype>::max(), maxSliceRows);
+    QStringList slices;
+    for (qsizetype index = 0; index < groups.size(); ++index)
+        slices.append(head + groups[index].join(QString()) + (index + 1 == groups.size() ? tail : QString()));
+    return slices;
+}
+
+// A paragraph cut before a letter (after a blank where there is one), so that each slice still
+// reads as a paragraph.
+QStringList paragraphSlices(const QString &source)
+{
+    QStringList slices;
+    qsizetype begin = 0;
+    while (source.size() - begin > maxSliceCharacters) {
+        const qsizetype latest = begin + maxSliceCharacters;
+        const qsizetype earliest = begin + maxSliceCharacters / 2;
+        qsizetype cut = -1;
+        for (qsizetype index = latest; index > earliest && cut < 0; --index) {
+            if (source[index].isLetter() && source[index - 1] == u' ')
+                cut = index;
+        }
+        for (qsizetype index = latest; index > earliest && cut < 0; --index) {
+            if (source[index].isLetter() && source[index - 1].isLetter())
+                cut = index;
+        }
+        if (cut < 0)
+            break;
+        slices.append(source.mid(begin, cut - begin));
+        begin = cut;
+    }
+    slices.append(source.mid(begin));
+    return slices;
+}
+
 } // namespace
 
 void MarkdownDocumentBuilder::build(QTextDocument &document, const QString &markdown,
@@ -626,6 +753,12 @@ void MarkdownDocumentBuilder::build(QTextDocument &document, const QString &mark
 
 void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
                                      const CodeBlockHighlighter &highlighter)
+{
+    render(document, markdown, highlighter, SliceJoins());
+}
+
+void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
+                                     const CodeBlockHighlighter &highlighter, SliceJoins joins)
 {
     const auto root = parse(markdown.toUtf8());
     QFont font = document.defaultFont();
@@ -650,7 +783,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 
     // Blocks whose source is unchanged keep their rendering, up to the first that changed.
     qsizetype kept = 0;
-    const bool sameDocument = m_document == &document && m_revision == document.revision()
+    const bool sameDocument = m_document == &document && m_revision == document.revision() && m_joins == joins
                               && !hasLinkReferenceDefinition(markdown) && ordered;
     if (sameDocument) {
         while (kept < blocks.size() && kept < m_rendered.size() && blocks[kept].source == m_rendered[kept].source)
@@ -682,7 +815,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     // that followed it: give it back its own.
     cursor.setBlockFormat(lastKeptFormat);
     cursor.setBlockCharFormat(lastKeptCharFormat);
-    DocumentWriter writer(cursor, reuse, highlighter);
+    DocumentWriter writer(cursor, reuse, highlighter, joins);
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         if (index < kept) {
             blocks[index] = m_rendered[index];
@@ -696,6 +829,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     m_rendered = blocks;
     m_document = &document;
     m_revision = document.revision();
+    m_joins = joins;
 }
 
 QStringList MarkdownDocumentBuilder::topLevelSources(const QString &markdown)
@@ -709,6 +843,37 @@ QStringList MarkdownDocumentBuilder::topLevelSources(const QString &markdown)
     if (!startsAreOrdered(startLines))
         return {markdown};
     return sourcesOf(markdown, startLines);
+}
+
+QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
+{
+    if (hasLinkReferenceDefinition(markdown))
+        return {{markdown, {}}};
+    const auto root = parse(markdown.toUtf8());
+    QList<cmark_node *> nodes;
+    QList<int> startLines;
+    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
+        nodes.append(node);
+        startLines.append(cmark_node_get_start_line(node));
+    }
+    if (!startsAreOrdered(startLines))
+        return {{markdown, {}}};
+    const QStringList sources = sourcesOf(markdown, startLines);
+    QList<Piece> pieces;
+    for (qsizetype index = 0; index < nodes.size(); ++index) {
+        cmark_node *node = nodes[index];
+        const QString &source = sources[index];
+        const bool isLong = source.size() > maxSliceCharacters;
+        if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK && isLong)
+            pieces.append(joined(codeSlices(node, source)));
+        else if (cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH && isLong)
+            pieces.append(joined(paragraphSlices(source)));
+        else if (hasTypeString(node, "table"))
+            pieces.append(joined(tableSlices(node, source)));
+        else
+            pieces.append({source, {}});
+    }
+    return pieces;
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)

@@ -8,6 +8,8 @@ TextEdit {
     id: root
 
     property alias markdown: document.markdown
+    property alias joinsPrevious: document.joinsPrevious
+    property alias joinsNext: document.joinsNext
 
     readOnly: true
     selectByMouse: false

@@ -147,7 +147,7 @@ Item {
                 readonly property var modelData: root.message.parts[index] ?? ({})
 
                 width: content.width
-                sourceComponent: modelData.kind !== "text" ? imagePart : root.renderRawMarkdown ? rawText : root.isMessageStreaming ? streamingMarkdownText : markdownText
+                sourceComponent: modelData.kind !== "text" ? imagePart : root.renderRawMarkdown ? rawText : markdownText
 
                 Component {
                     id: rawText
@@ -164,20 +164,13 @@ Item {
                     }
                 }
                 Component {
+                    // Each top-level block (or slice of a long one) has a view of its own, so that
+                    // a new character of a streamed reply redraws only the last one, and the
+                    // finished reply keeps the views it streamed into.
                     id: markdownText
 
-                    MarkdownText {
-                        objectName: "markdownText"
-                        markdown: part.modelData.text
-                    }
-                }
-                Component {
-                    // While the reply streams in, each top-level block has a view of its own, so
-                    // that a new character redraws only the last block.
-                    id: streamingMarkdownText
-
                     Column {
-                        objectName: "streamingMarkdown"
+                        objectName: "markdownBlocks"
 
                         StreamingMarkdown {
                             id: streamed
@@ -189,7 +182,10 @@ Item {
 
                             MarkdownText {
                                 required property string source
+                                required property bool joinsPrevious
+                                required property bool joinsNext
 
+                                objectName: "markdownText"
                                 width: parent.width
                                 markdown: source
                             }

@@ -1,6 +1,7 @@
 #include "ui/thread/MarkdownBlockList.h"
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <QTest>
@@ -120,6 +121,8 @@ private slots:
     void referenceDefinitionsJoinStreamedBlocks_data();
     void referenceDefinitionsJoinStreamedBlocks();
     void quotesAreMuted();
+    void longBlocksStreamInSlices_data();
+    void longBlocksStreamInSlices();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -385,6 +388,64 @@ void MarkdownDocumentTest::quotesAreMuted()
             QCOMPARE(muted.rgb(), theme.plainTextColor.rgb());
             QVERIFY(muted.alphaF() < 0.8);
         }
+    }
+}
+
+void MarkdownDocumentTest::longBlocksStreamInSlices_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<int>("minimumSlices");
+
+    QString table = QStringLiteral("| Name | Value |\n|---|--:|\n");
+    for (int row = 0; row < 500; ++row)
+        table += QStringLiteral("| item %1 | %2 |\n").arg(row).arg(row * 7);
+    QString code = QStringLiteral("```cpp\n");
+    for (int line = 0; line < 2000; ++line)
+        code += QStringLiteral("total += values[%1];\n").arg(line);
+    QString prose;
+    for (int sentence = 0; sentence < 1000; ++sentence)
+        prose += QStringLiteral("Sentence number %1 goes on a while. ").arg(sentence);
+
+    QTest::newRow("table") << "before\n\n" + table + "\nafter" << 12;
+    QTest::newRow("closed code") << code + "```\n\nafter" << 5;
+    QTest::newRow("code still open") << code << 5;
+    QTest::newRow("indented code") << QStringLiteral("    x = 1;\n").repeated(3000) << 5;
+    QTest::newRow("paragraph") << prose << 5;
+    QTest::newRow("one long word") << QString(50000, u'x') << 8;
+}
+
+// A long block streams as slices, each rendered on its own, that together show what the whole
+// block shows: every row once under one header, every line of code, every word.
+void MarkdownDocumentTest::longBlocksStreamInSlices()
+{
+    QFETCH(QString, markdown);
+    QFETCH(int, minimumSlices);
+    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown);
+    QVERIFY2(pieces.size() >= minimumSlices, qPrintable(QString::number(pieces.size())));
+
+    const auto shownText = [](const QTextDocument &document) {
+        QString text = document.toPlainText();
+        text.remove(QChar(0x200B));
+        return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(QString());
+    };
+    QString slicesText;
+    QStringList slicesBlocks;
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        const MarkdownDocumentBuilder::Piece &piece = pieces[index];
+        QCOMPARE(piece.joins.next, index + 1 < pieces.size() && pieces[index + 1].joins.previous);
+        QTextDocument document;
+        MarkdownDocumentBuilder().render(document, piece.source, lightHighlighter, piece.joins);
+        slicesText += shownText(document);
+        slicesBlocks += describe(document);
+    }
+    QTextDocument whole;
+    MarkdownDocumentBuilder::build(whole, markdown, lightHighlighter);
+    QCOMPARE(slicesText, shownText(whole));
+    // Slices hold their own kind of block: tables stay tables and code stays code.
+    const QStringList wholeBlocks = describe(whole);
+    for (const QString &kind : {QStringLiteral("table"), QStringLiteral("code")}) {
+        const auto ofKind = [&](const QString &line) { return line.startsWith(kind); };
+        QCOMPARE(std::any_of(slicesBlocks.begin(), slicesBlocks.end(), ofKind), std::any_of(wholeBlocks.begin(), wholeBlocks.end(), ofKind));
     }
 }
 

@@ -357,13 +357,14 @@ void ThreadViewTest::repliesRenderAsMarkdown()
                       textMessage(MessageRole::Assistant, "# Title\n\n```c\nreturn 0;\n```\n\n- item")});
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
-    QQuickItem *markdown = nullptr;
-    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (markdown = findItems(view, "markdownText").value(1)) != nullptr; }));
-    QTextDocument *document = markdown->property("textDocument").value<QQuickTextDocument *>()->textDocument();
-    QVERIFY(waitForSignalUntil(document, &QTextDocument::contentsChanged,
-                               [document] { return document->firstBlock().text() == u"Title"; }));
-    QVERIFY(document->toPlainText().contains("return 0;"));
-    QVERIFY(markdown->height() > 60);
+    // One view per top-level block: the user's text, then the reply's heading, code and list.
+    QList<QQuickItem *> blocks;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (blocks = findItems(view, "markdownText")).size() == 4; }));
+    const auto documentOf = [](QQuickItem *block) { return block->property("textDocument").value<QQuickTextDocument *>()->textDocument(); };
+    QTextDocument *heading = documentOf(blocks[1]);
+    QVERIFY(waitForSignalUntil(heading, &QTextDocument::contentsChanged, [heading] { return heading->firstBlock().text() == u"Title"; }));
+    QVERIFY(documentOf(blocks[2])->toPlainText().contains("return 0;"));
+    QVERIFY(blocks[2]->height() > 30);
 }
 
 void ThreadViewTest::streamingReplyShowsTheSpinner()
