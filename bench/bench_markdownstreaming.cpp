@@ -167,6 +167,7 @@ public:
         m_window.resize(520, 700);
         item()->setParentItem(m_window.contentItem());
         m_window.show();
+        longestGapWhileRunning(300); // the window's first frames, before any measurement
     }
 
     QQuickItem *item() const { return qobject_cast<QQuickItem *>(m_root.get()); }
@@ -181,7 +182,7 @@ public:
         QCoreApplication::processEvents();
         flushDocuments(item());
         const double immediate = double(timer.nsecsElapsed()) / 1e6;
-        return std::max(immediate, longestGapWhileRunning(300));
+        return std::max(immediate, longestGapWhileRunning(4000)); // a long text comes on screen over some frames
     }
 
 private:

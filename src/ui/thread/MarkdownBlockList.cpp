@@ -26,7 +26,7 @@ void MarkdownBlockList::setMarkdown(const QString &markdown)
 
 void MarkdownBlockList::flush()
 {
-    if (m_pending)
+    while (m_pending)
         update();
 }
 
@@ -35,7 +35,11 @@ void MarkdownBlockList::update()
     m_frameTimer.stop();
     m_pending = false;
     m_sinceUpdate.start();
-    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(m_markdown);
+    if (m_splitMarkdown != m_markdown || m_split.isEmpty()) {
+        m_split = MarkdownDocumentBuilder::streamingPieces(m_markdown);
+        m_splitMarkdown = m_markdown;
+    }
+    const QList<MarkdownDocumentBuilder::Piece> &pieces = m_split;
     const int common = int(std::min(pieces.size(), m_pieces.size()));
     for (int row = 0; row < common; ++row) {
         if (pieces[row] != m_pieces[row]) {
@@ -48,9 +52,23 @@ void MarkdownBlockList::update()
         m_pieces.resize(pieces.size());
         endRemoveRows();
     } else if (pieces.size() > m_pieces.size()) {
-        beginInsertRows({}, int(m_pieces.size()), int(pieces.size() - 1));
-        m_pieces.append(pieces.mid(m_pieces.size()));
+        // A long text shown at once (a finished reply coming on screen) gets its views over a few
+        // frames, each frame's new views holding about this much text.
+        constexpr qsizetype newCharactersPerFrame = 3000;
+        constexpr qsizetype newViewsPerFrame = 3;
+        qsizetype end = m_pieces.size();
+        qsizetype characters = 0;
+        while (end < pieces.size()
+               && (end == m_pieces.size()
+                   || (characters + pieces[end].source.size() <= newCharactersPerFrame && end - m_pieces.size() < newViewsPerFrame)))
+            characters += pieces[end++].source.size();
+        beginInsertRows({}, int(m_pieces.size()), int(end - 1));
+        m_pieces.append(pieces.mid(m_pieces.size(), end - m_pieces.size()));
         endInsertRows();
+        if (end < pieces.size()) {
+            m_pending = true;
+            m_frameTimer.start(MarkdownDocument::frameInterval);
+        }
     }
 }
 

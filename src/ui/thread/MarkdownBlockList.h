@@ -38,6 +38,9 @@ private:
 
     QString m_markdown;
     QList<MarkdownDocumentBuilder::Piece> m_pieces;
+    // The pieces of m_markdown, kept while rows are still being added for them.
+    QString m_splitMarkdown;
+    QList<MarkdownDocumentBuilder::Piece> m_split;
     bool m_pending = false;
     QElapsedTimer m_sinceUpdate;
     QTimer m_frameTimer;

@@ -631,8 +631,8 @@ bool hasLinkReferenceDefinition(const QString &markdown)
 }
 
 // Slices of a long block: about this many characters each, tables this many rows.
-constexpr qsizetype maxSliceCharacters = 6000;
-constexpr int maxSliceRows = 40;
+constexpr qsizetype maxSliceCharacters = 3000;
+constexpr int maxSliceRows = 16;
 
 // The text's lines, each with its line end.
 QStringList linesOf(const QString &text)

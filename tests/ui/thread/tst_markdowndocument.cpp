@@ -354,6 +354,19 @@ void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
     blocks.setMarkdown(QStringLiteral("a\r\rb\r\n\r\nc"));
     blocks.flush();
     QCOMPARE(blocks.sources(), (QStringList{"a\r\r", "b\r\n\r\n", "c"}));
+
+    // A long text set at once comes in over several frames, in order, and completely.
+    MarkdownBlockList shownAtOnce;
+    const QString longText = QStringLiteral("A paragraph of some length, long enough to count.\n\n").repeated(400);
+    shownAtOnce.setMarkdown(longText);
+    QVERIFY(shownAtOnce.rowCount() > 0);
+    QVERIFY(shownAtOnce.rowCount() < 400);
+    QVERIFY(longText.startsWith(shownAtOnce.sources().join(QString())));
+    QSignalSpy more(&shownAtOnce, &QAbstractItemModel::rowsInserted);
+    QVERIFY(more.wait());
+    shownAtOnce.flush();
+    QCOMPARE(shownAtOnce.rowCount(), 400);
+    QCOMPARE(shownAtOnce.sources().join(QString()), longText);
 }
 
 void MarkdownDocumentTest::referenceDefinitionsJoinStreamedBlocks_data()
