@@ -1,7 +1,6 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -101,6 +100,16 @@ QString blockText(QString text)
     return text;
 }
 
+// The width of an ordered item's number in the body font, from the widths of its characters
+// (measuring would load fonts while the document is built).
+qreal markerWidth(const QString &marker)
+{
+    qreal ems = 0;
+    for (const QChar character : marker)
+        ems += character.isDigit() ? 0.57 : 0.3;
+    return ems * MarkdownDocumentBuilder::baseFontPixelSize;
+}
+
 bool isLineBreakTag(const QString &html)
 {
     static const QRegularExpression lineBreak(QStringLiteral("^<br\\s*/?>$"), QRegularExpression::CaseInsensitiveOption);
@@ -141,8 +150,7 @@ public:
         : m_cursor(std::move(cursor)),
           m_joins(joins),
           m_highlighter(highlighter),
-          m_reuseCurrentBlock(reuseCurrentBlock),
-          m_metrics(m_cursor.document()->defaultFont())
+          m_reuseCurrentBlock(reuseCurrentBlock)
     {
         m_mutedColor = highlighter.theme().plainTextColor;
         m_mutedColor.setAlphaF(0.62f);
@@ -285,7 +293,7 @@ private:
             // Qt's lists count from 1: ordered items carry their number as text, hanging left.
             const QString marker = QString::number(level.nextNumber) + level.delimiter + u' ';
             QTextBlockFormat format = m_cursor.blockFormat();
-            format.setTextIndent(-m_metrics.horizontalAdvance(marker));
+            format.setTextIndent(-markerWidth(marker));
             format.setProperty(MarkdownDocumentBuilder::ListItemNumberProperty, level.nextNumber);
             m_cursor.setBlockFormat(format);
             m_cursor.insertText(marker, m_cursor.blockCharFormat());
@@ -576,7 +584,6 @@ private:
     QList<ListLevel> m_lists;
     int m_quoteLevel = 0;
     bool m_reuseCurrentBlock;
-    QFontMetricsF m_metrics;
     QColor m_mutedColor;
     int m_unbrokenRun = 0;
 };
