@@ -1,6 +1,7 @@
 #include "ui/thread/MarkdownDocument.h"
 
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 MarkdownDocument::MarkdownDocument(QObject *parent) : QObject(parent)
@@ -81,6 +82,8 @@ void MarkdownDocument::render()
     m_renderPending = false;
     m_sinceRender.start();
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
-    m_builder.render(*m_textDocument->textDocument(), m_markdown, highlighter, m_joins);
+    QTextDocument &document = *m_textDocument->textDocument();
+    m_builder.render(document, m_markdown, highlighter, m_joins);
+    m_bottomSpacing = document.lastBlock().blockFormat().bottomMargin();
     emit rendered();
 }

@@ -22,6 +22,9 @@ class MarkdownDocument : public QObject
     // For a slice of a long block: whether it meets the slice before or after it.
     Q_PROPERTY(bool joinsPrevious READ joinsPrevious WRITE setJoinsPrevious NOTIFY joinsChanged)
     Q_PROPERTY(bool joinsNext READ joinsNext WRITE setJoinsNext NOTIFY joinsChanged)
+    // The space the document's last block asks for below it, which a document leaves out: the
+    // view of one block of a reply adds it, to keep the space between blocks.
+    Q_PROPERTY(qreal bottomSpacing READ bottomSpacing NOTIFY rendered)
 
 public:
     static constexpr int frameInterval = 16;
@@ -38,6 +41,7 @@ public:
     void setJoinsPrevious(bool joins);
     bool joinsNext() const { return m_joins.next; }
     void setJoinsNext(bool joins);
+    qreal bottomSpacing() const { return m_bottomSpacing; }
 
     // Renders now if a render is pending.
     void flush();
@@ -56,6 +60,7 @@ private:
     QPointer<QQuickTextDocument> m_textDocument;
     QString m_markdown;
     bool m_isDark = false;
+    qreal m_bottomSpacing = 0;
     MarkdownDocumentBuilder::SliceJoins m_joins;
     bool m_renderPending = false;
     QElapsedTimer m_sinceRender;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -723,23 +724,35 @@ QStringList tableSlices(cmark_node *node, const QString &source)
     return slices;
 }
 
-// A paragraph cut before a letter (after a blank where there is one), so that each slice still
-// reads as a paragraph.
+// Whether a slice of a paragraph may start with this character and still read as a paragraph:
+// not with a character that can open another kind of block.
+bool mayStartSlice(QChar character)
+{
+    return !character.isSpace() && !character.isDigit() && !character.isLowSurrogate()
+           && !QStringView(u"#>-+*=|<`~_[!").contains(character);
+}
+
+// A paragraph cut where its next slice still reads as a paragraph: before a letter after a blank,
+// else before any such character after a blank, else between two characters.
 QStringList paragraphSlices(const QString &source)
 {
+    const auto afterBlankBeforeLetter = [&](qsizetype index) { return source[index - 1] == u' ' && source[index].isLetter(); };
+    const auto afterBlank = [&](qsizetype index) { return source[index - 1] == u' ' && mayStartSlice(source[index]); };
+    const auto anywhere = [&](qsizetype index) { return !source[index - 1].isSpace() && mayStartSlice(source[index]); };
     QStringList slices;
     qsizetype begin = 0;
     while (source.size() - begin > maxSliceCharacters) {
         const qsizetype latest = begin + maxSliceCharacters;
         const qsizetype earliest = begin + maxSliceCharacters / 2;
         qsizetype cut = -1;
-        for (qsizetype index = latest; index > earliest && cut < 0; --index) {
-            if (source[index].isLetter() && source[index - 1] == u' ')
-                cut = index;
-        }
-        for (qsizetype index = latest; index > earliest && cut < 0; --index) {
-            if (source[index].isLetter() && source[index - 1].isLetter())
-                cut = index;
+        for (const auto &allowed : {std::function<bool(qsizetype)>(afterBlankBeforeLetter), std::function<bool(qsizetype)>(afterBlank),
+                                    std::function<bool(qsizetype)>(anywhere)}) {
+            for (qsizetype index = latest; index > earliest && cut < 0; --index) {
+                if (allowed(index))
+                    cut = index;
+            }
+            if (cut >= 0)
+                break;
         }
         if (cut < 0)
             break;

@@ -11,6 +11,7 @@ TextEdit {
     property alias joinsPrevious: document.joinsPrevious
     property alias joinsNext: document.joinsNext
 
+    bottomPadding: document.bottomSpacing
     readOnly: true
     selectByMouse: false
     wrapMode: TextEdit.Wrap

@@ -365,6 +365,9 @@ void ThreadViewTest::repliesRenderAsMarkdown()
     QVERIFY(waitForSignalUntil(heading, &QTextDocument::contentsChanged, [heading] { return heading->firstBlock().text() == u"Title"; }));
     QVERIFY(documentOf(blocks[2])->toPlainText().contains("return 0;"));
     QVERIFY(blocks[2]->height() > 30);
+    // Each view keeps the space its block asks for below it, which its own document leaves out.
+    QCOMPARE(blocks[1]->property("bottomPadding").toReal(), heading->lastBlock().blockFormat().bottomMargin());
+    QVERIFY(blocks[1]->property("bottomPadding").toReal() > 0);
 }
 
 void ThreadViewTest::streamingReplyShowsTheSpinner()
