@@ -852,19 +852,6 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     m_joins = joins;
 }
 
-QStringList MarkdownDocumentBuilder::topLevelSources(const QString &markdown)
-{
-    if (hasLinkReferenceDefinition(markdown))
-        return {markdown};
-    const auto root = parse(markdown.toUtf8());
-    QList<int> startLines;
-    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
-        startLines.append(cmark_node_get_start_line(node));
-    if (!startsAreOrdered(startLines))
-        return {markdown};
-    return sourcesOf(markdown, startLines);
-}
-
 QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
 {
     if (hasLinkReferenceDefinition(markdown))

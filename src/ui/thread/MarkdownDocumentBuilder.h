@@ -48,10 +48,9 @@ public:
     // Forgets the last render, so that the next one is whole (after a change of colours).
     void invalidate() { m_rendered.clear(); }
 
-    // The source of each top-level block (its lines up to the next block's), in order; the whole
-    // text as one when a link reference definition ties blocks together.
-    static QStringList topLevelSources(const QString &markdown);
-    // The pieces of a reply: its top-level blocks, long ones sliced.
+    // The pieces of a reply: the source of each top-level block (its lines up to the next
+    // block's), long ones sliced; the whole text as one when a link reference definition ties
+    // blocks together.
     static QList<Piece> streamingPieces(const QString &markdown);
 
     // The font size of a heading level (1 to 6).

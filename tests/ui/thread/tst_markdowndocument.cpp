@@ -387,7 +387,7 @@ void MarkdownDocumentTest::referenceDefinitionsJoinStreamedBlocks_data()
 void MarkdownDocumentTest::referenceDefinitionsJoinStreamedBlocks()
 {
     QFETCH(QString, markdown);
-    QTEST(int(MarkdownDocumentBuilder::topLevelSources(markdown).size()), "blocks");
+    QTEST(int(MarkdownDocumentBuilder::streamingPieces(markdown).size()), "blocks");
 }
 
 void MarkdownDocumentTest::quotesAreMuted()
