@@ -1,6 +1,8 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QFontDatabase>
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -638,6 +640,56 @@ bool hasLinkReferenceDefinition(const QString &markdown)
     return markdown.contains(definition);
 }
 
+QString normalizedLabel(const QString &label)
+{
+    return label.simplified().toCaseFolded();
+}
+
+// The one-line link reference definitions of a text (in quotes and lists too), so that each
+// streamed piece can be given those it uses: a piece parsed alone still resolves its references.
+class ReferenceDefinitions
+{
+public:
+    explicit ReferenceDefinitions(const QString &markdown)
+    {
+        static const QRegularExpression definition(
+            QStringLiteral("^(?: {0,3}(?:>|[-+*]|\\d{1,9}[.)])(?: +|$))* {0,3}(\\[((?:[^\\]\\\\\\n]|\\\\.){1,999})\\]:"
+                           "[ \\t]*\\S+(?:[ \\t]+(?:\"[^\"\\n]*\"|'[^'\\n]*'|\\([^)\\n]*\\)))?)[ \\t]*$"),
+            QRegularExpression::MultilineOption);
+        for (auto match = definition.globalMatch(markdown); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            const QString label = normalizedLabel(found.captured(2));
+            if (!m_definitions.contains(label)) // the first definition of a label counts
+                m_definitions.insert(label, {int(m_definitions.size()), found.captured(1)});
+        }
+    }
+
+    // The definitions of the labels that a text uses, in the order they were defined, as lines
+    // to go before it.
+    QString usedBy(const QString &text) const
+    {
+        static const QRegularExpression reference(QStringLiteral("\\[((?:[^\\]\\\\\\n]|\\\\.){1,999})\\]"));
+        QMap<int, QString> used;
+        for (auto match = reference.globalMatch(text); match.hasNext();) {
+            const auto found = m_definitions.constFind(normalizedLabel(match.next().captured(1)));
+            if (found != m_definitions.constEnd())
+                used.insert(found->order, found->text);
+        }
+        QString lines;
+        for (const QString &line : std::as_const(used))
+            lines += line + u'\n';
+        return used.isEmpty() ? QString() : lines + u'\n';
+    }
+
+private:
+    struct Definition
+    {
+        int order = 0;
+        QString text;
+    };
+    QHash<QString, Definition> m_definitions;
+};
+
 // Slices of a long block: about this many characters each, tables this many rows.
 constexpr qsizetype maxSliceCharacters = 3000;
 constexpr int maxSliceRows = 16;
@@ -854,8 +906,6 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 
 QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
 {
-    if (hasLinkReferenceDefinition(markdown))
-        return {{markdown, {}}};
     const auto root = parse(markdown.toUtf8());
     QList<cmark_node *> nodes;
     QList<int> startLines;
@@ -879,6 +929,11 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
             pieces.append(joined(tableSlices(node, source)));
         else
             pieces.append({source, {}});
+    }
+    if (hasLinkReferenceDefinition(markdown)) {
+        const ReferenceDefinitions definitions(markdown);
+        for (Piece &piece : pieces)
+            piece.source.prepend(definitions.usedBy(piece.source));
     }
     return pieces;
 }

@@ -118,8 +118,8 @@ private slots:
     void streamedRenderEqualsOneShot_data();
     void streamedRenderEqualsOneShot();
     void streamedBlocksChangeOnlyAtTheEnd();
-    void referenceDefinitionsJoinStreamedBlocks_data();
-    void referenceDefinitionsJoinStreamedBlocks();
+    void referencesResolveInStreamedPieces_data();
+    void referencesResolveInStreamedPieces();
     void quotesAreMuted();
     void longBlocksStreamInSlices_data();
     void longBlocksStreamInSlices();
@@ -369,25 +369,38 @@ void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
     QCOMPARE(shownAtOnce.sources().join(QString()), longText);
 }
 
-void MarkdownDocumentTest::referenceDefinitionsJoinStreamedBlocks_data()
+void MarkdownDocumentTest::referencesResolveInStreamedPieces_data()
 {
     QTest::addColumn<QString>("markdown");
-    QTest::addColumn<int>("blocks");
 
-    QTest::newRow("no definition") << "para\n\n[r] text\n" << 2;
-    QTest::newRow("definition") << "[r]\n\n[r]: /u\n" << 1;
-    QTest::newRow("in a quote") << "[r]\n\n> [r]: /u\n" << 1;
-    QTest::newRow("in a nested quote") << "[r]\n\n> > [r]: /u\n" << 1;
-    QTest::newRow("in a list") << "[r]\n\n- [r]: /u\n" << 1;
-    QTest::newRow("in an ordered list in a quote") << "[r]\n\n> 1. [r]: /u\n" << 1;
-    QTest::newRow("escaped bracket in the label") << "[a\\]b]\n\n[a\\]b]: /u\n" << 1;
+    QTest::newRow("definition after the use") << "[r]\n\n[r]: /u\n";
+    QTest::newRow("in a quote") << "[r]\n\n> [r]: /u\n";
+    QTest::newRow("in a nested quote") << "[r]\n\n> > [r]: /u\n";
+    QTest::newRow("in a list") << "[r]\n\n- [r]: /u\n";
+    QTest::newRow("in an ordered list in a quote") << "[r]\n\n> 1. [r]: /u\n";
+    QTest::newRow("with a title") << "[r]\n\n[r]: /u \"Title\"\n";
+    QTest::newRow("other case, full reference") << "[text][R]\n\n[r]: /u\n";
+    QTest::newRow("first definition counts") << "[r]\n\n[r]: /u\n\n[r]: /other\n";
+    QTest::newRow("escaped bracket in the label") << "[a\\]b]\n\n[a\\]b]: /u\n";
 }
 
-// A reference resolves only where its definition is parsed with it: such replies stream as one block.
-void MarkdownDocumentTest::referenceDefinitionsJoinStreamedBlocks()
+// Each piece is parsed alone, yet its references resolve to definitions anywhere in the reply, and
+// the reply still streams as one piece per block.
+void MarkdownDocumentTest::referencesResolveInStreamedPieces()
 {
     QFETCH(QString, markdown);
-    QTEST(int(MarkdownDocumentBuilder::streamingPieces(markdown).size()), "blocks");
+    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown + "\nmore\n");
+    QVERIFY(pieces.size() > 1);
+    QTextDocument first;
+    MarkdownDocumentBuilder::build(first, pieces.first().source, lightHighlighter);
+    QTextCursor link(&first);
+    link.movePosition(QTextCursor::NextCharacter);
+    QCOMPARE(link.charFormat().anchorHref(), QStringLiteral("/u"));
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces) { // the definitions show nothing
+        QTextDocument document;
+        MarkdownDocumentBuilder::build(document, piece.source, lightHighlighter);
+        QVERIFY2(!document.toPlainText().contains(u':'), qPrintable(document.toPlainText()));
+    }
 }
 
 void MarkdownDocumentTest::quotesAreMuted()
