@@ -785,12 +785,15 @@ bool mayStartSlice(QChar character)
 }
 
 // A paragraph cut where its next slice still reads as a paragraph: before a letter after a blank,
-// else before any such character after a blank, else between two characters.
+// else before any such character after a blank, else between two characters (a bracket too: a
+// run of them is no other block).
 QStringList paragraphSlices(const QString &source)
 {
     const auto afterBlankBeforeLetter = [&](qsizetype index) { return source[index - 1] == u' ' && source[index].isLetter(); };
     const auto afterBlank = [&](qsizetype index) { return source[index - 1] == u' ' && mayStartSlice(source[index]); };
-    const auto anywhere = [&](qsizetype index) { return !source[index - 1].isSpace() && mayStartSlice(source[index]); };
+    const auto anywhere = [&](qsizetype index) {
+        return !source[index - 1].isSpace() && (mayStartSlice(source[index]) || source[index] == u'[');
+    };
     QStringList slices;
     qsizetype begin = 0;
     while (source.size() - begin > maxSliceCharacters) {

@@ -438,6 +438,7 @@ void MarkdownDocumentTest::longBlocksStreamInSlices_data()
     QTest::newRow("indented code") << QStringLiteral("    x = 1;\n").repeated(3000) << 5;
     QTest::newRow("paragraph") << prose << 5;
     QTest::newRow("one long word") << QString(50000, u'x') << 8;
+    QTest::newRow("nested brackets") << QString(20000, u'[') + "a" + QString(20000, u']') << 8;
 }
 
 // A long block streams as slices, each rendered on its own, that together show what the whole
