@@ -900,6 +900,15 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
         blocks[index].endPosition = writer.position();
         blocks[index].reusesCurrentBlock = writer.reusesCurrentBlock();
     }
+    if (writer.reusesCurrentBlock()) {
+        // The empty block a frame leaves at the document's end takes no height: a reply shown as
+        // one view per block would otherwise get a blank line below each code block and table.
+        QTextBlockFormat trailing;
+        trailing.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        QTextCursor end(&document);
+        end.movePosition(QTextCursor::End);
+        end.setBlockFormat(trailing);
+    }
     cursor.endEditBlock();
     m_rendered = blocks;
     m_document = &document;

@@ -8,8 +8,9 @@ TextEdit {
     id: root
 
     property alias markdown: document.markdown
-    property alias joinsPrevious: document.joinsPrevious
-    property alias joinsNext: document.joinsNext
+    // For a slice of a long block: whether it meets the slice before or after it.
+    property alias joinsPreviousSlice: document.joinsPrevious
+    property alias joinsNextSlice: document.joinsNext
 
     bottomPadding: document.bottomSpacing
     readOnly: true

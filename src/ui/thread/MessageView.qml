@@ -188,6 +188,8 @@ Item {
                                 objectName: "markdownText"
                                 width: parent.width
                                 markdown: source
+                                joinsPreviousSlice: joinsPrevious
+                                joinsNextSlice: joinsNext
                             }
                         }
                     }

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -102,6 +103,7 @@ private slots:
     void screenshotToolResults();
     void windowCaptureTypeComesFromThePopover();
     void repliesRenderAsMarkdown();
+    void longTableRendersInJoinedSlices();
     void streamingReplyShowsTheSpinner();
     void actionCardRunsWithItsArguments();
     void thumbnailsPreviewAndRemove();
@@ -368,6 +370,31 @@ void ThreadViewTest::repliesRenderAsMarkdown()
     // Each view keeps the space its block asks for below it, which its own document leaves out.
     QCOMPARE(blocks[1]->property("bottomPadding").toReal(), heading->lastBlock().blockFormat().bottomMargin());
     QVERIFY(blocks[1]->property("bottomPadding").toReal() > 0);
+}
+
+// A long table shows as slices, one view each: the header once, the slices meeting without space.
+void ThreadViewTest::longTableRendersInJoinedSlices()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    QString table = QStringLiteral("| Name | Value |\n|---|---|\n");
+    for (int row = 0; row < 100; ++row)
+        table += QStringLiteral("| item %1 | %2 |\n").arg(row).arg(row * 3);
+    core.setMessages({textMessage(MessageRole::Assistant, table)});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QList<QQuickItem *> slices;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (slices = findItems(view, "markdownText")).size() > 2; }));
+    const auto tableOf = [](QQuickItem *slice) {
+        QTextDocument *document = slice->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+        return qobject_cast<QTextTable *>(document->rootFrame()->childFrames().value(0));
+    };
+    QVERIFY(tableOf(slices[0]) && tableOf(slices[1]));
+    QCOMPARE(tableOf(slices[0])->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Name"));
+    QCOMPARE(tableOf(slices[1])->format().headerRowCount(), 0);
+    QVERIFY(tableOf(slices[1])->cellAt(0, 0).firstCursorPosition().block().text().startsWith(QStringLiteral("item")));
+    QCOMPARE(tableOf(slices[0])->format().bottomMargin(), 0);
+    QCOMPARE(tableOf(slices[0])->format().columnWidthConstraints(), tableOf(slices[1])->format().columnWidthConstraints());
 }
 
 void ThreadViewTest::streamingReplyShowsTheSpinner()
