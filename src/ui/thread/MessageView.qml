@@ -207,7 +207,7 @@ Item {
                         Repeater {
                             model: streamed.blocks
 
-                            Loader {
+                            Item {
                                 id: block
 
                                 required property string source
@@ -216,7 +216,14 @@ Item {
                                 required property bool isCode
 
                                 width: parent.width
-                                sourceComponent: isCode ? codeBlock : textBlock
+                                height: view.height
+
+                                Loader {
+                                    id: view
+
+                                    width: parent.width
+                                    sourceComponent: block.isCode ? codeBlock : textBlock
+                                }
 
                                 Component {
                                     id: textBlock
