@@ -97,8 +97,6 @@ QVariant MarkdownBlockList::data(const QModelIndex &index, int role) const
         return piece.joins.previous;
     case JoinsNextRole:
         return piece.joins.next;
-    case IsCodeRole:
-        return piece.isCode;
     default:
         return {};
     }
@@ -106,5 +104,5 @@ QVariant MarkdownBlockList::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MarkdownBlockList::roleNames() const
 {
-    return {{SourceRole, "source"}, {JoinsPreviousRole, "joinsPrevious"}, {JoinsNextRole, "joinsNext"}, {IsCodeRole, "isCode"}};
+    return {{SourceRole, "source"}, {JoinsPreviousRole, "joinsPrevious"}, {JoinsNextRole, "joinsNext"}};
 }

@@ -25,6 +25,7 @@ namespace {
 const QColor codeBackground(128, 128, 128, 38);
 const QColor linkColor(10, 132, 255);
 const QColor ruleColor(128, 128, 128, 90);
+constexpr int quoteIndentPixels = 14;
 constexpr int taskIndentPixels = 8;
 
 bool hasTypeString(cmark_node *node, const char *type)
@@ -71,8 +72,9 @@ std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8)
     return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
 }
 
-// Nesting deeper than this is drawn at the deepest of these indents, so that the text of a
+// Nesting deeper than these is drawn at the deepest of these indents, so that the text of a
 // pathologically nested reply stays in the card.
+constexpr int maxQuoteIndentLevels = 5;
 constexpr int maxListIndentLevels = 5;
 // Runs of text longer than this without a break opportunity get one (a zero-width space): the
 // text layout is quadratic in the length of an unbreakable run.
@@ -189,7 +191,6 @@ private:
             writeHeading(node);
             return false;
         case CMARK_NODE_BLOCK_QUOTE:
-            m_quoteEdges.append(contentMargin());
             ++m_quoteLevel;
             return true;
         case CMARK_NODE_LIST:
@@ -227,7 +228,6 @@ private:
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_BLOCK_QUOTE:
             --m_quoteLevel;
-            m_quoteEdges.removeLast();
             return;
         case CMARK_NODE_LIST:
             exitList(node);
@@ -259,10 +259,7 @@ private:
     }
 
     int listIndent() const { return std::min(int(m_lists.size()), maxListIndentLevels); }
-    int quoteMargin() const
-    {
-        return MarkdownDocumentBuilder::quoteIndentPixels * std::min(m_quoteLevel, MarkdownDocumentBuilder::maxQuoteIndentLevels);
-    }
+    int quoteMargin() const { return quoteIndentPixels * std::min(m_quoteLevel, maxQuoteIndentLevels); }
     // The left edge of the current container's content, for frames (which take no indent).
     qreal contentMargin() const
     {
@@ -327,22 +324,10 @@ private:
         const bool joinsNextSlice = m_joins.next && m_lists.isEmpty() && m_quoteLevel == 0;
         format.setBottomMargin(joinsNextSlice ? 0 : tightItem ? 2 : 8);
         if (m_quoteLevel > 0) {
-            markQuoted(format);
+            format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
             format.setLeftMargin(quoteMargin());
         }
         return format;
-    }
-
-    // A quoted block's nesting, and where each level's content begins, for the bars beside it.
-    void markQuoted(QTextBlockFormat &format) const
-    {
-        if (m_quoteLevel == 0)
-            return;
-        format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
-        QVariantList edges;
-        for (const int edge : m_quoteEdges.first(std::min(m_quoteEdges.size(), qsizetype(MarkdownDocumentBuilder::maxQuoteIndentLevels))))
-            edges.append(edge);
-        format.setProperty(MarkdownDocumentBuilder::QuoteEdgesProperty, edges);
     }
 
     // The character format of body text: muted inside a quote.
@@ -407,8 +392,7 @@ private:
     }
 
     // A frame of its own gives the code its background and padding; the code is one block, its
-    // lines joined by line separators. A frame's background covers its margins too: indented code
-    // (in a list or quote) sits in an outer frame that holds the indent.
+    // lines joined by line separators. Long lines wrap: the card has no room to scroll them.
     void writeCodeBlock(cmark_node *node)
     {
         if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
@@ -417,15 +401,13 @@ private:
         frame.setBackground(codeBackground);
         frame.setPadding(8);
         frame.setBorder(0);
-        QTextFrameFormat outerFrame;
-        outerFrame.setBorder(0);
-        QTextFrameFormat &margins = contentMargin() > 0 ? outerFrame : frame;
-        margins.setTopMargin(m_joins.previous ? 0 : 2);
-        margins.setBottomMargin(m_joins.next ? 0 : 10);
-        margins.setLeftMargin(contentMargin());
+        frame.setTopMargin(m_joins.previous ? 0 : 2);
+        frame.setBottomMargin(m_joins.next ? 0 : 10);
+        frame.setLeftMargin(contentMargin());
         QTextBlockFormat format;
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
-        markQuoted(format);
+        if (m_quoteLevel > 0)
+            format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
         const QString info = QString::fromUtf8(cmark_node_get_fence_info(node)).trimmed();
         const std::optional<QString> language = info.isEmpty() ? std::nullopt : std::optional(info.section(u' ', 0, 0));
         if (language)
@@ -436,13 +418,6 @@ private:
         charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::baseFontPixelSize - 2);
 
         m_reuseCurrentBlock = false;
-        // The outer frame's blocks before and after the code's frame take no height.
-        QTextBlockFormat emptyBlock;
-        emptyBlock.setLineHeight(0, QTextBlockFormat::FixedHeight);
-        markQuoted(emptyBlock);
-        QTextFrame *indentFrame = contentMargin() > 0 ? m_cursor.insertFrame(outerFrame) : nullptr;
-        if (indentFrame)
-            m_cursor.setBlockFormat(emptyBlock);
         QTextFrame *codeFrame = m_cursor.insertFrame(frame);
         m_cursor.setBlockFormat(format);
         m_cursor.setBlockCharFormat(charFormat);
@@ -457,11 +432,6 @@ private:
         }
         m_cursor = codeFrame->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
-        if (indentFrame) {
-            m_cursor.setBlockFormat(emptyBlock);
-            m_cursor = indentFrame->lastCursorPosition();
-            m_cursor.movePosition(QTextCursor::NextBlock);
-        }
         m_reuseCurrentBlock = true;
     }
 
@@ -616,8 +586,6 @@ private:
     const CodeBlockHighlighter &m_highlighter;
     QList<ListLevel> m_lists;
     int m_quoteLevel = 0;
-    // The left edge of each open quote's container.
-    QList<int> m_quoteEdges;
     bool m_reuseCurrentBlock;
     QColor m_mutedColor;
     int m_unbrokenRun = 0;
@@ -759,7 +727,7 @@ QList<MarkdownDocumentBuilder::Piece> joined(const QStringList &sources)
 {
     QList<MarkdownDocumentBuilder::Piece> pieces;
     for (qsizetype index = 0; index < sources.size(); ++index)
-        pieces.append({sources[index], {index > 0, index + 1 < sources.size()}, false});
+        pieces.append({sources[index], {index > 0, index + 1 < sources.size()}});
     return pieces;
 }
 
@@ -958,25 +926,21 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
         startLines.append(cmark_node_get_start_line(node));
     }
     if (!startsAreOrdered(startLines))
-        return {{markdown, {}, false}};
+        return {{markdown, {}}};
     const QStringList sources = sourcesOf(markdown, startLines);
     QList<Piece> pieces;
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         cmark_node *node = nodes[index];
         const QString &source = sources[index];
         const bool isLong = source.size() > maxSliceCharacters;
-        if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK) {
-            const qsizetype first = pieces.size();
-            pieces.append(isLong ? joined(codeSlices(node, source)) : QList<Piece>{{source, {}, false}});
-            for (qsizetype slice = first; slice < pieces.size(); ++slice)
-                pieces[slice].isCode = true;
-        }
+        if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK && isLong)
+            pieces.append(joined(codeSlices(node, source)));
         else if (cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH && isLong)
             pieces.append(joined(paragraphSlices(source)));
         else if (hasTypeString(node, "table"))
             pieces.append(joined(tableSlices(node, source)));
         else
-            pieces.append({source, {}, false});
+            pieces.append({source, {}});
     }
     if (hasLinkReferenceDefinition(markdown)) {
         const ReferenceDefinitions definitions(markdown);

@@ -29,21 +29,12 @@ public:
     {
         QString source;
         SliceJoins joins;
-        // A code block's view keeps its lines whole and scrolls them sideways.
-        bool isCode = false;
         bool operator==(const Piece &) const = default;
     };
 
     static constexpr int baseFontPixelSize = 15;
-    // Each level of a block quote indents its text by this much; deeper nesting than the cap is
-    // drawn at the deepest indent, so that a pathologically nested reply stays in the card.
-    static constexpr int quoteIndentPixels = 14;
-    static constexpr int maxQuoteIndentLevels = 5;
     // The number of an ordered list's item, on the item's first block (which shows it as text).
     static constexpr int ListItemNumberProperty = QTextFormat::UserProperty + 1;
-    // On a quoted block: where the container of each of its quotes begins (a QVariantList of int),
-    // outermost first, up to the deepest level drawn.
-    static constexpr int QuoteEdgesProperty = QTextFormat::UserProperty + 2;
 
     // Replaces the document's content.
     static void build(QTextDocument &document, const QString &markdown, const CodeBlockHighlighter &highlighter);

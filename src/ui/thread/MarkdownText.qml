@@ -27,22 +27,6 @@ TextEdit {
     HoverHandler {
         cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
-    // A bar beside each level of a block quote, as the text view draws no borders.
-    Repeater {
-        model: document.quoteBars
-
-        Rectangle {
-            required property var modelData
-
-            objectName: "quoteBar"
-            x: root.leftPadding + modelData.x
-            y: root.topPadding + modelData.y
-            width: 3
-            height: modelData.height
-            radius: 1.5
-            color: ThreadStyle.gray(0.5)
-        }
-    }
     MarkdownDocument {
         id: document
 

@@ -207,66 +207,16 @@ Item {
                         Repeater {
                             model: streamed.blocks
 
-                            Item {
-                                id: block
-
+                            MarkdownText {
                                 required property string source
                                 required property bool joinsPrevious
                                 required property bool joinsNext
-                                required property bool isCode
 
+                                objectName: "markdownText"
                                 width: parent.width
-                                height: view.height
-
-                                Loader {
-                                    id: view
-
-                                    width: parent.width
-                                    sourceComponent: block.isCode ? codeBlock : textBlock
-                                }
-
-                                Component {
-                                    id: textBlock
-
-                                    MarkdownText {
-                                        objectName: "markdownText"
-                                        markdown: block.source
-                                        joinsPreviousSlice: block.joinsPrevious
-                                        joinsNextSlice: block.joinsNext
-                                    }
-                                }
-                                Component {
-                                    // Code keeps its lines whole and scrolls them sideways inside
-                                    // the card; its background spans at least the card's width.
-                                    id: codeBlock
-
-                                    Flickable {
-                                        id: scroller
-
-                                        objectName: "codeScroller"
-                                        height: code.height
-                                        contentWidth: code.width
-                                        contentHeight: code.height
-                                        flickableDirection: Flickable.HorizontalFlick
-                                        boundsBehavior: Flickable.StopAtBounds
-                                        interactive: contentWidth > width
-                                        clip: true
-                                        ScrollBar.horizontal: ScrollBar {
-                                            policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
-                                        }
-
-                                        MarkdownText {
-                                            id: code
-
-                                            objectName: "markdownText"
-                                            width: Math.max(scroller.width, implicitWidth)
-                                            wrapMode: TextEdit.NoWrap
-                                            markdown: block.source
-                                            joinsPreviousSlice: block.joinsPrevious
-                                            joinsNextSlice: block.joinsNext
-                                        }
-                                    }
-                                }
+                                markdown: source
+                                joinsPreviousSlice: joinsPrevious
+                                joinsNextSlice: joinsNext
                             }
                         }
                     }

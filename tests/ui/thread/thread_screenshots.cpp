@@ -37,7 +37,6 @@ const char *structuresText = "Steps:\n\n"
                              "4. Check the versions:\n\n   | Tool | Version |\n   |---|---|\n   | cmake | 3.25<br>or later |\n"
                              "5. Done.\n\n"
                              "- [x] configured\n- [ ] built\n  - nested detail\n\n"
-                             "```sh\ncmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build --parallel 6\n```\n\n"
                              "> A quoted remark with **emphasis**,\n> over two lines.\n>\n> > And a reply to it.\n\n"
                              "After the quote. ![](https://example.org/diagram.png)\n\n"
                              "> > > > > > > > > > > > Quoted twelve levels deep, still readable.";

@@ -33,8 +33,6 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <algorithm>
-
 Q_IMPORT_QML_PLUGIN(Corvane_ThreadPlugin)
 
 namespace {
@@ -136,8 +134,6 @@ private slots:
     void screenshotWithoutADocumentsFolderSaysWhy();
     void repliesRenderAsMarkdown();
     void longTableRendersInJoinedSlices();
-    void longCodeLinesScrollWhileTextWraps();
-    void quotesHaveABarPerLevel();
     void streamingReplyShowsTheSpinner();
     void rawTextChoiceStaysWithTheMessage();
     void contextMenuItemsCarryTheirSymbols();
@@ -486,65 +482,6 @@ void ThreadViewTest::longTableRendersInJoinedSlices()
     QVERIFY(tableOf(slices[1])->cellAt(0, 0).firstCursorPosition().block().text().startsWith(QStringLiteral("item")));
     QCOMPARE(tableOf(slices[0])->format().bottomMargin(), 0);
     QCOMPARE(tableOf(slices[0])->format().columnWidthConstraints(), tableOf(slices[1])->format().columnWidthConstraints());
-}
-
-// A code block keeps its lines whole and scrolls sideways; the paragraph beside it wraps.
-void ThreadViewTest::longCodeLinesScrollWhileTextWraps()
-{
-    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
-    FakeCore core;
-    const QString longLine = QStringLiteral("word ").repeated(60);
-    core.setMessages({textMessage(MessageRole::Assistant, longLine + "\n\n```\n" + longLine + "\n```\n\n```\nshort\n```\n")});
-    QQuickItem *view = createThread(harness, core);
-    QVERIFY2(view, qPrintable(harness.errors()));
-    QList<QQuickItem *> scrollers;
-    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (scrollers = findItems(view, "codeScroller")).size() == 2; }));
-    QList<QQuickItem *> blocks = findItems(view, "markdownText");
-    QCOMPARE(blocks.size(), 3);
-    QQuickItem *paragraph = blocks[0];
-    QQuickItem *wide = scrollers[0];
-    QQuickItem *narrow = scrollers[1];
-    QCOMPARE(paragraph->width(), wide->width());
-    QVERIFY(paragraph->height() > 3 * 15); // wrapped over several lines
-    QQuickItem *wideCode = findItem(wide, "markdownText");
-    QVERIFY(wideCode->width() > wide->width());
-    QCOMPARE(wide->property("contentWidth").toReal(), wideCode->width());
-    QVERIFY(wide->property("interactive").toBool());
-    // A short block's background still spans the card, and it does not scroll.
-    QQuickItem *narrowCode = findItem(narrow, "markdownText");
-    QCOMPARE(narrowCode->width(), narrow->width());
-    QCOMPARE(wideCode->height(), narrowCode->height()); // the long line is one line too
-    QVERIFY(!narrow->property("interactive").toBool());
-}
-
-// Each level of a quote has a bar beside it, as long as its lines; text outside has none.
-void ThreadViewTest::quotesHaveABarPerLevel()
-{
-    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
-    FakeCore core;
-    core.setMessages({textMessage(MessageRole::Assistant, "Before\n\n> quoted\n> more\n>\n> > nested\n\nAfter\n\n- item\n\n  > in the item")});
-    QQuickItem *view = createThread(harness, core);
-    QVERIFY2(view, qPrintable(harness.errors()));
-    QList<QQuickItem *> blocks;
-    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (blocks = findItems(view, "markdownText")).size() == 4; }));
-    QVERIFY(findItems(blocks[0], "quoteBar").isEmpty());
-    QVERIFY(findItems(blocks[2], "quoteBar").isEmpty());
-    QList<QQuickItem *> bars;
-    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (bars = findItems(blocks[1], "quoteBar")).size() == 2; }));
-    std::sort(bars.begin(), bars.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
-    QQuickItem *outer = bars[0];
-    QQuickItem *inner = bars[1];
-    QCOMPARE(outer->x(), 0);
-    QCOMPARE(inner->x(), 14);
-    QVERIFY(outer->y() < inner->y()); // the nested level starts further down
-    QVERIFY(outer->height() > 2 * inner->height());
-    QVERIFY(qAbs(outer->y() + outer->height() - (inner->y() + inner->height())) < 1); // both end at the last line
-    // A quote inside a list item is indented with the item, its bar too.
-    QList<QQuickItem *> itemBars;
-    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (itemBars = findItems(blocks[3], "quoteBar")).size() == 1; }));
-    QTextDocument *item = blocks[3]->property("textDocument").value<QQuickTextDocument *>()->textDocument();
-    QCOMPARE(itemBars[0]->x(), item->lastBlock().blockFormat().indent() * item->indentWidth());
-    QVERIFY(itemBars[0]->x() > 0);
 }
 
 void ThreadViewTest::streamingReplyShowsTheSpinner()
