@@ -1,7 +1,6 @@
 #include "ui/thread/MarkdownDocument.h"
 
 
-#include <QTextBlock>
 #include <QTextDocument>
 
 MarkdownDocument::MarkdownDocument(QObject *parent) : QObject(parent)
@@ -38,24 +37,6 @@ void MarkdownDocument::setIsDark(bool isDark)
     scheduleRender();
 }
 
-void MarkdownDocument::setJoinsPrevious(bool joins)
-{
-    if (joins == m_joins.previous)
-        return;
-    m_joins.previous = joins;
-    emit joinsChanged();
-    scheduleRender();
-}
-
-void MarkdownDocument::setJoinsNext(bool joins)
-{
-    if (joins == m_joins.next)
-        return;
-    m_joins.next = joins;
-    emit joinsChanged();
-    scheduleRender();
-}
-
 void MarkdownDocument::scheduleRender()
 {
     m_renderPending = true;
@@ -82,8 +63,6 @@ void MarkdownDocument::render()
     m_renderPending = false;
     m_sinceRender.start();
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
-    QTextDocument &document = *m_textDocument->textDocument();
-    m_builder.render(document, m_markdown, highlighter, m_joins);
-    m_bottomSpacing = document.lastBlock().blockFormat().bottomMargin();
+    m_builder.render(*m_textDocument->textDocument(), m_markdown, highlighter);
     emit rendered();
 }

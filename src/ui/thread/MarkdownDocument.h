@@ -19,12 +19,6 @@ class MarkdownDocument : public QObject
     Q_PROPERTY(QQuickTextDocument *textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
     Q_PROPERTY(bool isDark READ isDark WRITE setIsDark NOTIFY isDarkChanged)
-    // For a slice of a long block: whether it meets the slice before or after it.
-    Q_PROPERTY(bool joinsPrevious READ joinsPrevious WRITE setJoinsPrevious NOTIFY joinsChanged)
-    Q_PROPERTY(bool joinsNext READ joinsNext WRITE setJoinsNext NOTIFY joinsChanged)
-    // The space the document's last block asks for below it, which a document leaves out: the
-    // view of one block of a reply adds it, to keep the space between blocks.
-    Q_PROPERTY(qreal bottomSpacing READ bottomSpacing NOTIFY rendered)
 
 public:
     static constexpr int frameInterval = 16;
@@ -37,11 +31,6 @@ public:
     void setMarkdown(const QString &markdown);
     bool isDark() const { return m_isDark; }
     void setIsDark(bool isDark);
-    bool joinsPrevious() const { return m_joins.previous; }
-    void setJoinsPrevious(bool joins);
-    bool joinsNext() const { return m_joins.next; }
-    void setJoinsNext(bool joins);
-    qreal bottomSpacing() const { return m_bottomSpacing; }
 
     // Renders now if a render is pending.
     void flush();
@@ -50,7 +39,6 @@ signals:
     void textDocumentChanged();
     void markdownChanged();
     void isDarkChanged();
-    void joinsChanged();
     void rendered();
 
 private:
@@ -60,8 +48,6 @@ private:
     QPointer<QQuickTextDocument> m_textDocument;
     QString m_markdown;
     bool m_isDark = false;
-    qreal m_bottomSpacing = 0;
-    MarkdownDocumentBuilder::SliceJoins m_joins;
     bool m_renderPending = false;
     QElapsedTimer m_sinceRender;
     QTimer m_frameTimer;

@@ -1,8 +1,6 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QFontDatabase>
-#include <QHash>
-#include <QMap>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,10 +12,7 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
-#include <algorithm>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -26,7 +21,6 @@ const QColor codeBackground(128, 128, 128, 38);
 const QColor linkColor(10, 132, 255);
 const QColor ruleColor(128, 128, 128, 90);
 constexpr int quoteIndentPixels = 14;
-constexpr int taskIndentPixels = 8;
 
 bool hasTypeString(cmark_node *node, const char *type)
 {
@@ -72,97 +66,23 @@ std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8)
     return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
 }
 
-// Nesting deeper than these is drawn at the deepest of these indents, so that the text of a
-// pathologically nested reply stays in the card.
-constexpr int maxQuoteIndentLevels = 5;
-constexpr int maxListIndentLevels = 5;
-// Runs of text longer than this without a break opportunity get one (a zero-width space): the
-// text layout is quadratic in the length of an unbreakable run.
-constexpr int maxUnbrokenRun = 64;
-const QChar zeroWidthSpace(0x200B);
-
-// Text as the document may hold it inside one block: line ends and paragraph separators become
-// line breaks within the block, and the document's own frame marks are replaced.
-QString blockText(QString text)
-{
-    for (QChar &character : text) {
-        switch (character.unicode()) {
-        case u'\n':
-        case u'\r':
-        case QChar::ParagraphSeparator:
-            character = QChar::LineSeparator;
-            break;
-        case 0xFDD0: // QTextBeginningOfFrame
-        case 0xFDD1: // QTextEndOfFrame
-            character = QChar::ReplacementCharacter;
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
-}
-
-// The width of an ordered item's number in the body font, from the widths of its characters
-// (measuring would load fonts while the document is built).
-qreal markerWidth(const QString &marker)
-{
-    qreal ems = 0;
-    for (const QChar character : marker)
-        ems += character.isDigit() ? 0.57 : 0.3;
-    return ems * MarkdownDocumentBuilder::baseFontPixelSize;
-}
-
-bool isLineBreakTag(const QString &html)
-{
-    static const QRegularExpression lineBreak(QStringLiteral("^<br\\s*/?>$"), QRegularExpression::CaseInsensitiveOption);
-    return lineBreak.match(html).hasMatch();
-}
-
-// Walks a block's subtree without recursion, so that any nesting depth fits the stack: `enter`
-// says whether to walk a node's children, `exit` is called after them.
-template<typename Enter, typename Exit>
-void walk(cmark_node *top, Enter enter, Exit exit)
-{
-    cmark_node *node = top;
-    for (;;) {
-        if (enter(node)) {
-            if (cmark_node *child = cmark_node_first_child(node)) {
-                node = child;
-                continue;
-            }
-            exit(node);
-        }
-        while (node != top && !cmark_node_next(node)) {
-            node = cmark_node_parent(node);
-            exit(node);
-        }
-        if (node == top)
-            return;
-        node = cmark_node_next(node);
-    }
-}
-
 class DocumentWriter
 {
 public:
     // Writes at the cursor; `reuseCurrentBlock` says whether the block there is still empty and
     // takes the next block's content (the document's first block, or the one after a frame).
-    DocumentWriter(QTextCursor cursor, bool reuseCurrentBlock, const CodeBlockHighlighter &highlighter,
-                   MarkdownDocumentBuilder::SliceJoins joins)
-        : m_cursor(std::move(cursor)),
-          m_joins(joins),
-          m_highlighter(highlighter),
-          m_reuseCurrentBlock(reuseCurrentBlock)
+    DocumentWriter(QTextCursor cursor, bool reuseCurrentBlock, const CodeBlockHighlighter &highlighter)
+        : m_cursor(std::move(cursor)), m_highlighter(highlighter), m_reuseCurrentBlock(reuseCurrentBlock)
     {
-        m_mutedColor = highlighter.theme().plainTextColor;
-        m_mutedColor.setAlphaF(0.62f);
     }
 
-    void writeTopLevelBlock(cmark_node *top)
+    void writeBlocks(cmark_node *parent)
     {
-        walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
+        for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
+            writeBlock(child);
     }
+
+    void writeTopLevelBlock(cmark_node *node) { writeBlock(node); }
     int position() const { return m_cursor.position(); }
     bool reusesCurrentBlock() const { return m_reuseCurrentBlock; }
 
@@ -171,107 +91,61 @@ private:
     {
         QTextListFormat format;
         QTextList *list = nullptr;
-        bool ordered = false;
         bool tight = true;
         bool itemPending = false;
-        int nextNumber = 1;
-        QChar delimiter;
         std::optional<bool> taskChecked;
     };
 
-    // Starts a block-level node; true when its children are blocks to walk.
-    bool enterBlock(cmark_node *node)
+    void writeBlock(cmark_node *node)
     {
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_PARAGRAPH:
-            startBlock(paragraphFormat(), textFormat());
-            writeInlines(node, textFormat());
-            return false;
+            startBlock(paragraphFormat(), QTextCharFormat());
+            writeInlines(node, QTextCharFormat());
+            return;
         case CMARK_NODE_HEADING:
             writeHeading(node);
-            return false;
+            return;
         case CMARK_NODE_BLOCK_QUOTE:
             ++m_quoteLevel;
-            return true;
+            writeBlocks(node);
+            --m_quoteLevel;
+            return;
         case CMARK_NODE_LIST:
-            enterList(node);
-            return true;
+            writeList(node);
+            return;
         case CMARK_NODE_ITEM:
-            enterItem(node);
-            return true;
+            writeItem(node);
+            return;
         case CMARK_NODE_CODE_BLOCK:
             writeCodeBlock(node);
-            return false;
+            return;
         case CMARK_NODE_HTML_BLOCK:
-            startBlock(paragraphFormat(), textFormat());
-            m_cursor.insertText(breakableText(blockText(withoutFinalLineBreak(literalOf(node)))));
-            return false;
+            startBlock(paragraphFormat(), QTextCharFormat());
+            m_cursor.insertText(withoutFinalLineBreak(literalOf(node)).replace(u'\n', QChar::LineSeparator));
+            return;
         case CMARK_NODE_THEMATIC_BREAK: {
             QTextBlockFormat format = paragraphFormat();
             format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                QTextLength(QTextLength::PercentageLength, 100));
             format.setForeground(ruleColor);
             startBlock(format, QTextCharFormat());
-            return false;
+            return;
         }
         default:
-            if (hasTypeString(node, "table")) {
+            if (hasTypeString(node, "table"))
                 writeTable(node);
-                return false;
-            }
-            return true;
-        }
-    }
-
-    void exitBlock(cmark_node *node)
-    {
-        switch (cmark_node_get_type(node)) {
-        case CMARK_NODE_BLOCK_QUOTE:
-            --m_quoteLevel;
-            return;
-        case CMARK_NODE_LIST:
-            exitList(node);
-            return;
-        case CMARK_NODE_ITEM:
-            if (m_lists.last().itemPending) // an empty item still shows its bullet
-                startBlock(paragraphFormat(), QTextCharFormat());
-            return;
-        default:
+            else
+                writeBlocks(node);
             return;
         }
-    }
-
-    // Prose with a break opportunity in each long unbroken run, counted across the runs of a block.
-    QString breakableText(const QString &text)
-    {
-        QString result;
-        result.reserve(text.size());
-        for (const QChar character : text) {
-            if (character.isSpace() || character == zeroWidthSpace || character == QChar::LineSeparator) {
-                m_unbrokenRun = 0;
-            } else if (++m_unbrokenRun > maxUnbrokenRun) {
-                result += zeroWidthSpace;
-                m_unbrokenRun = 1;
-            }
-            result += character;
-        }
-        return result;
-    }
-
-    int listIndent() const { return std::min(int(m_lists.size()), maxListIndentLevels); }
-    int quoteMargin() const { return quoteIndentPixels * std::min(m_quoteLevel, maxQuoteIndentLevels); }
-    // The left edge of the current container's content, for frames (which take no indent).
-    qreal contentMargin() const
-    {
-        return quoteMargin() + listIndent() * m_cursor.document()->indentWidth();
     }
 
     // Reuses the empty block the document (or a table) leaves behind, else opens a new one.
     void startBlock(QTextBlockFormat format, const QTextCharFormat &charFormat)
     {
-        const bool startsItem = !m_lists.isEmpty() && m_lists.last().itemPending;
-        if (!m_lists.isEmpty() && (!startsItem || m_lists.last().ordered))
-            format.setIndent(format.indent() + listIndent());
+        if (!m_lists.isEmpty() && !m_lists.last().itemPending)
+            format.setIndent(format.indent() + int(m_lists.size()));
         if (m_reuseCurrentBlock) {
             m_cursor.setBlockFormat(format);
             m_cursor.setBlockCharFormat(charFormat);
@@ -280,29 +154,15 @@ private:
         } else {
             m_cursor.insertBlock(format, charFormat);
         }
-        m_unbrokenRun = 0;
-        if (startsItem)
-            joinPendingListItem();
+        joinPendingListItem();
     }
 
-    // The block just started is the first of the innermost open item (the items around it, which
-    // start with the same block, show no marker of their own).
     void joinPendingListItem()
     {
-        for (ListLevel &outer : m_lists)
-            outer.itemPending = false;
-        ListLevel &level = m_lists.last();
-        if (level.ordered) {
-            // Qt's lists count from 1: ordered items carry their number as text, hanging left.
-            const QString marker = QString::number(level.nextNumber) + level.delimiter + u' ';
-            QTextBlockFormat format = m_cursor.blockFormat();
-            format.setTextIndent(-markerWidth(marker));
-            format.setProperty(MarkdownDocumentBuilder::ListItemNumberProperty, level.nextNumber);
-            m_cursor.setBlockFormat(format);
-            m_cursor.insertText(marker, m_cursor.blockCharFormat());
-            ++level.nextNumber;
+        if (m_lists.isEmpty() || !m_lists.last().itemPending)
             return;
-        }
+        ListLevel &level = m_lists.last();
+        level.itemPending = false;
         if (level.list)
             level.list->add(m_cursor.block());
         else
@@ -311,8 +171,6 @@ private:
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setMarker(*level.taskChecked ? QTextBlockFormat::MarkerType::Checked
                                                 : QTextBlockFormat::MarkerType::Unchecked);
-            format.setTextIndent(taskIndentPixels); // the box is wider than a bullet: its left edge at the bullets'
-
             m_cursor.setBlockFormat(format);
         }
     }
@@ -321,21 +179,11 @@ private:
     {
         QTextBlockFormat format;
         const bool tightItem = !m_lists.isEmpty() && m_lists.last().tight;
-        const bool joinsNextSlice = m_joins.next && m_lists.isEmpty() && m_quoteLevel == 0;
-        format.setBottomMargin(joinsNextSlice ? 0 : tightItem ? 2 : 8);
+        format.setBottomMargin(tightItem ? 2 : 8);
         if (m_quoteLevel > 0) {
             format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
-            format.setLeftMargin(quoteMargin());
+            format.setLeftMargin(quoteIndentPixels * m_quoteLevel);
         }
-        return format;
-    }
-
-    // The character format of body text: muted inside a quote.
-    QTextCharFormat textFormat() const
-    {
-        QTextCharFormat format;
-        if (m_quoteLevel > 0)
-            format.setForeground(m_mutedColor);
         return format;
     }
 
@@ -345,66 +193,56 @@ private:
         QTextBlockFormat format = paragraphFormat();
         format.setHeadingLevel(level);
         format.setTopMargin(level <= 2 ? 10 : 6);
-        QTextCharFormat charFormat = textFormat();
+        QTextCharFormat charFormat;
         charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::headingPixelSize(level));
         charFormat.setFontWeight(QFont::Bold);
         startBlock(format, charFormat);
         writeInlines(node, charFormat);
     }
 
-    void enterList(cmark_node *node)
+    void writeList(cmark_node *node)
     {
         ListLevel level;
         const int depth = int(m_lists.size()) + 1;
         if (cmark_node_get_list_type(node) == CMARK_ORDERED_LIST) {
-            level.ordered = true;
-            level.nextNumber = cmark_node_get_list_start(node);
-            level.delimiter = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? u')' : u'.';
+            level.format.setStyle(QTextListFormat::ListDecimal); // Qt 6.4 numbers every list from 1
         } else {
             static const QTextListFormat::Style bullets[] = {QTextListFormat::ListDisc, QTextListFormat::ListCircle,
                                                              QTextListFormat::ListSquare};
             level.format.setStyle(bullets[(depth - 1) % 3]);
         }
-        level.format.setIndent(std::min(depth, maxListIndentLevels));
+        level.format.setIndent(depth);
         level.tight = cmark_node_get_list_tight(node);
         m_lists.append(level);
-    }
-
-    void exitList(cmark_node *node)
-    {
+        writeBlocks(node);
         m_lists.removeLast();
-        // Space between a list and what follows it, as between paragraphs.
-        const bool endsItem = cmark_node_get_type(cmark_node_parent(node)) == CMARK_NODE_ITEM && !cmark_node_next(node);
-        if (!endsItem && !m_reuseCurrentBlock) {
-            QTextBlockFormat format = m_cursor.blockFormat();
-            format.setBottomMargin(std::max(format.bottomMargin(), qreal(8)));
-            m_cursor.setBlockFormat(format);
-        }
     }
 
-    void enterItem(cmark_node *node)
+    void writeItem(cmark_node *node)
     {
         ListLevel &level = m_lists.last();
         level.itemPending = true;
         level.taskChecked.reset();
         if (hasTypeString(node, "tasklist"))
             level.taskChecked = cmark_gfm_extensions_get_tasklist_item_checked(node);
+        writeBlocks(node);
+        if (m_lists.last().itemPending) // an empty item still shows its bullet
+            startBlock(paragraphFormat(), QTextCharFormat());
     }
 
     // A frame of its own gives the code its background and padding; the code is one block, its
-    // lines joined by line separators. Long lines wrap: the card has no room to scroll them.
+    // lines joined by line separators.
     void writeCodeBlock(cmark_node *node)
     {
-        if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
-            startBlock(paragraphFormat(), QTextCharFormat());
         QTextFrameFormat frame;
         frame.setBackground(codeBackground);
         frame.setPadding(8);
         frame.setBorder(0);
-        frame.setTopMargin(m_joins.previous ? 0 : 2);
-        frame.setBottomMargin(m_joins.next ? 0 : 10);
-        frame.setLeftMargin(contentMargin());
+        frame.setTopMargin(2);
+        frame.setBottomMargin(10);
+        frame.setLeftMargin(quoteIndentPixels * m_quoteLevel + 40 * (m_lists.isEmpty() ? 0 : int(m_lists.size())));
         QTextBlockFormat format;
+        format.setNonBreakableLines(true);
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
         if (m_quoteLevel > 0)
             format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
@@ -417,18 +255,21 @@ private:
         charFormat.setFontFixedPitch(true);
         charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::baseFontPixelSize - 2);
 
+        if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
+            startBlock(paragraphFormat(), QTextCharFormat());
         m_reuseCurrentBlock = false;
         QTextFrame *codeFrame = m_cursor.insertFrame(frame);
         m_cursor.setBlockFormat(format);
         m_cursor.setBlockCharFormat(charFormat);
 
-        m_unbrokenRun = 0;
         const QString code = withoutFinalLineBreak(literalOf(node));
         for (const StyledRun &run : m_highlighter.highlightCodeBlock(code, language)) {
             QTextCharFormat runFormat = charFormat;
             if (run.foreground)
                 runFormat.setForeground(*run.foreground);
-            m_cursor.insertText(breakableText(blockText(run.text)), runFormat);
+            QString text = run.text;
+            text.replace(u'\n', QChar::LineSeparator);
+            m_cursor.insertText(text, runFormat);
         }
         m_cursor = codeFrame->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
@@ -437,19 +278,13 @@ private:
 
     void writeTable(cmark_node *node)
     {
-        // A slice after the first repeats its table's header in its source, to be parsed alike.
-        cmark_node *firstRow = cmark_node_first_child(node);
-        if (m_joins.previous && firstRow)
-            firstRow = cmark_node_next(firstRow);
         int rows = 0;
-        for (cmark_node *row = firstRow; row; row = cmark_node_next(row))
+        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row))
             ++rows;
         const int columns = cmark_gfm_extensions_get_table_columns(node);
         if (rows == 0 || columns == 0)
             return;
         const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
-        if (!m_lists.isEmpty() && m_lists.last().itemPending) // a table first in an item still shows its bullet
-            startBlock(paragraphFormat(), QTextCharFormat());
 
         QTextTableFormat format;
         format.setBorder(1);
@@ -458,19 +293,15 @@ private:
         format.setBorderCollapse(true);
         format.setCellPadding(4);
         format.setCellSpacing(0);
-        format.setHeaderRowCount(m_joins.previous ? 0 : 1);
-        format.setBottomMargin(m_joins.next ? 0 : 8);
-        format.setLeftMargin(contentMargin());
-        if (m_joins.previous || m_joins.next) {
-            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-            format.setColumnWidthConstraints(
-                QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
-        }
+        format.setHeaderRowCount(1);
+        format.setBottomMargin(8);
+        if (m_quoteLevel > 0)
+            format.setLeftMargin(quoteIndentPixels * m_quoteLevel);
 
         m_reuseCurrentBlock = false;
         QTextTable *table = m_cursor.insertTable(rows, columns, format);
         int rowIndex = 0;
-        for (cmark_node *row = firstRow; row; row = cmark_node_next(row), ++rowIndex) {
+        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row), ++rowIndex) {
             const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
             int column = 0;
             for (cmark_node *cell = cmark_node_first_child(row); cell && column < columns;
@@ -488,12 +319,11 @@ private:
                     cellBlock.setAlignment(Qt::AlignLeft);
                 }
                 cellCursor.setBlockFormat(cellBlock);
-                QTextCharFormat cellFormat = textFormat();
+                QTextCharFormat cellFormat;
                 if (header)
                     cellFormat.setFontWeight(QFont::Bold);
-                m_unbrokenRun = 0;
                 std::swap(m_cursor, cellCursor);
-                writeInlines(cell, cellFormat, InlineContext::TableCell);
+                writeInlines(cell, cellFormat);
                 std::swap(m_cursor, cellCursor);
             }
         }
@@ -502,56 +332,32 @@ private:
         m_reuseCurrentBlock = true;
     }
 
-    enum class InlineContext { Block, TableCell };
-
-    void writeInlines(cmark_node *parent, const QTextCharFormat &format, InlineContext context = InlineContext::Block)
+    void writeInlines(cmark_node *parent, const QTextCharFormat &format)
     {
-        // The format of each open inline container, innermost last.
-        QList<QTextCharFormat> formats{format};
-        walk(
-            parent,
-            [&](cmark_node *node) {
-                if (node == parent)
-                    return true;
-                std::optional<QTextCharFormat> inner = writeInline(node, formats.last(), context);
-                if (inner)
-                    formats.append(*inner);
-                return inner.has_value();
-            },
-            [&](cmark_node *node) {
-                if (node != parent)
-                    formats.removeLast();
-            });
+        for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
+            writeInline(child, format);
     }
 
-    // Writes an inline leaf; for a container, the format of its children.
-    std::optional<QTextCharFormat> writeInline(cmark_node *node, QTextCharFormat format, InlineContext context)
+    void writeInline(cmark_node *node, QTextCharFormat format)
     {
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
+        case CMARK_NODE_HTML_INLINE:
         case CMARK_NODE_FOOTNOTE_REFERENCE:
-            m_cursor.insertText(breakableText(blockText(literalOf(node))), format);
-            return std::nullopt;
-        case CMARK_NODE_HTML_INLINE: {
-            // Raw HTML shows as its source, but for a line break in a table cell, which has no
-            // other way to break a line.
-            const QString html = literalOf(node);
-            const bool lineBreak = context == InlineContext::TableCell && isLineBreakTag(html);
-            m_cursor.insertText(lineBreak ? QString(QChar::LineSeparator) : breakableText(blockText(html)), format);
-            return std::nullopt;
-        }
+            m_cursor.insertText(literalOf(node), format);
+            return;
         case CMARK_NODE_SOFTBREAK:
             m_cursor.insertText(QStringLiteral(" "), format);
-            return std::nullopt;
+            return;
         case CMARK_NODE_LINEBREAK:
             m_cursor.insertText(QString(QChar::LineSeparator), format);
-            return std::nullopt;
+            return;
         case CMARK_NODE_CODE:
             format.setFontFamilies(monospaceFamilies());
             format.setFontFixedPitch(true);
             format.setBackground(codeBackground);
-            m_cursor.insertText(breakableText(blockText(literalOf(node))), format);
-            return std::nullopt;
+            m_cursor.insertText(literalOf(node), format);
+            return;
         case CMARK_NODE_EMPH:
             format.setFontItalic(true);
             break;
@@ -559,36 +365,25 @@ private:
             format.setFontWeight(QFont::Bold);
             break;
         case CMARK_NODE_LINK:
-        case CMARK_NODE_IMAGE: { // no image base: an image shows as a link labelled with its description
-            const QString url = QString::fromUtf8(cmark_node_get_url(node));
+        case CMARK_NODE_IMAGE: // no image base: an image shows as a link labelled with its description
             format.setAnchor(true);
-            format.setAnchorHref(url);
+            format.setAnchorHref(QString::fromUtf8(cmark_node_get_url(node)));
             format.setForeground(linkColor);
             format.setFontUnderline(true);
-            if (!cmark_node_first_child(node)) { // nothing to click on: the address is the label
-                m_cursor.insertText(breakableText(blockText(url)), format);
-                return std::nullopt;
-            }
             break;
-        }
         default:
             if (hasTypeString(node, "strikethrough"))
                 format.setFontStrikeOut(true);
             break;
         }
-        if (!cmark_node_first_child(node))
-            return std::nullopt;
-        return format;
+        writeInlines(node, format);
     }
 
     QTextCursor m_cursor;
-    const MarkdownDocumentBuilder::SliceJoins m_joins;
     const CodeBlockHighlighter &m_highlighter;
     QList<ListLevel> m_lists;
     int m_quoteLevel = 0;
     bool m_reuseCurrentBlock;
-    QColor m_mutedColor;
-    int m_unbrokenRun = 0;
 };
 
 // Where each line starts, counted as the parser counts them: "\n", "\r\n" and a lone "\r" end a line.
@@ -633,189 +428,8 @@ bool startsAreOrdered(const QList<int> &startLines)
 // A link reference definition anywhere changes links before it: such texts are rendered whole.
 bool hasLinkReferenceDefinition(const QString &markdown)
 {
-    // After any quote or list markers; the label may hold escaped brackets.
-    static const QRegularExpression definition(
-        QStringLiteral("^(?: {0,3}(?:>|[-+*]|\\d{1,9}[.)])(?: +|$))* {0,3}\\[(?:[^\\]\\\\]|\\\\.)+\\]:"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression definition(QStringLiteral("^ {0,3}\\[[^\\]]+\\]:"), QRegularExpression::MultilineOption);
     return markdown.contains(definition);
-}
-
-QString normalizedLabel(const QString &label)
-{
-    return label.simplified().toCaseFolded();
-}
-
-// The one-line link reference definitions of a text (in quotes and lists too), so that each
-// streamed piece can be given those it uses: a piece parsed alone still resolves its references.
-class ReferenceDefinitions
-{
-public:
-    explicit ReferenceDefinitions(const QString &markdown)
-    {
-        static const QRegularExpression definition(
-            QStringLiteral("^(?: {0,3}(?:>|[-+*]|\\d{1,9}[.)])(?: +|$))* {0,3}(\\[((?:[^\\]\\\\\\n]|\\\\.){1,999})\\]:"
-                           "[ \\t]*\\S+(?:[ \\t]+(?:\"[^\"\\n]*\"|'[^'\\n]*'|\\([^)\\n]*\\)))?)[ \\t]*$"),
-            QRegularExpression::MultilineOption);
-        for (auto match = definition.globalMatch(markdown); match.hasNext();) {
-            const QRegularExpressionMatch found = match.next();
-            const QString label = normalizedLabel(found.captured(2));
-            if (!m_definitions.contains(label)) // the first definition of a label counts
-                m_definitions.insert(label, {int(m_definitions.size()), found.captured(1)});
-        }
-    }
-
-    // The definitions of the labels that a text uses, in the order they were defined, as lines
-    // to go before it.
-    QString usedBy(const QString &text) const
-    {
-        static const QRegularExpression reference(QStringLiteral("\\[((?:[^\\]\\\\\\n]|\\\\.){1,999})\\]"));
-        QMap<int, QString> used;
-        for (auto match = reference.globalMatch(text); match.hasNext();) {
-            const auto found = m_definitions.constFind(normalizedLabel(match.next().captured(1)));
-            if (found != m_definitions.constEnd())
-                used.insert(found->order, found->text);
-        }
-        QString lines;
-        for (const QString &line : std::as_const(used))
-            lines += line + u'\n';
-        return used.isEmpty() ? QString() : lines + u'\n';
-    }
-
-private:
-    struct Definition
-    {
-        int order = 0;
-        QString text;
-    };
-    QHash<QString, Definition> m_definitions;
-};
-
-// Slices of a long block: about this many characters each, tables this many rows.
-constexpr qsizetype maxSliceCharacters = 3000;
-constexpr int maxSliceRows = 16;
-
-// The text's lines, each with its line end.
-QStringList linesOf(const QString &text)
-{
-    const QList<qsizetype> starts = lineStarts(text);
-    QStringList lines;
-    for (qsizetype index = 0; index < starts.size(); ++index) {
-        const qsizetype end = index + 1 < starts.size() ? starts[index + 1] : text.size();
-        if (end > starts[index])
-            lines.append(text.mid(starts[index], end - starts[index]));
-    }
-    return lines;
-}
-
-// Groups lines into runs of at most `maxCharacters` (at least one line each) or `maxLines`.
-QList<QStringList> groupLines(const QStringList &lines, qsizetype maxCharacters, qsizetype maxLines)
-{
-    QList<QStringList> groups;
-    qsizetype characters = 0;
-    for (const QString &line : lines) {
-        if (groups.isEmpty() || characters + line.size() > maxCharacters || groups.last().size() >= maxLines) {
-            groups.append(QStringList());
-            characters = 0;
-        }
-        groups.last().append(line);
-        characters += line.size();
-    }
-    return groups;
-}
-
-QList<MarkdownDocumentBuilder::Piece> joined(const QStringList &sources)
-{
-    QList<MarkdownDocumentBuilder::Piece> pieces;
-    for (qsizetype index = 0; index < sources.size(); ++index)
-        pieces.append({sources[index], {index > 0, index + 1 < sources.size()}});
-    return pieces;
-}
-
-QStringList codeSlices(cmark_node *node, const QString &source)
-{
-    const QStringList lines = linesOf(source);
-    int fenceLength = 0;
-    int fenceOffset = 0;
-    char fenceCharacter = 0;
-    if (!cmark_node_get_fenced(node, &fenceLength, &fenceOffset, &fenceCharacter)) {
-        QStringList slices;
-        for (const QStringList &group : groupLines(lines, maxSliceCharacters, std::numeric_limits<qsizetype>::max()))
-            slices.append(group.join(QString()));
-        return slices;
-    }
-    if (lines.size() < 2)
-        return {source};
-    const QString fence(fenceLength, QChar::fromLatin1(fenceCharacter));
-    // The closing fence, when the block has one, is its last line.
-    qsizetype closing = cmark_node_get_end_line(node) - cmark_node_get_start_line(node);
-    if (closing <= 0 || closing >= lines.size() || !lines[closing].trimmed().startsWith(fence))
-        closing = lines.size();
-    const QString opening = lines.first();
-    const QStringList tail = lines.mid(closing);
-    const QList<QStringList> groups = groupLines(lines.mid(1, closing - 1), maxSliceCharacters, std::numeric_limits<qsizetype>::max());
-    QStringList slices;
-    for (qsizetype index = 0; index < groups.size(); ++index) {
-        const bool last = index + 1 == groups.size();
-        slices.append(opening + groups[index].join(QString()) + (last ? tail.join(QString()) : fence + u'\n'));
-    }
-    return slices;
-}
-
-QStringList tableSlices(cmark_node *node, const QString &source)
-{
-    const QStringList lines = linesOf(source);
-    const qsizetype end = cmark_node_get_end_line(node) - cmark_node_get_start_line(node) + 1;
-    if (lines.size() < 2 + maxSliceRows || end <= 2 || end > lines.size())
-        return {source};
-    const QString head = lines[0] + lines[1];
-    const QString tail = lines.mid(end).join(QString());
-    const QList<QStringList> groups = groupLines(lines.mid(2, end - 2), std::numeric_limits<qsizetype>::max(), maxSliceRows);
-    QStringList slices;
-    for (qsizetype index = 0; index < groups.size(); ++index)
-        slices.append(head + groups[index].join(QString()) + (index + 1 == groups.size() ? tail : QString()));
-    return slices;
-}
-
-// Whether a slice of a paragraph may start with this character and still read as a paragraph:
-// not with a character that can open another kind of block.
-bool mayStartSlice(QChar character)
-{
-    return !character.isSpace() && !character.isDigit() && !character.isLowSurrogate()
-           && !QStringView(u"#>-+*=|<`~_[!").contains(character);
-}
-
-// A paragraph cut where its next slice still reads as a paragraph: before a letter after a blank,
-// else before any such character after a blank, else between two characters (a bracket too: a
-// run of them is no other block).
-QStringList paragraphSlices(const QString &source)
-{
-    const auto afterBlankBeforeLetter = [&](qsizetype index) { return source[index - 1] == u' ' && source[index].isLetter(); };
-    const auto afterBlank = [&](qsizetype index) { return source[index - 1] == u' ' && mayStartSlice(source[index]); };
-    const auto anywhere = [&](qsizetype index) {
-        return !source[index - 1].isSpace() && (mayStartSlice(source[index]) || source[index] == u'[');
-    };
-    QStringList slices;
-    qsizetype begin = 0;
-    while (source.size() - begin > maxSliceCharacters) {
-        const qsizetype latest = begin + maxSliceCharacters;
-        const qsizetype earliest = begin + maxSliceCharacters / 2;
-        qsizetype cut = -1;
-        for (const auto &allowed : {std::function<bool(qsizetype)>(afterBlankBeforeLetter), std::function<bool(qsizetype)>(afterBlank),
-                                    std::function<bool(qsizetype)>(anywhere)}) {
-            for (qsizetype index = latest; index > earliest && cut < 0; --index) {
-                if (allowed(index))
-                    cut = index;
-            }
-            if (cut >= 0)
-                break;
-        }
-        if (cut < 0)
-            break;
-        slices.append(source.mid(begin, cut - begin));
-        begin = cut;
-    }
-    slices.append(source.mid(begin));
-    return slices;
 }
 
 } // namespace
@@ -828,12 +442,6 @@ void MarkdownDocumentBuilder::build(QTextDocument &document, const QString &mark
 
 void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
                                      const CodeBlockHighlighter &highlighter)
-{
-    render(document, markdown, highlighter, SliceJoins());
-}
-
-void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
-                                     const CodeBlockHighlighter &highlighter, SliceJoins joins)
 {
     const auto root = parse(markdown.toUtf8());
     QFont font = document.defaultFont();
@@ -858,7 +466,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 
     // Blocks whose source is unchanged keep their rendering, up to the first that changed.
     qsizetype kept = 0;
-    const bool sameDocument = m_document == &document && m_revision == document.revision() && m_joins == joins
+    const bool sameDocument = m_document == &document && m_revision == document.revision()
                               && !hasLinkReferenceDefinition(markdown) && ordered;
     if (sameDocument) {
         while (kept < blocks.size() && kept < m_rendered.size() && blocks[kept].source == m_rendered[kept].source)
@@ -890,7 +498,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     // that followed it: give it back its own.
     cursor.setBlockFormat(lastKeptFormat);
     cursor.setBlockCharFormat(lastKeptCharFormat);
-    DocumentWriter writer(cursor, reuse, highlighter, joins);
+    DocumentWriter writer(cursor, reuse, highlighter);
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         if (index < kept) {
             blocks[index] = m_rendered[index];
@@ -900,54 +508,23 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
         blocks[index].endPosition = writer.position();
         blocks[index].reusesCurrentBlock = writer.reusesCurrentBlock();
     }
-    if (writer.reusesCurrentBlock()) {
-        // The empty block a frame leaves at the document's end takes no height: a reply shown as
-        // one view per block would otherwise get a blank line below each code block and table.
-        QTextBlockFormat trailing;
-        trailing.setLineHeight(0, QTextBlockFormat::FixedHeight);
-        QTextCursor end(&document);
-        end.movePosition(QTextCursor::End);
-        end.setBlockFormat(trailing);
-    }
     cursor.endEditBlock();
     m_rendered = blocks;
     m_document = &document;
     m_revision = document.revision();
-    m_joins = joins;
 }
 
-QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
+QStringList MarkdownDocumentBuilder::topLevelSources(const QString &markdown)
 {
+    if (hasLinkReferenceDefinition(markdown))
+        return {markdown};
     const auto root = parse(markdown.toUtf8());
-    QList<cmark_node *> nodes;
     QList<int> startLines;
-    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
-        nodes.append(node);
+    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
         startLines.append(cmark_node_get_start_line(node));
-    }
     if (!startsAreOrdered(startLines))
-        return {{markdown, {}}};
-    const QStringList sources = sourcesOf(markdown, startLines);
-    QList<Piece> pieces;
-    for (qsizetype index = 0; index < nodes.size(); ++index) {
-        cmark_node *node = nodes[index];
-        const QString &source = sources[index];
-        const bool isLong = source.size() > maxSliceCharacters;
-        if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK && isLong)
-            pieces.append(joined(codeSlices(node, source)));
-        else if (cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH && isLong)
-            pieces.append(joined(paragraphSlices(source)));
-        else if (hasTypeString(node, "table"))
-            pieces.append(joined(tableSlices(node, source)));
-        else
-            pieces.append({source, {}});
-    }
-    if (hasLinkReferenceDefinition(markdown)) {
-        const ReferenceDefinitions definitions(markdown);
-        for (Piece &piece : pieces)
-            piece.source.prepend(definitions.usedBy(piece.source));
-    }
-    return pieces;
+        return {markdown};
+    return sourcesOf(markdown, startLines);
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)

@@ -167,7 +167,7 @@ Item {
                 readonly property var modelData: root.message.parts[index] ?? ({})
 
                 width: content.width
-                sourceComponent: modelData.kind !== "text" ? imagePart : root.renderRawMarkdown ? rawText : markdownText
+                sourceComponent: modelData.kind !== "text" ? imagePart : root.renderRawMarkdown ? rawText : root.isMessageStreaming ? streamingMarkdownText : markdownText
 
                 Component {
                     id: rawText
@@ -191,13 +191,37 @@ Item {
                     }
                 }
                 Component {
-                    // Each top-level block (or slice of a long one) has a view of its own, so that
-                    // a new character of a streamed reply redraws only the last one, and the
-                    // finished reply keeps the views it streamed into.
                     id: markdownText
 
+                    TextEdit {
+                        id: markdownEdit
+
+                        objectName: "markdownText"
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        color: ThreadStyle.primaryTextColor
+                        selectionColor: ThreadStyle.accentColor
+                        font.pixelSize: 15
+                        onLinkActivated: link => LinkOpener.open(link)
+
+                        HoverHandler {
+                            cursorShape: markdownEdit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+                        }
+                        MarkdownDocument {
+                            textDocument: markdownEdit.textDocument
+                            markdown: part.modelData.text
+                            isDark: ThreadStyle.isDark
+                        }
+                    }
+                }
+                Component {
+                    // While the reply streams in, each top-level block has a view of its own, so
+                    // that a new character redraws only the last block.
+                    id: streamingMarkdownText
+
                     Column {
-                        objectName: "markdownBlocks"
+                        objectName: "streamingMarkdown"
 
                         StreamingMarkdown {
                             id: streamed
@@ -207,16 +231,24 @@ Item {
                         Repeater {
                             model: streamed.blocks
 
-                            MarkdownText {
-                                required property string source
-                                required property bool joinsPrevious
-                                required property bool joinsNext
+                            TextEdit {
+                                id: blockEdit
 
-                                objectName: "markdownText"
+                                required property string source
+
                                 width: parent.width
-                                markdown: source
-                                joinsPreviousSlice: joinsPrevious
-                                joinsNextSlice: joinsNext
+                                readOnly: true
+                                selectByMouse: true
+                                wrapMode: TextEdit.Wrap
+                                color: ThreadStyle.primaryTextColor
+                                font.pixelSize: 15
+                                onLinkActivated: link => LinkOpener.open(link)
+
+                                MarkdownDocument {
+                                    textDocument: blockEdit.textDocument
+                                    markdown: blockEdit.source
+                                    isDark: ThreadStyle.isDark
+                                }
                             }
                         }
                     }

@@ -29,7 +29,6 @@
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextDocument>
-#include <QTextTable>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -133,7 +132,6 @@ private slots:
     void windowCaptureTypeComesFromThePopover();
     void screenshotWithoutADocumentsFolderSaysWhy();
     void repliesRenderAsMarkdown();
-    void longTableRendersInJoinedSlices();
     void streamingReplyShowsTheSpinner();
     void rawTextChoiceStaysWithTheMessage();
     void contextMenuItemsCarryTheirSymbols();
@@ -446,42 +444,13 @@ void ThreadViewTest::repliesRenderAsMarkdown()
                       textMessage(MessageRole::Assistant, "# Title\n\n```c\nreturn 0;\n```\n\n- item")});
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
-    // One view per top-level block: the user's text, then the reply's heading, code and list.
-    QList<QQuickItem *> blocks;
-    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (blocks = findItems(view, "markdownText")).size() == 4; }));
-    const auto documentOf = [](QQuickItem *block) { return block->property("textDocument").value<QQuickTextDocument *>()->textDocument(); };
-    QTextDocument *heading = documentOf(blocks[1]);
-    QVERIFY(waitForSignalUntil(heading, &QTextDocument::contentsChanged, [heading] { return heading->firstBlock().text() == u"Title"; }));
-    QVERIFY(documentOf(blocks[2])->toPlainText().contains("return 0;"));
-    QVERIFY(blocks[2]->height() > 30);
-    // Each view keeps the space its block asks for below it, which its own document leaves out.
-    QCOMPARE(blocks[1]->property("bottomPadding").toReal(), heading->lastBlock().blockFormat().bottomMargin());
-    QVERIFY(blocks[1]->property("bottomPadding").toReal() > 0);
-}
-
-// A long table shows as slices, one view each: the header once, the slices meeting without space.
-void ThreadViewTest::longTableRendersInJoinedSlices()
-{
-    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
-    FakeCore core;
-    QString table = QStringLiteral("| Name | Value |\n|---|---|\n");
-    for (int row = 0; row < 100; ++row)
-        table += QStringLiteral("| item %1 | %2 |\n").arg(row).arg(row * 3);
-    core.setMessages({textMessage(MessageRole::Assistant, table)});
-    QQuickItem *view = createThread(harness, core);
-    QVERIFY2(view, qPrintable(harness.errors()));
-    QList<QQuickItem *> slices;
-    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (slices = findItems(view, "markdownText")).size() > 2; }));
-    const auto tableOf = [](QQuickItem *slice) {
-        QTextDocument *document = slice->property("textDocument").value<QQuickTextDocument *>()->textDocument();
-        return qobject_cast<QTextTable *>(document->rootFrame()->childFrames().value(0));
-    };
-    QVERIFY(tableOf(slices[0]) && tableOf(slices[1]));
-    QCOMPARE(tableOf(slices[0])->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Name"));
-    QCOMPARE(tableOf(slices[1])->format().headerRowCount(), 0);
-    QVERIFY(tableOf(slices[1])->cellAt(0, 0).firstCursorPosition().block().text().startsWith(QStringLiteral("item")));
-    QCOMPARE(tableOf(slices[0])->format().bottomMargin(), 0);
-    QCOMPARE(tableOf(slices[0])->format().columnWidthConstraints(), tableOf(slices[1])->format().columnWidthConstraints());
+    QQuickItem *markdown = nullptr;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (markdown = findItems(view, "markdownText").value(1)) != nullptr; }));
+    QTextDocument *document = markdown->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    QVERIFY(waitForSignalUntil(document, &QTextDocument::contentsChanged,
+                               [document] { return document->firstBlock().text() == u"Title"; }));
+    QVERIFY(document->toPlainText().contains("return 0;"));
+    QVERIFY(markdown->height() > 60);
 }
 
 void ThreadViewTest::streamingReplyShowsTheSpinner()
