@@ -1,6 +1,7 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,6 +13,7 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -66,23 +68,86 @@ std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8)
     return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
 }
 
+// Nesting deeper than these is drawn at the deepest of these indents, so that the text of a
+// pathologically nested reply stays in the card.
+constexpr int maxQuoteIndentLevels = 5;
+constexpr int maxListIndentLevels = 5;
+// Runs of text longer than this without a break opportunity get one (a zero-width space): the
+// text layout is quadratic in the length of an unbreakable run.
+constexpr int maxUnbrokenRun = 64;
+const QChar zeroWidthSpace(0x200B);
+
+// Text as the document may hold it inside one block: line ends and paragraph separators become
+// line breaks within the block, and the document's own frame marks are replaced.
+QString blockText(QString text)
+{
+    for (QChar &character : text) {
+        switch (character.unicode()) {
+        case u'\n':
+        case u'\r':
+        case QChar::ParagraphSeparator:
+            character = QChar::LineSeparator;
+            break;
+        case 0xFDD0: // QTextBeginningOfFrame
+        case 0xFDD1: // QTextEndOfFrame
+            character = QChar::ReplacementCharacter;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+bool isLineBreakTag(const QString &html)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("^<br\\s*/?>$"), QRegularExpression::CaseInsensitiveOption);
+    return lineBreak.match(html).hasMatch();
+}
+
+// Walks a block's subtree without recursion, so that any nesting depth fits the stack: `enter`
+// says whether to walk a node's children, `exit` is called after them.
+template<typename Enter, typename Exit>
+void walk(cmark_node *top, Enter enter, Exit exit)
+{
+    cmark_node *node = top;
+    for (;;) {
+        if (enter(node)) {
+            if (cmark_node *child = cmark_node_first_child(node)) {
+                node = child;
+                continue;
+            }
+            exit(node);
+        }
+        while (node != top && !cmark_node_next(node)) {
+            node = cmark_node_parent(node);
+            exit(node);
+        }
+        if (node == top)
+            return;
+        node = cmark_node_next(node);
+    }
+}
+
 class DocumentWriter
 {
 public:
     // Writes at the cursor; `reuseCurrentBlock` says whether the block there is still empty and
     // takes the next block's content (the document's first block, or the one after a frame).
     DocumentWriter(QTextCursor cursor, bool reuseCurrentBlock, const CodeBlockHighlighter &highlighter)
-        : m_cursor(std::move(cursor)), m_highlighter(highlighter), m_reuseCurrentBlock(reuseCurrentBlock)
+        : m_cursor(std::move(cursor)),
+          m_highlighter(highlighter),
+          m_reuseCurrentBlock(reuseCurrentBlock),
+          m_metrics(m_cursor.document()->defaultFont())
     {
+        m_mutedColor = highlighter.theme().plainTextColor;
+        m_mutedColor.setAlphaF(0.62f);
     }
 
-    void writeBlocks(cmark_node *parent)
+    void writeTopLevelBlock(cmark_node *top)
     {
-        for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
-            writeBlock(child);
+        walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
     }
-
-    void writeTopLevelBlock(cmark_node *node) { writeBlock(node); }
     int position() const { return m_cursor.position(); }
     bool reusesCurrentBlock() const { return m_reuseCurrentBlock; }
 
@@ -91,61 +156,107 @@ private:
     {
         QTextListFormat format;
         QTextList *list = nullptr;
+        bool ordered = false;
         bool tight = true;
         bool itemPending = false;
+        int nextNumber = 1;
+        QChar delimiter;
         std::optional<bool> taskChecked;
     };
 
-    void writeBlock(cmark_node *node)
+    // Starts a block-level node; true when its children are blocks to walk.
+    bool enterBlock(cmark_node *node)
     {
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_PARAGRAPH:
-            startBlock(paragraphFormat(), QTextCharFormat());
-            writeInlines(node, QTextCharFormat());
-            return;
+            startBlock(paragraphFormat(), textFormat());
+            writeInlines(node, textFormat());
+            return false;
         case CMARK_NODE_HEADING:
             writeHeading(node);
-            return;
+            return false;
         case CMARK_NODE_BLOCK_QUOTE:
             ++m_quoteLevel;
-            writeBlocks(node);
-            --m_quoteLevel;
-            return;
+            return true;
         case CMARK_NODE_LIST:
-            writeList(node);
-            return;
+            enterList(node);
+            return true;
         case CMARK_NODE_ITEM:
-            writeItem(node);
-            return;
+            enterItem(node);
+            return true;
         case CMARK_NODE_CODE_BLOCK:
             writeCodeBlock(node);
-            return;
+            return false;
         case CMARK_NODE_HTML_BLOCK:
-            startBlock(paragraphFormat(), QTextCharFormat());
-            m_cursor.insertText(withoutFinalLineBreak(literalOf(node)).replace(u'\n', QChar::LineSeparator));
-            return;
+            startBlock(paragraphFormat(), textFormat());
+            m_cursor.insertText(breakableText(blockText(withoutFinalLineBreak(literalOf(node)))));
+            return false;
         case CMARK_NODE_THEMATIC_BREAK: {
             QTextBlockFormat format = paragraphFormat();
             format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                QTextLength(QTextLength::PercentageLength, 100));
             format.setForeground(ruleColor);
             startBlock(format, QTextCharFormat());
-            return;
+            return false;
         }
         default:
-            if (hasTypeString(node, "table"))
+            if (hasTypeString(node, "table")) {
                 writeTable(node);
-            else
-                writeBlocks(node);
+                return false;
+            }
+            return true;
+        }
+    }
+
+    void exitBlock(cmark_node *node)
+    {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_BLOCK_QUOTE:
+            --m_quoteLevel;
+            return;
+        case CMARK_NODE_LIST:
+            exitList(node);
+            return;
+        case CMARK_NODE_ITEM:
+            if (m_lists.last().itemPending) // an empty item still shows its bullet
+                startBlock(paragraphFormat(), QTextCharFormat());
+            return;
+        default:
             return;
         }
+    }
+
+    // Prose with a break opportunity in each long unbroken run, counted across the runs of a block.
+    QString breakableText(const QString &text)
+    {
+        QString result;
+        result.reserve(text.size());
+        for (const QChar character : text) {
+            if (character.isSpace() || character == zeroWidthSpace) {
+                m_unbrokenRun = 0;
+            } else if (++m_unbrokenRun > maxUnbrokenRun) {
+                result += zeroWidthSpace;
+                m_unbrokenRun = 1;
+            }
+            result += character;
+        }
+        return result;
+    }
+
+    int listIndent() const { return std::min(int(m_lists.size()), maxListIndentLevels); }
+    int quoteMargin() const { return quoteIndentPixels * std::min(m_quoteLevel, maxQuoteIndentLevels); }
+    // The left edge of the current container's content, for frames (which take no indent).
+    qreal contentMargin() const
+    {
+        return quoteMargin() + listIndent() * m_cursor.document()->indentWidth();
     }
 
     // Reuses the empty block the document (or a table) leaves behind, else opens a new one.
     void startBlock(QTextBlockFormat format, const QTextCharFormat &charFormat)
     {
-        if (!m_lists.isEmpty() && !m_lists.last().itemPending)
-            format.setIndent(format.indent() + int(m_lists.size()));
+        const bool startsItem = !m_lists.isEmpty() && m_lists.last().itemPending;
+        if (!m_lists.isEmpty() && (!startsItem || m_lists.last().ordered))
+            format.setIndent(format.indent() + listIndent());
         if (m_reuseCurrentBlock) {
             m_cursor.setBlockFormat(format);
             m_cursor.setBlockCharFormat(charFormat);
@@ -154,15 +265,29 @@ private:
         } else {
             m_cursor.insertBlock(format, charFormat);
         }
-        joinPendingListItem();
+        m_unbrokenRun = 0;
+        if (startsItem)
+            joinPendingListItem();
     }
 
+    // The block just started is the first of the innermost open item (the items around it, which
+    // start with the same block, show no marker of their own).
     void joinPendingListItem()
     {
-        if (m_lists.isEmpty() || !m_lists.last().itemPending)
-            return;
+        for (ListLevel &outer : m_lists)
+            outer.itemPending = false;
         ListLevel &level = m_lists.last();
-        level.itemPending = false;
+        if (level.ordered) {
+            // Qt's lists count from 1: ordered items carry their number as text, hanging left.
+            const QString marker = QString::number(level.nextNumber) + level.delimiter + u' ';
+            QTextBlockFormat format = m_cursor.blockFormat();
+            format.setTextIndent(-m_metrics.horizontalAdvance(marker));
+            format.setProperty(MarkdownDocumentBuilder::ListItemNumberProperty, level.nextNumber);
+            m_cursor.setBlockFormat(format);
+            m_cursor.insertText(marker, m_cursor.blockCharFormat());
+            ++level.nextNumber;
+            return;
+        }
         if (level.list)
             level.list->add(m_cursor.block());
         else
@@ -182,8 +307,17 @@ private:
         format.setBottomMargin(tightItem ? 2 : 8);
         if (m_quoteLevel > 0) {
             format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
-            format.setLeftMargin(quoteIndentPixels * m_quoteLevel);
+            format.setLeftMargin(quoteMargin());
         }
+        return format;
+    }
+
+    // The character format of body text: muted inside a quote.
+    QTextCharFormat textFormat() const
+    {
+        QTextCharFormat format;
+        if (m_quoteLevel > 0)
+            format.setForeground(m_mutedColor);
         return format;
     }
 
@@ -193,54 +327,65 @@ private:
         QTextBlockFormat format = paragraphFormat();
         format.setHeadingLevel(level);
         format.setTopMargin(level <= 2 ? 10 : 6);
-        QTextCharFormat charFormat;
+        QTextCharFormat charFormat = textFormat();
         charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::headingPixelSize(level));
         charFormat.setFontWeight(QFont::Bold);
         startBlock(format, charFormat);
         writeInlines(node, charFormat);
     }
 
-    void writeList(cmark_node *node)
+    void enterList(cmark_node *node)
     {
         ListLevel level;
         const int depth = int(m_lists.size()) + 1;
         if (cmark_node_get_list_type(node) == CMARK_ORDERED_LIST) {
-            level.format.setStyle(QTextListFormat::ListDecimal); // Qt 6.4 numbers every list from 1
+            level.ordered = true;
+            level.nextNumber = cmark_node_get_list_start(node);
+            level.delimiter = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? u')' : u'.';
         } else {
             static const QTextListFormat::Style bullets[] = {QTextListFormat::ListDisc, QTextListFormat::ListCircle,
                                                              QTextListFormat::ListSquare};
             level.format.setStyle(bullets[(depth - 1) % 3]);
         }
-        level.format.setIndent(depth);
+        level.format.setIndent(std::min(depth, maxListIndentLevels));
         level.tight = cmark_node_get_list_tight(node);
         m_lists.append(level);
-        writeBlocks(node);
-        m_lists.removeLast();
     }
 
-    void writeItem(cmark_node *node)
+    void exitList(cmark_node *node)
+    {
+        m_lists.removeLast();
+        // Space between a list and what follows it, as between paragraphs.
+        const bool endsItem = cmark_node_get_type(cmark_node_parent(node)) == CMARK_NODE_ITEM && !cmark_node_next(node);
+        if (!endsItem && !m_reuseCurrentBlock) {
+            QTextBlockFormat format = m_cursor.blockFormat();
+            format.setBottomMargin(std::max(format.bottomMargin(), qreal(8)));
+            m_cursor.setBlockFormat(format);
+        }
+    }
+
+    void enterItem(cmark_node *node)
     {
         ListLevel &level = m_lists.last();
         level.itemPending = true;
         level.taskChecked.reset();
         if (hasTypeString(node, "tasklist"))
             level.taskChecked = cmark_gfm_extensions_get_tasklist_item_checked(node);
-        writeBlocks(node);
-        if (m_lists.last().itemPending) // an empty item still shows its bullet
-            startBlock(paragraphFormat(), QTextCharFormat());
     }
 
     // A frame of its own gives the code its background and padding; the code is one block, its
     // lines joined by line separators.
     void writeCodeBlock(cmark_node *node)
     {
+        if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
+            startBlock(paragraphFormat(), QTextCharFormat());
         QTextFrameFormat frame;
         frame.setBackground(codeBackground);
         frame.setPadding(8);
         frame.setBorder(0);
         frame.setTopMargin(2);
         frame.setBottomMargin(10);
-        frame.setLeftMargin(quoteIndentPixels * m_quoteLevel + 40 * (m_lists.isEmpty() ? 0 : int(m_lists.size())));
+        frame.setLeftMargin(contentMargin());
         QTextBlockFormat format;
         format.setNonBreakableLines(true);
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
@@ -255,8 +400,6 @@ private:
         charFormat.setFontFixedPitch(true);
         charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::baseFontPixelSize - 2);
 
-        if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
-            startBlock(paragraphFormat(), QTextCharFormat());
         m_reuseCurrentBlock = false;
         QTextFrame *codeFrame = m_cursor.insertFrame(frame);
         m_cursor.setBlockFormat(format);
@@ -267,9 +410,7 @@ private:
             QTextCharFormat runFormat = charFormat;
             if (run.foreground)
                 runFormat.setForeground(*run.foreground);
-            QString text = run.text;
-            text.replace(u'\n', QChar::LineSeparator);
-            m_cursor.insertText(text, runFormat);
+            m_cursor.insertText(blockText(run.text), runFormat);
         }
         m_cursor = codeFrame->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
@@ -285,6 +426,8 @@ private:
         if (rows == 0 || columns == 0)
             return;
         const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
+        if (!m_lists.isEmpty() && m_lists.last().itemPending) // a table first in an item still shows its bullet
+            startBlock(paragraphFormat(), QTextCharFormat());
 
         QTextTableFormat format;
         format.setBorder(1);
@@ -295,8 +438,7 @@ private:
         format.setCellSpacing(0);
         format.setHeaderRowCount(1);
         format.setBottomMargin(8);
-        if (m_quoteLevel > 0)
-            format.setLeftMargin(quoteIndentPixels * m_quoteLevel);
+        format.setLeftMargin(contentMargin());
 
         m_reuseCurrentBlock = false;
         QTextTable *table = m_cursor.insertTable(rows, columns, format);
@@ -319,11 +461,12 @@ private:
                     cellBlock.setAlignment(Qt::AlignLeft);
                 }
                 cellCursor.setBlockFormat(cellBlock);
-                QTextCharFormat cellFormat;
+                QTextCharFormat cellFormat = textFormat();
                 if (header)
                     cellFormat.setFontWeight(QFont::Bold);
+                m_unbrokenRun = 0;
                 std::swap(m_cursor, cellCursor);
-                writeInlines(cell, cellFormat);
+                writeInlines(cell, cellFormat, InlineContext::TableCell);
                 std::swap(m_cursor, cellCursor);
             }
         }
@@ -332,32 +475,56 @@ private:
         m_reuseCurrentBlock = true;
     }
 
-    void writeInlines(cmark_node *parent, const QTextCharFormat &format)
+    enum class InlineContext { Block, TableCell };
+
+    void writeInlines(cmark_node *parent, const QTextCharFormat &format, InlineContext context = InlineContext::Block)
     {
-        for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
-            writeInline(child, format);
+        // The format of each open inline container, innermost last.
+        QList<QTextCharFormat> formats{format};
+        walk(
+            parent,
+            [&](cmark_node *node) {
+                if (node == parent)
+                    return true;
+                std::optional<QTextCharFormat> inner = writeInline(node, formats.last(), context);
+                if (inner)
+                    formats.append(*inner);
+                return inner.has_value();
+            },
+            [&](cmark_node *node) {
+                if (node != parent)
+                    formats.removeLast();
+            });
     }
 
-    void writeInline(cmark_node *node, QTextCharFormat format)
+    // Writes an inline leaf; for a container, the format of its children.
+    std::optional<QTextCharFormat> writeInline(cmark_node *node, QTextCharFormat format, InlineContext context)
     {
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
-        case CMARK_NODE_HTML_INLINE:
         case CMARK_NODE_FOOTNOTE_REFERENCE:
-            m_cursor.insertText(literalOf(node), format);
-            return;
+            m_cursor.insertText(breakableText(blockText(literalOf(node))), format);
+            return std::nullopt;
+        case CMARK_NODE_HTML_INLINE: {
+            // Raw HTML shows as its source, but for a line break in a table cell, which has no
+            // other way to break a line.
+            const QString html = literalOf(node);
+            const bool lineBreak = context == InlineContext::TableCell && isLineBreakTag(html);
+            m_cursor.insertText(lineBreak ? QString(QChar::LineSeparator) : breakableText(blockText(html)), format);
+            return std::nullopt;
+        }
         case CMARK_NODE_SOFTBREAK:
             m_cursor.insertText(QStringLiteral(" "), format);
-            return;
+            return std::nullopt;
         case CMARK_NODE_LINEBREAK:
             m_cursor.insertText(QString(QChar::LineSeparator), format);
-            return;
+            return std::nullopt;
         case CMARK_NODE_CODE:
             format.setFontFamilies(monospaceFamilies());
             format.setFontFixedPitch(true);
             format.setBackground(codeBackground);
-            m_cursor.insertText(literalOf(node), format);
-            return;
+            m_cursor.insertText(breakableText(blockText(literalOf(node))), format);
+            return std::nullopt;
         case CMARK_NODE_EMPH:
             format.setFontItalic(true);
             break;
@@ -365,18 +532,26 @@ private:
             format.setFontWeight(QFont::Bold);
             break;
         case CMARK_NODE_LINK:
-        case CMARK_NODE_IMAGE: // no image base: an image shows as a link labelled with its description
+        case CMARK_NODE_IMAGE: { // no image base: an image shows as a link labelled with its description
+            const QString url = QString::fromUtf8(cmark_node_get_url(node));
             format.setAnchor(true);
-            format.setAnchorHref(QString::fromUtf8(cmark_node_get_url(node)));
+            format.setAnchorHref(url);
             format.setForeground(linkColor);
             format.setFontUnderline(true);
+            if (!cmark_node_first_child(node)) { // nothing to click on: the address is the label
+                m_cursor.insertText(breakableText(blockText(url)), format);
+                return std::nullopt;
+            }
             break;
+        }
         default:
             if (hasTypeString(node, "strikethrough"))
                 format.setFontStrikeOut(true);
             break;
         }
-        writeInlines(node, format);
+        if (!cmark_node_first_child(node))
+            return std::nullopt;
+        return format;
     }
 
     QTextCursor m_cursor;
@@ -384,6 +559,9 @@ private:
     QList<ListLevel> m_lists;
     int m_quoteLevel = 0;
     bool m_reuseCurrentBlock;
+    QFontMetricsF m_metrics;
+    QColor m_mutedColor;
+    int m_unbrokenRun = 0;
 };
 
 // Where each line starts, counted as the parser counts them: "\n", "\r\n" and a lone "\r" end a line.

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTextDocument>
+#include <QTextFormat>
 
 // Renders GitHub-flavoured Markdown (tables, task lists, strikethrough, autolinks, the tag filter)
 // into a QTextDocument: headings, paragraphs, emphasis, links, lists, block quotes, tables, inline
@@ -15,6 +16,8 @@ class MarkdownDocumentBuilder
 {
 public:
     static constexpr int baseFontPixelSize = 15;
+    // The number of an ordered list's item, on the item's first block (which shows it as text).
+    static constexpr int ListItemNumberProperty = QTextFormat::UserProperty + 1;
 
     // Replaces the document's content.
     static void build(QTextDocument &document, const QString &markdown, const CodeBlockHighlighter &highlighter);

@@ -28,6 +28,8 @@ QString describeBlock(const QTextBlock &block)
         return prefix + QStringLiteral("code[%1] %2").arg(format.property(QTextFormat::BlockCodeLanguage).toString(), text);
     if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
         return prefix + QStringLiteral("hr");
+    if (format.hasProperty(MarkdownDocumentBuilder::ListItemNumberProperty))
+        return prefix + QStringLiteral("ol%1 %2").arg(format.indent()).arg(text);
     if (QTextList *list = block.textList()) {
         const char *style = list->format().style() == QTextListFormat::ListDecimal ? "ol" : "ul";
         QString marker;
@@ -100,6 +102,8 @@ private slots:
     void colourCodeThroughTheHighlighter();
     void headingSizes();
     void rebuildReplacesTheContent();
+    void deepNestingStaysInView_data();
+    void deepNestingStaysInView();
     void streamedRenderEqualsOneShot_data();
     void streamedRenderEqualsOneShot();
     void streamedBlocksChangeOnlyAtTheEnd();
@@ -115,7 +119,7 @@ void MarkdownDocumentTest::buildsBlocks_data()
     QTest::newRow("headings") << "# Title\n## Sub\n###### Six" << QStringList{"h1 Title", "h2 Sub", "h6 Six"};
     QTest::newRow("hard break") << "a  \nb" << QStringList{"p a\nb"};
     QTest::newRow("bullet list") << "- a\n- b" << QStringList{"ul1 a", "ul1 b"};
-    QTest::newRow("ordered list") << "1. one\n2. two" << QStringList{"ol1 one", "ol1 two"};
+    QTest::newRow("ordered list") << "1. one\n2. two" << QStringList{"ol1 1. one", "ol1 2. two"};
     QTest::newRow("nested list") << "- a\n  - b\n- c" << QStringList{"ul1 a", "ul2 b", "ul1 c"};
     QTest::newRow("item with two paragraphs") << "- a\n\n  more\n- b" << QStringList{"ul1 a", "indent1 more", "ul1 b"};
     QTest::newRow("empty item") << "- \n- b" << QStringList{"ul1 ", "ul1 b"};
@@ -222,6 +226,38 @@ void MarkdownDocumentTest::rebuildReplacesTheContent()
     MarkdownDocumentBuilder::build(document, QStringLiteral("only"), lightHighlighter);
     QCOMPARE(describe(document), QStringList{"p only"});
     QCOMPARE(document.toPlainText(), QStringLiteral("only"));
+}
+
+void MarkdownDocumentTest::deepNestingStaysInView_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("quotes") << QStringLiteral("> ").repeated(30000) + "deep" << "deep";
+    QTest::newRow("emphasis and strong") << QStringLiteral("*a **a ").repeated(20000) + "b" + QStringLiteral(" a** a*").repeated(20000)
+                                         << QStringLiteral("a a ").repeated(20000) + "b" + QStringLiteral(" a a").repeated(20000);
+    QTest::newRow("lists") << QStringLiteral("- ").repeated(100000) + "leaf" << "leaf";
+    QTest::newRow("ordered lists in quotes") << QStringLiteral("> 1. ").repeated(5000) + "x" << "1. x";
+    QTest::newRow("links") << QStringLiteral("[a").repeated(20000) + QStringLiteral("](b)").repeated(20000)
+                           << QStringLiteral("[a").repeated(19999) + "a" + QStringLiteral("](b)").repeated(19999);
+}
+
+// Any nesting renders (the walk needs no stack per level), with its text inside the card.
+void MarkdownDocumentTest::deepNestingStaysInView()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, text);
+    QTextDocument document;
+    MarkdownDocumentBuilder::build(document, markdown, lightHighlighter);
+    QString shown = document.toPlainText();
+    shown.remove(QChar(0x200B));
+    QCOMPARE(shown.trimmed(), text);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        const int listIndent = block.textList() ? block.textList()->format().indent() : format.indent();
+        QVERIFY2(format.leftMargin() + listIndent * document.indentWidth() <= 300,
+                 qPrintable(QStringLiteral("indented %1 px").arg(format.leftMargin() + listIndent * document.indentWidth())));
+    }
 }
 
 void MarkdownDocumentTest::streamedRenderEqualsOneShot_data()
