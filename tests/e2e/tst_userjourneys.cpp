@@ -6,6 +6,10 @@
 #include "server/Authentication.h"
 
 #include <QClipboard>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -58,6 +62,36 @@ private:
     xcb_window_t m_root = XCB_NONE;
 };
 
+// The test desktop the journeys run on (scripts/test-session.sh): X11, or Wayland with XWayland
+// under KWin or bare mutter. The views are XWayland windows on both Wayland desktops.
+enum class Desktop { x11, kde, gnome };
+
+Desktop testDesktop()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return Desktop::x11;
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME")) ? Desktop::gnome : Desktop::kde;
+}
+
+QDBusMessage callAccelerators(const QString &path, const QString &interface, const QString &method, const QList<QVariant> &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+// KDE keeps the program's portal shortcuts in a component named after it and its session.
+QString kdeShortcutsComponent()
+{
+    const QDBusMessage reply =
+        callAccelerators(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("allComponents"));
+    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0))) {
+        if (path.path().contains(QLatin1String("corvane_shortcuts")))
+            return path.path();
+    }
+    return {};
+}
+
 } // namespace
 
 // A user's journeys through the installed program on the test desktop, driven by pointer and keys:
@@ -72,6 +106,8 @@ class TestUserJourneys : public QObject
 private slots:
     void initTestCase()
     {
+        if (m_desktop == Desktop::kde && qEnvironmentVariableIsSet("CORVANE_TEST_NO_APPLICATION_SCOPE"))
+            QSKIP("no systemd scope names the program: the shortcuts portal gives it no application id and KDE binds none");
         QVERIFY(m_installed.setUp());
         // A user of their own, with their own Documents folder.
         m_documents = m_installed.path(QStringLiteral("documents"));
@@ -94,8 +130,10 @@ private slots:
         connect(&m_windows, &X11WindowWatcher::mapped, this, [this](xcb_window_t window) { m_shownWindows.append(window); });
         connect(&m_windows, &X11WindowWatcher::unmapped, this, [this](xcb_window_t window) { m_shownWindows.removeAll(window); });
         m_ui = std::make_unique<AccessibleUi>(m_installed.program().processId());
-        QVERIFY(embedded.wait(timeoutMilliseconds));
-        m_trayIcon = embedded.constFirst().constFirst().value<xcb_window_t>();
+        if (hasTray()) {
+            QVERIFY(embedded.wait(timeoutMilliseconds));
+            m_trayIcon = embedded.constFirst().constFirst().value<xcb_window_t>();
+        }
 
         // No token is stored: the link prompt asks first, and its button opens the link page.
         QVERIFY(clickWhenShown(QStringLiteral("Connect account")));
@@ -111,19 +149,12 @@ private slots:
 
     void trayMenuOpensTheChatAndAMessageGetsItsReply()
     {
-        QVERIFY(m_trayIcon != XCB_NONE);
         // Hide the panel the launch opened, so that the menu is the way back to it.
         hideChatPanel();
-        openMenu();
-        // The menu opens below the icon, on its side of the screen.
-        std::optional<AccessibleUi::Place> showItem;
-        QVERIFY(waitUntil([&] { return isShown(showItem = m_ui->find(QStringLiteral("Show Corvane"), label)); }));
-        const QRect menu = m_places.geometry(windowOfSize(showItem->windowSize));
-        const QRect icon = m_places.geometry(m_trayIcon);
-        QVERIFY2(menu.top() >= icon.bottom() && menu.top() - icon.bottom() < 40 && menu.left() <= icon.right()
-                     && menu.right() >= icon.left(),
-                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
-        QVERIFY(clickAt(*showItem));
+        if (hasTray())
+            showChatFromTheMenu();
+        else
+            toggleChat();
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
         QVERIFY(clickAt(*chatInput()));
         QVERIFY(typeText(QStringLiteral("hello from a journey")));
@@ -142,6 +173,10 @@ private slots:
 
     void aRegionScreenshotGoesWithTheMessage()
     {
+        if (m_desktop == Desktop::gnome)
+            QSKIP("bare mutter has no org.gnome.Shell.Screenshot: the Screenshot portal cannot take the picture");
+        if (m_desktop == Desktop::kde)
+            QSKIP("the journey answers no dialog of KDE's interactive Screenshot portal");
         QVERIFY(startNewThread());
         QVERIFY(clickWhenShown(QStringLiteral("Capture")));
         // The screenshot tool covers the screen with a still of it; a drag selects a region.
@@ -200,6 +235,10 @@ private slots:
 
     void recordsAWindowChosenInThePicker()
     {
+        if (m_desktop == Desktop::gnome)
+            QSKIP("bare mutter lists no windows in the screen-share dialog (no org.gnome.Shell.Introspect) and hosts no tray");
+        if (m_desktop == Desktop::kde)
+            QSKIP("the journey answers no dialog of KDE's ScreenCast portal");
         QProcess notes;
         QVERIFY(showWindow(notes, QStringLiteral("Journey notes")));
         hideChatPanel();
@@ -223,6 +262,10 @@ private slots:
 
     void meetingWindowOpensTheMenuWithTheConsentPromptAndCaptureRecordsIt()
     {
+        if (m_desktop == Desktop::gnome)
+            QSKIP("the consent prompt opens in the tray's menu: bare mutter hosts no tray");
+        if (m_desktop == Desktop::kde)
+            QSKIP("the journey answers no dialog of KDE's ScreenCast portal");
         QProcess meeting;
         QVERIFY(showWindow(meeting, QStringLiteral("Zoom Meeting")));
         QVERIFY(waitUntil([this] { return isShown(m_ui->find(QStringLiteral("Do you want to capture this meeting?"), label)); }));
@@ -241,6 +284,8 @@ private slots:
 
     void settingsRecordANewChatShortcutAndSwitchTheLocalBackend()
     {
+        if (m_desktop == Desktop::gnome)
+            QSKIP("the settings open from the tray's menu: bare mutter hosts no tray");
         hideChatPanelIfShown();
         openMenu();
         QVERIFY(clickWhenShown(QStringLiteral("Settings…"), label));
@@ -249,7 +294,14 @@ private slots:
         QVERIFY(clickWhenShown(QStringLiteral("Type shortcut"), label, false));
         QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
         QVERIFY(clickWhenShown(QStringLiteral("Ctrl+Alt+K"), label, false));
-        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        if (m_desktop == Desktop::kde) {
+            // KDE binds the new keys under a name of their own.
+            m_kdeChatShortcut = QStringLiteral("toggleChat@CTRL+ALT+k");
+            QVERIFY2(kdeHoldsShortcut(m_kdeChatShortcut), "KDE never bound the new chat shortcut");
+            toggleChat();
+        } else {
+            QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        }
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
 
         // The test's backend runs on a port of its own, so the localhost switch starts off: on, it
@@ -263,6 +315,21 @@ private slots:
     }
 
 private:
+    // The tray's menu opens below the icon, on its side of the screen, and shows the panel.
+    void showChatFromTheMenu()
+    {
+        QVERIFY(m_trayIcon != XCB_NONE);
+        openMenu();
+        std::optional<AccessibleUi::Place> showItem;
+        QVERIFY(waitUntil([&] { return isShown(showItem = m_ui->find(QStringLiteral("Show Corvane"), label)); }));
+        const QRect menu = m_places.geometry(windowOfSize(showItem->windowSize));
+        const QRect icon = m_places.geometry(m_trayIcon);
+        QVERIFY2(menu.top() >= icon.bottom() && menu.top() - icon.bottom() < 40 && menu.left() <= icon.right()
+                     && menu.right() >= icon.left(),
+                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
+        QVERIFY(clickAt(*showItem));
+    }
+
     // A window of another application, for choosing and recording. Not one of the test's own: the
     // program reads the frontmost application's accessibility tree while the test reads the
     // program's, and two processes waiting on each other's answers would stall both.
@@ -438,15 +505,75 @@ private:
     void hideChatPanel()
     {
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
-        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+        toggleChat();
         QVERIFY(waitUntil([this] { return !isShown(chatInput()); }));
     }
+
+    // The chat shortcut, pressed the desktop's way: X key grabs on X11; on KDE the accelerator
+    // service holds the portal's shortcuts and keys from XWayland never reach it; on GNOME the
+    // desktop's custom keybinding runs the program's fallback command.
+    void toggleChat()
+    {
+        switch (m_desktop) {
+        case Desktop::x11:
+            QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+            break;
+        case Desktop::kde: {
+            const QString component = kdeShortcutsComponent();
+            QVERIFY2(!component.isEmpty(), "KDE has no component for the program's shortcuts");
+            const QDBusMessage reply = callAccelerators(component, QStringLiteral("org.kde.kglobalaccel.Component"),
+                                                        QStringLiteral("invokeShortcut"), {m_kdeChatShortcut});
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+            break;
+        }
+        case Desktop::gnome:
+            QCOMPARE(m_installed.run(m_installed.prefix() + QStringLiteral("/bin/corvane"), {QStringLiteral("--toggle-chat")}), 0);
+            break;
+        }
+    }
+
+    // KDE tells no one when it has bound a shortcut: its component's names are read on a timer of
+    // the event loop.
+    static bool kdeHoldsShortcut(const QString &name)
+    {
+        const QDeadlineTimer deadline(timeoutMilliseconds);
+        QEventLoop loop;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &loop, &QEventLoop::quit);
+        look.start(100);
+        for (;;) {
+            const QString component = kdeShortcutsComponent();
+            if (!component.isEmpty()) {
+                const QDBusMessage names =
+                    callAccelerators(component, QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("shortcutNames"));
+                if (names.arguments().value(0).toStringList().contains(name))
+                    return true;
+            }
+            if (deadline.hasExpired())
+                return false;
+            loop.exec();
+        }
+    }
+
+    bool hasTray() const { return m_desktop != Desktop::gnome; }
+
+public:
+    // The test's own windows and clipboard are the views': XWayland's where it runs beside Wayland.
+    static void initMain()
+    {
+        if (testDesktop() != Desktop::x11)
+            qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+
+private:
 
     bool isShown(const std::optional<AccessibleUi::Place> &place) const
     {
         return place && windowOfSize(place->windowSize) != XCB_NONE;
     }
 
+    const Desktop m_desktop = testDesktop();
+    QString m_kdeChatShortcut = QStringLiteral("toggleChat");
     InstalledProgramFixture m_installed{QStringLiteral("tst_userjourneys")};
     QString m_documents;
     QFileSystemWatcher m_browserWatcher;
