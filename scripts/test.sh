@@ -19,6 +19,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_o
 cmake --build "$build_dir" --parallel "$(nproc)"
 scripts/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --label-exclude wayland
 # The Wayland-only tests on their desktops: capture through the portals and PipeWire on headless
-# GNOME, the shortcuts portal and the accessibility bus's windows on headless KDE Plasma.
+# GNOME, the shortcuts portal and the accessibility bus's windows on headless KDE Plasma, and on
+# both the user journeys that the desktop offers (tst_userjourneys_gnome, tst_userjourneys_kde).
 scripts/test-session.sh gnome ctest --test-dir "$build_dir" --output-on-failure --label-regex gnome
 scripts/test-session.sh kde ctest --test-dir "$build_dir" --output-on-failure --label-regex kde

@@ -73,6 +73,19 @@ Desktop testDesktop()
     return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME")) ? Desktop::gnome : Desktop::kde;
 }
 
+QString desktopName(Desktop desktop)
+{
+    switch (desktop) {
+    case Desktop::x11:
+        return QStringLiteral("x11");
+    case Desktop::kde:
+        return QStringLiteral("kde");
+    case Desktop::gnome:
+        return QStringLiteral("gnome");
+    }
+    return {};
+}
+
 QDBusMessage callAccelerators(const QString &path, const QString &interface, const QString &method, const QList<QVariant> &arguments = {})
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path, interface, method);
@@ -106,6 +119,10 @@ class TestUserJourneys : public QObject
 private slots:
     void initTestCase()
     {
+        // A run meant for one desktop fails on another rather than passing with its skips.
+        const QString expected = qEnvironmentVariable("CORVANE_TEST_DESKTOP", desktopName(m_desktop));
+        QVERIFY2(expected == desktopName(m_desktop),
+                 qPrintable(QStringLiteral("meant for the %1 test desktop, runs on %2").arg(expected, desktopName(m_desktop))));
         if (m_desktop == Desktop::kde && qEnvironmentVariableIsSet("CORVANE_TEST_NO_APPLICATION_SCOPE"))
             QSKIP("no systemd scope names the program: the shortcuts portal gives it no application id and KDE binds none");
         QVERIFY(m_installed.setUp());
