@@ -1,6 +1,7 @@
 #include "AccessibleUi.h"
 #include "AwaitTask.h"
 #include "InstalledProgramFixture.h"
+#include "ScreenShareDialog.h"
 #include "X11WindowWatcher.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "server/Authentication.h"
@@ -253,7 +254,7 @@ private slots:
     void recordsAWindowChosenInThePicker()
     {
         if (m_desktop == Desktop::gnome)
-            QSKIP("bare mutter lists no windows in the screen-share dialog (no org.gnome.Shell.Introspect) and hosts no tray");
+            QSKIP("bare mutter lists no windows in the screen-share dialog (no org.gnome.Shell.Introspect): see recordsTheDisplayPickedInTheDesktopsDialog");
         if (m_desktop == Desktop::kde)
             QSKIP("the journey answers no dialog of KDE's ScreenCast portal");
         QProcess notes;
@@ -275,6 +276,24 @@ private slots:
         expectUploadedWhole(1);
         notes.terminate();
         notes.waitForFinished();
+    }
+
+    // Without a tray the recording shortcut's fallback command starts it; the desktop's dialog picks
+    // the display.
+    void recordsTheDisplayPickedInTheDesktopsDialog()
+    {
+        if (m_desktop != Desktop::gnome)
+            QSKIP("the display is picked in the GNOME portal's dialog; elsewhere the journey picks a window");
+        hideChatPanelIfShown();
+        ScreenShareDialog dialog(ScreenShareDialog::Answer::shareMonitor);
+        QCOMPARE(m_installed.run(m_installed.prefix() + QStringLiteral("/bin/corvane"), {QStringLiteral("--toggle-recording")}), 0);
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QRegularExpression(QStringLiteral("^0?0:0[1-9]$")), label)); }));
+        QCOMPARE(dialog.answered(), 1);
+        std::optional<AccessibleUi::Place> stop;
+        const QRegularExpression elapsed(QStringLiteral("^0?0:\\d\\d$"));
+        QVERIFY(waitUntil([&] { return isShown(stop = m_ui->findAfter(elapsed, QStringLiteral("push button"))); }));
+        QVERIFY(clickAt(*stop));
+        expectUploadedWhole(1);
     }
 
     void meetingWindowOpensTheMenuWithTheConsentPromptAndCaptureRecordsIt()
