@@ -112,10 +112,20 @@ QString kdeShortcutsComponent()
 // linking the account, chatting from the tray, sending a region screenshot with a message, running
 // a suggested action in its card, recording a window chosen in the picker and capturing a meeting
 // after its consent prompt, and settings: a new chat shortcut and the localhost switch. The
-// journeys run in order on one running program against the development backend program.
+// journeys run in order on one running program against the development backend program. On the
+// Wayland test desktops they take the desktop's ways (its shortcuts, its screen-share dialog) and
+// skip what the desktop cannot offer.
 class TestUserJourneys : public QObject
 {
     Q_OBJECT
+
+public:
+    // The test's own windows and clipboard are the views': XWayland's where it runs beside Wayland.
+    static void initMain()
+    {
+        if (testDesktop() != Desktop::x11)
+            qputenv("QT_QPA_PLATFORM", "xcb");
+    }
 
 private slots:
     void initTestCase()
@@ -592,16 +602,6 @@ private:
     }
 
     bool hasTray() const { return m_desktop != Desktop::gnome; }
-
-public:
-    // The test's own windows and clipboard are the views': XWayland's where it runs beside Wayland.
-    static void initMain()
-    {
-        if (testDesktop() != Desktop::x11)
-            qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-
-private:
 
     bool isShown(const std::optional<AccessibleUi::Place> &place) const
     {
