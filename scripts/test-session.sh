@@ -33,6 +33,14 @@ export XDG_RUNTIME_DIR="$session_dir/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# Secret Service for the keychain, unlocked with a throwaway password. Before the desktop: its
+# portal asks for the Secret Service on start, and the bus would activate a locked keyring of its
+# own, which then prompts for a password on every store.
+if command -v gnome-keyring-daemon >/dev/null; then
+  eval "$(printf 'corvane-test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+  export GNOME_KEYRING_CONTROL
+fi
+
 # The desktop itself: its display server, window manager, tray host and notification server.
 # shellcheck source=/dev/null
 source "$(dirname "$0")/session/$desktop.sh"
@@ -67,10 +75,5 @@ if pactl info >/dev/null 2>&1; then
   pactl set-default-source mic
 fi
 
-# Secret Service for the keychain, unlocked with a throwaway password.
-if command -v gnome-keyring-daemon >/dev/null; then
-  eval "$(printf 'corvane-test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-  export GNOME_KEYRING_CONTROL
-fi
 
 "$@"

@@ -19,6 +19,10 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_o
 cmake --build "$build_dir" --parallel "$(nproc)"
 scripts/test-session.sh ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --label-exclude wayland
 # The Wayland-only tests on their desktops: capture through the portals and PipeWire on headless
-# GNOME, the shortcuts portal and the accessibility bus's windows on headless KDE Plasma.
-scripts/test-session.sh gnome ctest --test-dir "$build_dir" --output-on-failure --label-regex gnome
-scripts/test-session.sh kde ctest --test-dir "$build_dir" --output-on-failure --label-regex kde
+# GNOME, the shortcuts portal and the accessibility bus's windows on headless KDE Plasma, and on
+# both the user journeys that the desktop offers. The journeys get a desktop of their own: KDE keeps
+# the shortcuts that an earlier test bound under the same application id for the whole session.
+scripts/test-session.sh gnome ctest --test-dir "$build_dir" --output-on-failure --label-regex gnome --label-exclude e2e
+scripts/test-session.sh kde ctest --test-dir "$build_dir" --output-on-failure --label-regex kde --label-exclude e2e
+scripts/test-session.sh gnome ctest --test-dir "$build_dir" --output-on-failure --label-regex gnome --label-regex e2e
+scripts/test-session.sh kde ctest --test-dir "$build_dir" --output-on-failure --label-regex kde --label-regex e2e

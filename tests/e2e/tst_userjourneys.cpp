@@ -1,11 +1,16 @@
 #include "AccessibleUi.h"
 #include "AwaitTask.h"
 #include "InstalledProgramFixture.h"
+#include "ScreenShareDialog.h"
 #include "X11WindowWatcher.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "server/Authentication.h"
 
 #include <QClipboard>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -58,20 +63,79 @@ private:
     xcb_window_t m_root = XCB_NONE;
 };
 
+// The test desktop the journeys run on (scripts/test-session.sh): X11, or Wayland with XWayland
+// under KWin or bare mutter. The views are XWayland windows on both Wayland desktops.
+enum class Desktop { x11, kde, gnome };
+
+Desktop testDesktop()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return Desktop::x11;
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME")) ? Desktop::gnome : Desktop::kde;
+}
+
+QString desktopName(Desktop desktop)
+{
+    switch (desktop) {
+    case Desktop::x11:
+        return QStringLiteral("x11");
+    case Desktop::kde:
+        return QStringLiteral("kde");
+    case Desktop::gnome:
+        return QStringLiteral("gnome");
+    }
+    return {};
+}
+
+QDBusMessage callAccelerators(const QString &path, const QString &interface, const QString &method, const QList<QVariant> &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+// KDE keeps the program's portal shortcuts in a component named after it and its session.
+QString kdeShortcutsComponent()
+{
+    const QDBusMessage reply =
+        callAccelerators(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("allComponents"));
+    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0))) {
+        if (path.path().contains(QLatin1String("corvane_shortcuts")))
+            return path.path();
+    }
+    return {};
+}
+
 } // namespace
 
 // A user's journeys through the installed program on the test desktop, driven by pointer and keys:
 // linking the account, chatting from the tray, sending a region screenshot with a message, running
 // a suggested action in its card, recording a window chosen in the picker and capturing a meeting
 // after its consent prompt, and settings: a new chat shortcut and the localhost switch. The
-// journeys run in order on one running program against the development backend program.
+// journeys run in order on one running program against the development backend program. On the
+// Wayland test desktops they take the desktop's ways (its shortcuts, its screen-share dialog) and
+// skip what the desktop cannot offer.
 class TestUserJourneys : public QObject
 {
     Q_OBJECT
 
+public:
+    // The test's own windows and clipboard are the views': XWayland's where it runs beside Wayland.
+    static void initMain()
+    {
+        if (testDesktop() != Desktop::x11)
+            qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+
 private slots:
     void initTestCase()
     {
+        // A run meant for one desktop fails on another rather than passing with its skips.
+        const QString expected = qEnvironmentVariable("CORVANE_TEST_DESKTOP", desktopName(m_desktop));
+        QVERIFY2(expected == desktopName(m_desktop),
+                 qPrintable(QStringLiteral("meant for the %1 test desktop, runs on %2").arg(expected, desktopName(m_desktop))));
+        if (m_desktop == Desktop::kde && qEnvironmentVariableIsSet("CORVANE_TEST_NO_APPLICATION_SCOPE"))
+            QSKIP("no systemd scope names the program: the shortcuts portal gives it no application id and KDE binds none");
         QVERIFY(m_installed.setUp());
         // A user of their own, with their own Documents folder.
         m_documents = m_installed.path(QStringLiteral("documents"));
@@ -94,8 +158,10 @@ private slots:
         connect(&m_windows, &X11WindowWatcher::mapped, this, [this](xcb_window_t window) { m_shownWindows.append(window); });
         connect(&m_windows, &X11WindowWatcher::unmapped, this, [this](xcb_window_t window) { m_shownWindows.removeAll(window); });
         m_ui = std::make_unique<AccessibleUi>(m_installed.program().processId());
-        QVERIFY(embedded.wait(timeoutMilliseconds));
-        m_trayIcon = embedded.constFirst().constFirst().value<xcb_window_t>();
+        if (hasTray()) {
+            QVERIFY(embedded.wait(timeoutMilliseconds));
+            m_trayIcon = embedded.constFirst().constFirst().value<xcb_window_t>();
+        }
 
         // No token is stored: the link prompt asks first, and its button opens the link page.
         QVERIFY(clickWhenShown(QStringLiteral("Connect account")));
@@ -111,19 +177,12 @@ private slots:
 
     void trayMenuOpensTheChatAndAMessageGetsItsReply()
     {
-        QVERIFY(m_trayIcon != XCB_NONE);
         // Hide the panel the launch opened, so that the menu is the way back to it.
         hideChatPanel();
-        openMenu();
-        // The menu opens below the icon, on its side of the screen.
-        std::optional<AccessibleUi::Place> showItem;
-        QVERIFY(waitUntil([&] { return isShown(showItem = m_ui->find(QStringLiteral("Show Corvane"), label)); }));
-        const QRect menu = m_places.geometry(windowOfSize(showItem->windowSize));
-        const QRect icon = m_places.geometry(m_trayIcon);
-        QVERIFY2(menu.top() >= icon.bottom() && menu.top() - icon.bottom() < 40 && menu.left() <= icon.right()
-                     && menu.right() >= icon.left(),
-                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
-        QVERIFY(clickAt(*showItem));
+        if (hasTray())
+            showChatFromTheMenu();
+        else
+            toggleChat();
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
         QVERIFY(clickAt(*chatInput()));
         QVERIFY(typeText(QStringLiteral("hello from a journey")));
@@ -142,6 +201,10 @@ private slots:
 
     void aRegionScreenshotGoesWithTheMessage()
     {
+        if (m_desktop == Desktop::gnome)
+            QSKIP("bare mutter has no org.gnome.Shell.Screenshot: the Screenshot portal cannot take the picture");
+        if (m_desktop == Desktop::kde)
+            QSKIP("the journey answers no dialog of KDE's interactive Screenshot portal");
         QVERIFY(startNewThread());
         QVERIFY(clickWhenShown(QStringLiteral("Capture")));
         // The screenshot tool covers the screen with a still of it; a drag selects a region.
@@ -200,6 +263,10 @@ private slots:
 
     void recordsAWindowChosenInThePicker()
     {
+        if (m_desktop == Desktop::gnome)
+            QSKIP("bare mutter lists no windows in the screen-share dialog (no org.gnome.Shell.Introspect): see recordsTheDisplayPickedInTheDesktopsDialog");
+        if (m_desktop == Desktop::kde)
+            QSKIP("the journey answers no dialog of KDE's ScreenCast portal");
         QProcess notes;
         QVERIFY(showWindow(notes, QStringLiteral("Journey notes")));
         hideChatPanel();
@@ -221,8 +288,30 @@ private slots:
         notes.waitForFinished();
     }
 
+    // Without a tray the recording shortcut's fallback command starts it; the desktop's dialog picks
+    // the display.
+    void recordsTheDisplayPickedInTheDesktopsDialog()
+    {
+        if (m_desktop != Desktop::gnome)
+            QSKIP("the display is picked in the GNOME portal's dialog; elsewhere the journey picks a window");
+        hideChatPanelIfShown();
+        ScreenShareDialog dialog(ScreenShareDialog::Answer::shareMonitor);
+        QCOMPARE(m_installed.run(m_installed.prefix() + QStringLiteral("/bin/corvane"), {QStringLiteral("--toggle-recording")}), 0);
+        QVERIFY(waitUntil([this] { return isShown(m_ui->find(QRegularExpression(QStringLiteral("^0?0:0[1-9]$")), label)); }));
+        QCOMPARE(dialog.answered(), 1);
+        std::optional<AccessibleUi::Place> stop;
+        const QRegularExpression elapsed(QStringLiteral("^0?0:\\d\\d$"));
+        QVERIFY(waitUntil([&] { return isShown(stop = m_ui->findAfter(elapsed, QStringLiteral("push button"))); }));
+        QVERIFY(clickAt(*stop));
+        expectUploadedWhole(1);
+    }
+
     void meetingWindowOpensTheMenuWithTheConsentPromptAndCaptureRecordsIt()
     {
+        if (m_desktop == Desktop::gnome)
+            QSKIP("the consent prompt opens in the tray's menu: bare mutter hosts no tray");
+        if (m_desktop == Desktop::kde)
+            QSKIP("the journey answers no dialog of KDE's ScreenCast portal");
         QProcess meeting;
         QVERIFY(showWindow(meeting, QStringLiteral("Zoom Meeting")));
         QVERIFY(waitUntil([this] { return isShown(m_ui->find(QStringLiteral("Do you want to capture this meeting?"), label)); }));
@@ -241,6 +330,8 @@ private slots:
 
     void settingsRecordANewChatShortcutAndSwitchTheLocalBackend()
     {
+        if (m_desktop == Desktop::gnome)
+            QSKIP("the settings open from the tray's menu: bare mutter hosts no tray");
         hideChatPanelIfShown();
         openMenu();
         QVERIFY(clickWhenShown(QStringLiteral("Settings…"), label));
@@ -249,7 +340,14 @@ private slots:
         QVERIFY(clickWhenShown(QStringLiteral("Type shortcut"), label, false));
         QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
         QVERIFY(clickWhenShown(QStringLiteral("Ctrl+Alt+K"), label, false));
-        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        if (m_desktop == Desktop::kde) {
+            // KDE binds the new keys under a name of their own.
+            m_kdeChatShortcut = QStringLiteral("toggleChat@CTRL+ALT+k");
+            QVERIFY2(kdeHoldsShortcut(m_kdeChatShortcut), "KDE never bound the new chat shortcut");
+            toggleChat();
+        } else {
+            QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+        }
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
 
         // The test's backend runs on a port of its own, so the localhost switch starts off: on, it
@@ -263,6 +361,21 @@ private slots:
     }
 
 private:
+    // The tray's menu opens below the icon, on its side of the screen, and shows the panel.
+    void showChatFromTheMenu()
+    {
+        QVERIFY(m_trayIcon != XCB_NONE);
+        openMenu();
+        std::optional<AccessibleUi::Place> showItem;
+        QVERIFY(waitUntil([&] { return isShown(showItem = m_ui->find(QStringLiteral("Show Corvane"), label)); }));
+        const QRect menu = m_places.geometry(windowOfSize(showItem->windowSize));
+        const QRect icon = m_places.geometry(m_trayIcon);
+        QVERIFY2(menu.top() >= icon.bottom() && menu.top() - icon.bottom() < 40 && menu.left() <= icon.right()
+                     && menu.right() >= icon.left(),
+                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
+        QVERIFY(clickAt(*showItem));
+    }
+
     // A window of another application, for choosing and recording. Not one of the test's own: the
     // program reads the frontmost application's accessibility tree while the test reads the
     // program's, and two processes waiting on each other's answers would stall both.
@@ -438,15 +551,65 @@ private:
     void hideChatPanel()
     {
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
-        QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+        toggleChat();
         QVERIFY(waitUntil([this] { return !isShown(chatInput()); }));
     }
+
+    // The chat shortcut, pressed the desktop's way: X key grabs on X11; on KDE the accelerator
+    // service holds the portal's shortcuts and keys from XWayland never reach it; on GNOME the
+    // desktop's custom keybinding runs the program's fallback command.
+    void toggleChat()
+    {
+        switch (m_desktop) {
+        case Desktop::x11:
+            QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
+            break;
+        case Desktop::kde: {
+            const QString component = kdeShortcutsComponent();
+            QVERIFY2(!component.isEmpty(), "KDE has no component for the program's shortcuts");
+            const QDBusMessage reply = callAccelerators(component, QStringLiteral("org.kde.kglobalaccel.Component"),
+                                                        QStringLiteral("invokeShortcut"), {m_kdeChatShortcut});
+            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+            break;
+        }
+        case Desktop::gnome:
+            QCOMPARE(m_installed.run(m_installed.prefix() + QStringLiteral("/bin/corvane"), {QStringLiteral("--toggle-chat")}), 0);
+            break;
+        }
+    }
+
+    // KDE tells no one when it has bound a shortcut: its component's names are read on a timer of
+    // the event loop.
+    static bool kdeHoldsShortcut(const QString &name)
+    {
+        const QDeadlineTimer deadline(timeoutMilliseconds);
+        QEventLoop loop;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &loop, &QEventLoop::quit);
+        look.start(100);
+        for (;;) {
+            const QString component = kdeShortcutsComponent();
+            if (!component.isEmpty()) {
+                const QDBusMessage names =
+                    callAccelerators(component, QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("shortcutNames"));
+                if (names.arguments().value(0).toStringList().contains(name))
+                    return true;
+            }
+            if (deadline.hasExpired())
+                return false;
+            loop.exec();
+        }
+    }
+
+    bool hasTray() const { return m_desktop != Desktop::gnome; }
 
     bool isShown(const std::optional<AccessibleUi::Place> &place) const
     {
         return place && windowOfSize(place->windowSize) != XCB_NONE;
     }
 
+    const Desktop m_desktop = testDesktop();
+    QString m_kdeChatShortcut = QStringLiteral("toggleChat");
     InstalledProgramFixture m_installed{QStringLiteral("tst_userjourneys")};
     QString m_documents;
     QFileSystemWatcher m_browserWatcher;
