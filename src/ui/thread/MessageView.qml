@@ -198,15 +198,15 @@ Item {
 
                         objectName: "markdownText"
                         readOnly: true
-                        selectByMouse: true
+                        // Rendered text is not selectable: Copy copies the message's Markdown.
+                        selectByMouse: false
                         wrapMode: TextEdit.Wrap
                         color: ThreadStyle.primaryTextColor
-                        selectionColor: ThreadStyle.accentColor
                         font.pixelSize: 15
                         onLinkActivated: link => LinkOpener.open(link)
 
                         HoverHandler {
-                            cursorShape: markdownEdit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+                            cursorShape: markdownEdit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
                         }
                         MarkdownDocument {
                             textDocument: markdownEdit.textDocument
@@ -238,7 +238,7 @@ Item {
 
                                 width: parent.width
                                 readOnly: true
-                                selectByMouse: true
+                                selectByMouse: false
                                 wrapMode: TextEdit.Wrap
                                 color: ThreadStyle.primaryTextColor
                                 font.pixelSize: 15

@@ -451,6 +451,8 @@ void ThreadViewTest::repliesRenderAsMarkdown()
                                [document] { return document->firstBlock().text() == u"Title"; }));
     QVERIFY(document->toPlainText().contains("return 0;"));
     QVERIFY(markdown->height() > 60);
+    // Rendered text is not for selecting: Copy copies the message.
+    QVERIFY(!markdown->property("selectByMouse").toBool());
 }
 
 void ThreadViewTest::streamingReplyShowsTheSpinner()
