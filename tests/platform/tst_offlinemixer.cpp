@@ -125,7 +125,7 @@ private slots:
         QTest::addColumn<QString>("expectedCache");
         QTest::newRow("XDG_CACHE_HOME") << QStringLiteral("<cache>") << QStringLiteral("<cache>");
         QTest::newRow("unset") << QString() << QStringLiteral("<home>/.cache");
-        QTest::newRow("relative, which the specification ignores") << QStringLiteral("relative/cache") << QStringLiteral("<home>/.cache");
+        QTest::newRow("relative, which XDG ignores") << QStringLiteral("relative/cache") << QStringLiteral("<home>/.cache");
     }
 
     void spoolsGoIntoTheUsersCacheFolder()

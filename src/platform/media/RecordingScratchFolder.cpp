@@ -7,7 +7,7 @@
 QString recordingScratchFolder()
 {
     QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
-    // The base directory specification ignores relative paths.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (!QDir::isAbsolutePath(cacheHome))
         cacheHome = QDir::home().filePath(QStringLiteral(".cache"));
     const QString folder = QDir(cacheHome).filePath(QLatin1String(BuildConfig::applicationId) + QStringLiteral("/recordings"));
