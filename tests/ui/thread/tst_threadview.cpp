@@ -139,6 +139,7 @@ private slots:
     void longCodeLinesScrollWhileTextWraps();
     void quotesHaveABarPerLevel();
     void streamingReplyShowsTheSpinner();
+    void finishedReplyLeavesTheListAtItsEnd();
     void rawTextChoiceStaysWithTheMessage();
     void contextMenuItemsCarryTheirSymbols();
     void actionCardRunsWithItsArguments();
@@ -566,6 +567,47 @@ void ThreadViewTest::streamingReplyShowsTheSpinner()
 
     core.setStreamingMessage(QVariant());
     QVERIFY(waitForFrameUntil(harness.window(), [view] { return !findItem(view, "streamingMessageView"); }));
+}
+
+// The reply replaces its streaming view at the end of the list, which stays at its end: no space
+// past it, the last row whole.
+void ThreadViewTest::finishedReplyLeavesTheListAtItsEnd()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 500));
+    FakeCore core;
+    const Message question = textMessage(MessageRole::User, "hello from a test");
+    core.setMessages({question});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *list = findItem(view, "messageList");
+    QVERIFY(list);
+    // Waits for the window's next frames, asking for them.
+    const auto nextFrames = [&harness](int count) {
+        return waitForFrameUntil(harness.window(), [&harness, &count] {
+            harness.window()->update();
+            return count-- <= 0;
+        });
+    };
+
+    QString reply = QStringLiteral("You wrote:\n\n> hello from a test\n\nHere it is as a code block:\n\n```text\nhello from a test\n```\n");
+    for (int paragraph = 0; paragraph < 8; ++paragraph)
+        reply += QStringLiteral("\nA paragraph that wraps over more than one line of the panel, so that the reply is taller than the list.\n");
+    for (qsizetype length = 4; length < reply.size(); length += 40) {
+        core.setStreamingMessage(QVariant::fromValue(textMessage(MessageRole::Assistant, reply.left(length))));
+        QVERIFY(nextFrames(1));
+    }
+    core.setMessages({question, textMessage(MessageRole::Assistant, reply)});
+    core.setStreamingMessage(QVariant());
+    // The question, then the reply's four blocks and eight paragraphs, which come over a few frames.
+    QVERIFY(waitForFrameUntil(harness.window(), [view] {
+        return !findItem(view, "streamingMessageView") && findItems(view, "markdownText").size() == 13;
+    }));
+    QVERIFY(nextFrames(3));
+    // No space is left where the streaming view was.
+    QCOMPARE(list->property("footerItem").value<QQuickItem *>()->height(), 0.0);
+    const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
+    QVERIFY(end > 0);
+    QCOMPARE(list->property("contentY").toReal(), end);
 }
 
 // The choice outlives the card, which the list destroys once it scrolls far out of view.
