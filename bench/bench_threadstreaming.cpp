@@ -140,12 +140,12 @@ int main(int argc, char **argv)
     bool identical = blocks->sources().join(QString()) == reply;
     int blockViews = 0;
     for (QQuickItem *edit : allItems(flickable)) {
-        if (!edit->property("source").isValid() || !edit->property("textDocument").isValid())
+        if (!edit->property("markdown").isValid() || !edit->property("textDocument").isValid())
             continue;
         QQuickTextDocument *text = edit->property("textDocument").value<QQuickTextDocument *>();
         ++blockViews;
         QTextDocument oneShot;
-        MarkdownDocumentBuilder::build(oneShot, edit->property("source").toString(), light);
+        MarkdownDocumentBuilder::build(oneShot, edit->property("markdown").toString(), light);
         identical = identical && oneShot.toHtml() == text->textDocument()->toHtml();
     }
     identical = identical && blockViews == blocks->rowCount();

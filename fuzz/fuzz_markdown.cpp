@@ -1,5 +1,6 @@
 // Replies from the server as Markdown: a whole render, and the same text streamed in two steps
-// through the incremental renderer, which must give the same document.
+// through the incremental renderer, which must give the same document; then its streamed pieces
+// (long blocks sliced), each rendered on its own.
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QGuiApplication>
@@ -31,5 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     builder.render(streamed, markdown, highlighter);
     if (streamed.toHtml() != whole.toHtml())
         std::abort();
+    for (const MarkdownDocumentBuilder::Piece &piece : MarkdownDocumentBuilder::streamingPieces(markdown)) {
+        QTextDocument slice;
+        MarkdownDocumentBuilder().render(slice, piece.source, highlighter, piece.joins);
+    }
     return 0;
 }

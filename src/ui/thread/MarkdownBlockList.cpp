@@ -1,7 +1,6 @@
 #include "ui/thread/MarkdownBlockList.h"
 
 #include "ui/thread/MarkdownDocument.h"
-#include "ui/thread/MarkdownDocumentBuilder.h"
 
 MarkdownBlockList::MarkdownBlockList(QObject *parent) : QAbstractListModel(parent)
 {
@@ -27,7 +26,7 @@ void MarkdownBlockList::setMarkdown(const QString &markdown)
 
 void MarkdownBlockList::flush()
 {
-    if (m_pending)
+    while (m_pending)
         update();
 }
 
@@ -36,38 +35,76 @@ void MarkdownBlockList::update()
     m_frameTimer.stop();
     m_pending = false;
     m_sinceUpdate.start();
-    const QStringList sources = MarkdownDocumentBuilder::topLevelSources(m_markdown);
-    const int common = int(std::min(sources.size(), m_sources.size()));
+    if (m_splitMarkdown != m_markdown || m_split.isEmpty()) {
+        m_split = MarkdownDocumentBuilder::streamingPieces(m_markdown);
+        m_splitMarkdown = m_markdown;
+    }
+    const QList<MarkdownDocumentBuilder::Piece> &pieces = m_split;
+    const int common = int(std::min(pieces.size(), m_pieces.size()));
     for (int row = 0; row < common; ++row) {
-        if (sources[row] != m_sources[row]) {
-            m_sources[row] = sources[row];
+        if (pieces[row] != m_pieces[row]) {
+            m_pieces[row] = pieces[row];
             emit dataChanged(index(row), index(row));
         }
     }
-    if (m_sources.size() > sources.size()) {
-        beginRemoveRows({}, int(sources.size()), int(m_sources.size() - 1));
-        m_sources.resize(sources.size());
+    if (m_pieces.size() > pieces.size()) {
+        beginRemoveRows({}, int(pieces.size()), int(m_pieces.size() - 1));
+        m_pieces.resize(pieces.size());
         endRemoveRows();
-    } else if (sources.size() > m_sources.size()) {
-        beginInsertRows({}, int(m_sources.size()), int(sources.size() - 1));
-        m_sources.append(sources.mid(m_sources.size()));
+    } else if (pieces.size() > m_pieces.size()) {
+        // A long text shown at once (a finished reply coming on screen) gets its views over a few
+        // frames, each frame's new views holding about this much text.
+        constexpr qsizetype newCharactersPerFrame = 3000;
+        constexpr qsizetype newViewsPerFrame = 3;
+        qsizetype end = m_pieces.size();
+        qsizetype characters = 0;
+        while (end < pieces.size()
+               && (end == m_pieces.size()
+                   || (characters + pieces[end].source.size() <= newCharactersPerFrame && end - m_pieces.size() < newViewsPerFrame)))
+            characters += pieces[end++].source.size();
+        beginInsertRows({}, int(m_pieces.size()), int(end - 1));
+        m_pieces.append(pieces.mid(m_pieces.size(), end - m_pieces.size()));
         endInsertRows();
+        if (end < pieces.size()) {
+            m_pending = true;
+            m_frameTimer.start(MarkdownDocument::frameInterval);
+        }
     }
+}
+
+QStringList MarkdownBlockList::sources() const
+{
+    QStringList sources;
+    for (const MarkdownDocumentBuilder::Piece &piece : m_pieces)
+        sources.append(piece.source);
+    return sources;
 }
 
 int MarkdownBlockList::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_sources.size());
+    return parent.isValid() ? 0 : int(m_pieces.size());
 }
 
 QVariant MarkdownBlockList::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != SourceRole)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return m_sources[index.row()];
+    const MarkdownDocumentBuilder::Piece &piece = m_pieces[index.row()];
+    switch (role) {
+    case SourceRole:
+        return piece.source;
+    case JoinsPreviousRole:
+        return piece.joins.previous;
+    case JoinsNextRole:
+        return piece.joins.next;
+    case IsCodeRole:
+        return piece.isCode;
+    default:
+        return {};
+    }
 }
 
 QHash<int, QByteArray> MarkdownBlockList::roleNames() const
 {
-    return {{SourceRole, "source"}};
+    return {{SourceRole, "source"}, {JoinsPreviousRole, "joinsPrevious"}, {JoinsNextRole, "joinsNext"}, {IsCodeRole, "isCode"}};
 }

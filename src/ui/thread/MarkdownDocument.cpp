@@ -1,7 +1,12 @@
 #include "ui/thread/MarkdownDocument.h"
 
-
+#include <QAbstractTextDocumentLayout>
+#include <QScopedValueRollback>
+#include <QTextBlock>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <optional>
 
 MarkdownDocument::MarkdownDocument(QObject *parent) : QObject(parent)
 {
@@ -14,6 +19,14 @@ void MarkdownDocument::setTextDocument(QQuickTextDocument *document)
     if (document == m_textDocument)
         return;
     m_textDocument = document;
+    disconnect(m_layoutSizeConnection);
+    disconnect(m_layoutUpdateConnection);
+    if (document && document->textDocument()) {
+        // A new width moves the quoted lines.
+        QAbstractTextDocumentLayout *layout = document->textDocument()->documentLayout();
+        m_layoutSizeConnection = connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &MarkdownDocument::updateQuoteBars);
+        m_layoutUpdateConnection = connect(layout, &QAbstractTextDocumentLayout::update, this, &MarkdownDocument::updateQuoteBars);
+    }
     emit textDocumentChanged();
     render(); // a message coming on screen shows its content at once
 }
@@ -34,6 +47,24 @@ void MarkdownDocument::setIsDark(bool isDark)
     m_isDark = isDark;
     m_builder.invalidate(); // every code block changes colour
     emit isDarkChanged();
+    scheduleRender();
+}
+
+void MarkdownDocument::setJoinsPrevious(bool joins)
+{
+    if (joins == m_joins.previous)
+        return;
+    m_joins.previous = joins;
+    emit joinsChanged();
+    scheduleRender();
+}
+
+void MarkdownDocument::setJoinsNext(bool joins)
+{
+    if (joins == m_joins.next)
+        return;
+    m_joins.next = joins;
+    emit joinsChanged();
     scheduleRender();
 }
 
@@ -63,6 +94,58 @@ void MarkdownDocument::render()
     m_renderPending = false;
     m_sinceRender.start();
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
-    m_builder.render(*m_textDocument->textDocument(), m_markdown, highlighter);
+    QTextDocument &document = *m_textDocument->textDocument();
+    m_builder.render(document, m_markdown, highlighter, m_joins);
+    m_bottomSpacing = document.lastBlock().blockFormat().bottomMargin();
     emit rendered();
+    updateQuoteBars();
+}
+
+void MarkdownDocument::updateQuoteBars()
+{
+    // Measuring lays the document out, which reports its new size.
+    if (m_measuringQuoteBars)
+        return;
+    const QScopedValueRollback measuring(m_measuringQuoteBars, true);
+    QVariantList bars;
+    if (m_textDocument && m_textDocument->textDocument()) {
+        QTextDocument &document = *m_textDocument->textDocument();
+        QAbstractTextDocumentLayout *layout = document.documentLayout();
+        // The open run of each level: its left edge, top and bottom.
+        struct Run
+        {
+            qreal x = 0;
+            qreal top = 0;
+            qreal bottom = 0;
+        };
+        QList<std::optional<Run>> runs(MarkdownDocumentBuilder::maxQuoteIndentLevels);
+        const auto close = [&bars, &runs](int level) {
+            if (!runs[level])
+                return;
+            bars.append(QVariantMap{{"x", runs[level]->x}, {"y", runs[level]->top}, {"height", runs[level]->bottom - runs[level]->top}});
+            runs[level].reset();
+        };
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QTextBlockFormat format = block.blockFormat();
+            const QVariantList edges = format.property(MarkdownDocumentBuilder::QuoteEdgesProperty).toList();
+            const int quoteLevel = int(std::min(edges.size(), runs.size()));
+            if (quoteLevel == 0 && std::none_of(runs.cbegin(), runs.cend(), [](const auto &run) { return run.has_value(); }))
+                continue;
+            const QRectF rect = layout->blockBoundingRect(block);
+            for (int level = 0; level < runs.size(); ++level) {
+                if (level >= quoteLevel)
+                    close(level);
+                else if (runs[level])
+                    runs[level]->bottom = rect.bottom();
+                else
+                    runs[level] = Run{edges[level].toReal(), rect.top(), rect.bottom()};
+            }
+        }
+        for (int level = 0; level < runs.size(); ++level)
+            close(level);
+    }
+    if (bars == m_quoteBars)
+        return;
+    m_quoteBars = bars;
+    emit quoteBarsChanged();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQuickTextDocument>
 #include <QTimer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // Renders a message's Markdown into the document of a QML TextEdit. While a reply streams in, the
@@ -19,6 +20,15 @@ class MarkdownDocument : public QObject
     Q_PROPERTY(QQuickTextDocument *textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
     Q_PROPERTY(bool isDark READ isDark WRITE setIsDark NOTIFY isDarkChanged)
+    // For a slice of a long block: whether it meets the slice before or after it.
+    Q_PROPERTY(bool joinsPrevious READ joinsPrevious WRITE setJoinsPrevious NOTIFY joinsChanged)
+    Q_PROPERTY(bool joinsNext READ joinsNext WRITE setJoinsNext NOTIFY joinsChanged)
+    // The space the document's last block asks for below it, which a document leaves out: the
+    // view of one block of a reply adds it, to keep the space between blocks.
+    Q_PROPERTY(qreal bottomSpacing READ bottomSpacing NOTIFY rendered)
+    // Where the bars beside the document's block quotes go, one per nesting level and run of
+    // quoted lines: [{x, y, height}] in document coordinates.
+    Q_PROPERTY(QVariantList quoteBars READ quoteBars NOTIFY quoteBarsChanged)
 
 public:
     static constexpr int frameInterval = 16;
@@ -31,6 +41,12 @@ public:
     void setMarkdown(const QString &markdown);
     bool isDark() const { return m_isDark; }
     void setIsDark(bool isDark);
+    bool joinsPrevious() const { return m_joins.previous; }
+    void setJoinsPrevious(bool joins);
+    bool joinsNext() const { return m_joins.next; }
+    void setJoinsNext(bool joins);
+    qreal bottomSpacing() const { return m_bottomSpacing; }
+    QVariantList quoteBars() const { return m_quoteBars; }
 
     // Renders now if a render is pending.
     void flush();
@@ -39,15 +55,24 @@ signals:
     void textDocumentChanged();
     void markdownChanged();
     void isDarkChanged();
+    void joinsChanged();
     void rendered();
+    void quoteBarsChanged();
 
 private:
     void scheduleRender();
     void render();
+    void updateQuoteBars();
 
     QPointer<QQuickTextDocument> m_textDocument;
     QString m_markdown;
     bool m_isDark = false;
+    qreal m_bottomSpacing = 0;
+    QVariantList m_quoteBars;
+    bool m_measuringQuoteBars = false;
+    QMetaObject::Connection m_layoutSizeConnection;
+    QMetaObject::Connection m_layoutUpdateConnection;
+    MarkdownDocumentBuilder::SliceJoins m_joins;
     bool m_renderPending = false;
     QElapsedTimer m_sinceRender;
     QTimer m_frameTimer;

@@ -1,7 +1,8 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -22,7 +25,7 @@ namespace {
 const QColor codeBackground(128, 128, 128, 38);
 const QColor linkColor(10, 132, 255);
 const QColor ruleColor(128, 128, 128, 90);
-constexpr int quoteIndentPixels = 14;
+constexpr int taskIndentPixels = 8;
 
 bool hasTypeString(cmark_node *node, const char *type)
 {
@@ -68,9 +71,8 @@ std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8)
     return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
 }
 
-// Nesting deeper than these is drawn at the deepest of these indents, so that the text of a
+// Nesting deeper than this is drawn at the deepest of these indents, so that the text of a
 // pathologically nested reply stays in the card.
-constexpr int maxQuoteIndentLevels = 5;
 constexpr int maxListIndentLevels = 5;
 // Runs of text longer than this without a break opportunity get one (a zero-width space): the
 // text layout is quadratic in the length of an unbreakable run.
@@ -97,6 +99,16 @@ QString blockText(QString text)
         }
     }
     return text;
+}
+
+// The width of an ordered item's number in the body font, from the widths of its characters
+// (measuring would load fonts while the document is built).
+qreal markerWidth(const QString &marker)
+{
+    qreal ems = 0;
+    for (const QChar character : marker)
+        ems += character.isDigit() ? 0.57 : 0.3;
+    return ems * MarkdownDocumentBuilder::baseFontPixelSize;
 }
 
 bool isLineBreakTag(const QString &html)
@@ -134,11 +146,12 @@ class DocumentWriter
 public:
     // Writes at the cursor; `reuseCurrentBlock` says whether the block there is still empty and
     // takes the next block's content (the document's first block, or the one after a frame).
-    DocumentWriter(QTextCursor cursor, bool reuseCurrentBlock, const CodeBlockHighlighter &highlighter)
+    DocumentWriter(QTextCursor cursor, bool reuseCurrentBlock, const CodeBlockHighlighter &highlighter,
+                   MarkdownDocumentBuilder::SliceJoins joins)
         : m_cursor(std::move(cursor)),
+          m_joins(joins),
           m_highlighter(highlighter),
-          m_reuseCurrentBlock(reuseCurrentBlock),
-          m_metrics(m_cursor.document()->defaultFont())
+          m_reuseCurrentBlock(reuseCurrentBlock)
     {
         m_mutedColor = highlighter.theme().plainTextColor;
         m_mutedColor.setAlphaF(0.62f);
@@ -176,6 +189,7 @@ private:
             writeHeading(node);
             return false;
         case CMARK_NODE_BLOCK_QUOTE:
+            m_quoteEdges.append(contentMargin());
             ++m_quoteLevel;
             return true;
         case CMARK_NODE_LIST:
@@ -213,6 +227,7 @@ private:
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_BLOCK_QUOTE:
             --m_quoteLevel;
+            m_quoteEdges.removeLast();
             return;
         case CMARK_NODE_LIST:
             exitList(node);
@@ -232,7 +247,7 @@ private:
         QString result;
         result.reserve(text.size());
         for (const QChar character : text) {
-            if (character.isSpace() || character == zeroWidthSpace) {
+            if (character.isSpace() || character == zeroWidthSpace || character == QChar::LineSeparator) {
                 m_unbrokenRun = 0;
             } else if (++m_unbrokenRun > maxUnbrokenRun) {
                 result += zeroWidthSpace;
@@ -244,7 +259,10 @@ private:
     }
 
     int listIndent() const { return std::min(int(m_lists.size()), maxListIndentLevels); }
-    int quoteMargin() const { return quoteIndentPixels * std::min(m_quoteLevel, maxQuoteIndentLevels); }
+    int quoteMargin() const
+    {
+        return MarkdownDocumentBuilder::quoteIndentPixels * std::min(m_quoteLevel, MarkdownDocumentBuilder::maxQuoteIndentLevels);
+    }
     // The left edge of the current container's content, for frames (which take no indent).
     qreal contentMargin() const
     {
@@ -281,7 +299,7 @@ private:
             // Qt's lists count from 1: ordered items carry their number as text, hanging left.
             const QString marker = QString::number(level.nextNumber) + level.delimiter + u' ';
             QTextBlockFormat format = m_cursor.blockFormat();
-            format.setTextIndent(-m_metrics.horizontalAdvance(marker));
+            format.setTextIndent(-markerWidth(marker));
             format.setProperty(MarkdownDocumentBuilder::ListItemNumberProperty, level.nextNumber);
             m_cursor.setBlockFormat(format);
             m_cursor.insertText(marker, m_cursor.blockCharFormat());
@@ -296,6 +314,8 @@ private:
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setMarker(*level.taskChecked ? QTextBlockFormat::MarkerType::Checked
                                                 : QTextBlockFormat::MarkerType::Unchecked);
+            format.setTextIndent(taskIndentPixels); // the box is wider than a bullet: its left edge at the bullets'
+
             m_cursor.setBlockFormat(format);
         }
     }
@@ -304,12 +324,25 @@ private:
     {
         QTextBlockFormat format;
         const bool tightItem = !m_lists.isEmpty() && m_lists.last().tight;
-        format.setBottomMargin(tightItem ? 2 : 8);
+        const bool joinsNextSlice = m_joins.next && m_lists.isEmpty() && m_quoteLevel == 0;
+        format.setBottomMargin(joinsNextSlice ? 0 : tightItem ? 2 : 8);
         if (m_quoteLevel > 0) {
-            format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
+            markQuoted(format);
             format.setLeftMargin(quoteMargin());
         }
         return format;
+    }
+
+    // A quoted block's nesting, and where each level's content begins, for the bars beside it.
+    void markQuoted(QTextBlockFormat &format) const
+    {
+        if (m_quoteLevel == 0)
+            return;
+        format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
+        QVariantList edges;
+        for (const int edge : m_quoteEdges.first(std::min(m_quoteEdges.size(), qsizetype(MarkdownDocumentBuilder::maxQuoteIndentLevels))))
+            edges.append(edge);
+        format.setProperty(MarkdownDocumentBuilder::QuoteEdgesProperty, edges);
     }
 
     // The character format of body text: muted inside a quote.
@@ -374,7 +407,8 @@ private:
     }
 
     // A frame of its own gives the code its background and padding; the code is one block, its
-    // lines joined by line separators.
+    // lines joined by line separators. A frame's background covers its margins too: indented code
+    // (in a list or quote) sits in an outer frame that holds the indent.
     void writeCodeBlock(cmark_node *node)
     {
         if (!m_lists.isEmpty() && m_lists.last().itemPending) // a code block first in an item still shows its bullet
@@ -383,14 +417,15 @@ private:
         frame.setBackground(codeBackground);
         frame.setPadding(8);
         frame.setBorder(0);
-        frame.setTopMargin(2);
-        frame.setBottomMargin(10);
-        frame.setLeftMargin(contentMargin());
+        QTextFrameFormat outerFrame;
+        outerFrame.setBorder(0);
+        QTextFrameFormat &margins = contentMargin() > 0 ? outerFrame : frame;
+        margins.setTopMargin(m_joins.previous ? 0 : 2);
+        margins.setBottomMargin(m_joins.next ? 0 : 10);
+        margins.setLeftMargin(contentMargin());
         QTextBlockFormat format;
-        format.setNonBreakableLines(true);
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
-        if (m_quoteLevel > 0)
-            format.setProperty(QTextFormat::BlockQuoteLevel, m_quoteLevel);
+        markQuoted(format);
         const QString info = QString::fromUtf8(cmark_node_get_fence_info(node)).trimmed();
         const std::optional<QString> language = info.isEmpty() ? std::nullopt : std::optional(info.section(u' ', 0, 0));
         if (language)
@@ -401,26 +436,43 @@ private:
         charFormat.setProperty(QTextFormat::FontPixelSize, MarkdownDocumentBuilder::baseFontPixelSize - 2);
 
         m_reuseCurrentBlock = false;
+        // The outer frame's blocks before and after the code's frame take no height.
+        QTextBlockFormat emptyBlock;
+        emptyBlock.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        markQuoted(emptyBlock);
+        QTextFrame *indentFrame = contentMargin() > 0 ? m_cursor.insertFrame(outerFrame) : nullptr;
+        if (indentFrame)
+            m_cursor.setBlockFormat(emptyBlock);
         QTextFrame *codeFrame = m_cursor.insertFrame(frame);
         m_cursor.setBlockFormat(format);
         m_cursor.setBlockCharFormat(charFormat);
 
+        m_unbrokenRun = 0;
         const QString code = withoutFinalLineBreak(literalOf(node));
         for (const StyledRun &run : m_highlighter.highlightCodeBlock(code, language)) {
             QTextCharFormat runFormat = charFormat;
             if (run.foreground)
                 runFormat.setForeground(*run.foreground);
-            m_cursor.insertText(blockText(run.text), runFormat);
+            m_cursor.insertText(breakableText(blockText(run.text)), runFormat);
         }
         m_cursor = codeFrame->lastCursorPosition();
         m_cursor.movePosition(QTextCursor::NextBlock);
+        if (indentFrame) {
+            m_cursor.setBlockFormat(emptyBlock);
+            m_cursor = indentFrame->lastCursorPosition();
+            m_cursor.movePosition(QTextCursor::NextBlock);
+        }
         m_reuseCurrentBlock = true;
     }
 
     void writeTable(cmark_node *node)
     {
+        // A slice after the first repeats its table's header in its source, to be parsed alike.
+        cmark_node *firstRow = cmark_node_first_child(node);
+        if (m_joins.previous && firstRow)
+            firstRow = cmark_node_next(firstRow);
         int rows = 0;
-        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row))
+        for (cmark_node *row = firstRow; row; row = cmark_node_next(row))
             ++rows;
         const int columns = cmark_gfm_extensions_get_table_columns(node);
         if (rows == 0 || columns == 0)
@@ -436,14 +488,19 @@ private:
         format.setBorderCollapse(true);
         format.setCellPadding(4);
         format.setCellSpacing(0);
-        format.setHeaderRowCount(1);
-        format.setBottomMargin(8);
+        format.setHeaderRowCount(m_joins.previous ? 0 : 1);
+        format.setBottomMargin(m_joins.next ? 0 : 8);
         format.setLeftMargin(contentMargin());
+        if (m_joins.previous || m_joins.next) {
+            format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+            format.setColumnWidthConstraints(
+                QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
+        }
 
         m_reuseCurrentBlock = false;
         QTextTable *table = m_cursor.insertTable(rows, columns, format);
         int rowIndex = 0;
-        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row), ++rowIndex) {
+        for (cmark_node *row = firstRow; row; row = cmark_node_next(row), ++rowIndex) {
             const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
             int column = 0;
             for (cmark_node *cell = cmark_node_first_child(row); cell && column < columns;
@@ -555,11 +612,13 @@ private:
     }
 
     QTextCursor m_cursor;
+    const MarkdownDocumentBuilder::SliceJoins m_joins;
     const CodeBlockHighlighter &m_highlighter;
     QList<ListLevel> m_lists;
     int m_quoteLevel = 0;
+    // The left edge of each open quote's container.
+    QList<int> m_quoteEdges;
     bool m_reuseCurrentBlock;
-    QFontMetricsF m_metrics;
     QColor m_mutedColor;
     int m_unbrokenRun = 0;
 };
@@ -606,8 +665,189 @@ bool startsAreOrdered(const QList<int> &startLines)
 // A link reference definition anywhere changes links before it: such texts are rendered whole.
 bool hasLinkReferenceDefinition(const QString &markdown)
 {
-    static const QRegularExpression definition(QStringLiteral("^ {0,3}\\[[^\\]]+\\]:"), QRegularExpression::MultilineOption);
+    // After any quote or list markers; the label may hold escaped brackets.
+    static const QRegularExpression definition(
+        QStringLiteral("^(?: {0,3}(?:>|[-+*]|\\d{1,9}[.)])(?: +|$))* {0,3}\\[(?:[^\\]\\\\]|\\\\.)+\\]:"),
+        QRegularExpression::MultilineOption);
     return markdown.contains(definition);
+}
+
+QString normalizedLabel(const QString &label)
+{
+    return label.simplified().toCaseFolded();
+}
+
+// The one-line link reference definitions of a text (in quotes and lists too), so that each
+// streamed piece can be given those it uses: a piece parsed alone still resolves its references.
+class ReferenceDefinitions
+{
+public:
+    explicit ReferenceDefinitions(const QString &markdown)
+    {
+        static const QRegularExpression definition(
+            QStringLiteral("^(?: {0,3}(?:>|[-+*]|\\d{1,9}[.)])(?: +|$))* {0,3}(\\[((?:[^\\]\\\\\\n]|\\\\.){1,999})\\]:"
+                           "[ \\t]*\\S+(?:[ \\t]+(?:\"[^\"\\n]*\"|'[^'\\n]*'|\\([^)\\n]*\\)))?)[ \\t]*$"),
+            QRegularExpression::MultilineOption);
+        for (auto match = definition.globalMatch(markdown); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            const QString label = normalizedLabel(found.captured(2));
+            if (!m_definitions.contains(label)) // the first definition of a label counts
+                m_definitions.insert(label, {int(m_definitions.size()), found.captured(1)});
+        }
+    }
+
+    // The definitions of the labels that a text uses, in the order they were defined, as lines
+    // to go before it.
+    QString usedBy(const QString &text) const
+    {
+        static const QRegularExpression reference(QStringLiteral("\\[((?:[^\\]\\\\\\n]|\\\\.){1,999})\\]"));
+        QMap<int, QString> used;
+        for (auto match = reference.globalMatch(text); match.hasNext();) {
+            const auto found = m_definitions.constFind(normalizedLabel(match.next().captured(1)));
+            if (found != m_definitions.constEnd())
+                used.insert(found->order, found->text);
+        }
+        QString lines;
+        for (const QString &line : std::as_const(used))
+            lines += line + u'\n';
+        return used.isEmpty() ? QString() : lines + u'\n';
+    }
+
+private:
+    struct Definition
+    {
+        int order = 0;
+        QString text;
+    };
+    QHash<QString, Definition> m_definitions;
+};
+
+// Slices of a long block: about this many characters each, tables this many rows.
+constexpr qsizetype maxSliceCharacters = 3000;
+constexpr int maxSliceRows = 16;
+
+// The text's lines, each with its line end.
+QStringList linesOf(const QString &text)
+{
+    const QList<qsizetype> starts = lineStarts(text);
+    QStringList lines;
+    for (qsizetype index = 0; index < starts.size(); ++index) {
+        const qsizetype end = index + 1 < starts.size() ? starts[index + 1] : text.size();
+        if (end > starts[index])
+            lines.append(text.mid(starts[index], end - starts[index]));
+    }
+    return lines;
+}
+
+// Groups lines into runs of at most `maxCharacters` (at least one line each) or `maxLines`.
+QList<QStringList> groupLines(const QStringList &lines, qsizetype maxCharacters, qsizetype maxLines)
+{
+    QList<QStringList> groups;
+    qsizetype characters = 0;
+    for (const QString &line : lines) {
+        if (groups.isEmpty() || characters + line.size() > maxCharacters || groups.last().size() >= maxLines) {
+            groups.append(QStringList());
+            characters = 0;
+        }
+        groups.last().append(line);
+        characters += line.size();
+    }
+    return groups;
+}
+
+QList<MarkdownDocumentBuilder::Piece> joined(const QStringList &sources)
+{
+    QList<MarkdownDocumentBuilder::Piece> pieces;
+    for (qsizetype index = 0; index < sources.size(); ++index)
+        pieces.append({sources[index], {index > 0, index + 1 < sources.size()}, false});
+    return pieces;
+}
+
+QStringList codeSlices(cmark_node *node, const QString &source)
+{
+    const QStringList lines = linesOf(source);
+    int fenceLength = 0;
+    int fenceOffset = 0;
+    char fenceCharacter = 0;
+    if (!cmark_node_get_fenced(node, &fenceLength, &fenceOffset, &fenceCharacter)) {
+        QStringList slices;
+        for (const QStringList &group : groupLines(lines, maxSliceCharacters, std::numeric_limits<qsizetype>::max()))
+            slices.append(group.join(QString()));
+        return slices;
+    }
+    if (lines.size() < 2)
+        return {source};
+    const QString fence(fenceLength, QChar::fromLatin1(fenceCharacter));
+    // The closing fence, when the block has one, is its last line.
+    qsizetype closing = cmark_node_get_end_line(node) - cmark_node_get_start_line(node);
+    if (closing <= 0 || closing >= lines.size() || !lines[closing].trimmed().startsWith(fence))
+        closing = lines.size();
+    const QString opening = lines.first();
+    const QStringList tail = lines.mid(closing);
+    const QList<QStringList> groups = groupLines(lines.mid(1, closing - 1), maxSliceCharacters, std::numeric_limits<qsizetype>::max());
+    QStringList slices;
+    for (qsizetype index = 0; index < groups.size(); ++index) {
+        const bool last = index + 1 == groups.size();
+        slices.append(opening + groups[index].join(QString()) + (last ? tail.join(QString()) : fence + u'\n'));
+    }
+    return slices;
+}
+
+QStringList tableSlices(cmark_node *node, const QString &source)
+{
+    const QStringList lines = linesOf(source);
+    const qsizetype end = cmark_node_get_end_line(node) - cmark_node_get_start_line(node) + 1;
+    if (lines.size() < 2 + maxSliceRows || end <= 2 || end > lines.size())
+        return {source};
+    const QString head = lines[0] + lines[1];
+    const QString tail = lines.mid(end).join(QString());
+    const QList<QStringList> groups = groupLines(lines.mid(2, end - 2), std::numeric_limits<qsizetype>::max(), maxSliceRows);
+    QStringList slices;
+    for (qsizetype index = 0; index < groups.size(); ++index)
+        slices.append(head + groups[index].join(QString()) + (index + 1 == groups.size() ? tail : QString()));
+    return slices;
+}
+
+// Whether a slice of a paragraph may start with this character and still read as a paragraph:
+// not with a character that can open another kind of block.
+bool mayStartSlice(QChar character)
+{
+    return !character.isSpace() && !character.isDigit() && !character.isLowSurrogate()
+           && !QStringView(u"#>-+*=|<`~_[!").contains(character);
+}
+
+// A paragraph cut where its next slice still reads as a paragraph: before a letter after a blank,
+// else before any such character after a blank, else between two characters (a bracket too: a
+// run of them is no other block).
+QStringList paragraphSlices(const QString &source)
+{
+    const auto afterBlankBeforeLetter = [&](qsizetype index) { return source[index - 1] == u' ' && source[index].isLetter(); };
+    const auto afterBlank = [&](qsizetype index) { return source[index - 1] == u' ' && mayStartSlice(source[index]); };
+    const auto anywhere = [&](qsizetype index) {
+        return !source[index - 1].isSpace() && (mayStartSlice(source[index]) || source[index] == u'[');
+    };
+    QStringList slices;
+    qsizetype begin = 0;
+    while (source.size() - begin > maxSliceCharacters) {
+        const qsizetype latest = begin + maxSliceCharacters;
+        const qsizetype earliest = begin + maxSliceCharacters / 2;
+        qsizetype cut = -1;
+        for (const auto &allowed : {std::function<bool(qsizetype)>(afterBlankBeforeLetter), std::function<bool(qsizetype)>(afterBlank),
+                                    std::function<bool(qsizetype)>(anywhere)}) {
+            for (qsizetype index = latest; index > earliest && cut < 0; --index) {
+                if (allowed(index))
+                    cut = index;
+            }
+            if (cut >= 0)
+                break;
+        }
+        if (cut < 0)
+            break;
+        slices.append(source.mid(begin, cut - begin));
+        begin = cut;
+    }
+    slices.append(source.mid(begin));
+    return slices;
 }
 
 } // namespace
@@ -620,6 +860,12 @@ void MarkdownDocumentBuilder::build(QTextDocument &document, const QString &mark
 
 void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
                                      const CodeBlockHighlighter &highlighter)
+{
+    render(document, markdown, highlighter, SliceJoins());
+}
+
+void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
+                                     const CodeBlockHighlighter &highlighter, SliceJoins joins)
 {
     const auto root = parse(markdown.toUtf8());
     QFont font = document.defaultFont();
@@ -644,7 +890,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 
     // Blocks whose source is unchanged keep their rendering, up to the first that changed.
     qsizetype kept = 0;
-    const bool sameDocument = m_document == &document && m_revision == document.revision()
+    const bool sameDocument = m_document == &document && m_revision == document.revision() && m_joins == joins
                               && !hasLinkReferenceDefinition(markdown) && ordered;
     if (sameDocument) {
         while (kept < blocks.size() && kept < m_rendered.size() && blocks[kept].source == m_rendered[kept].source)
@@ -676,7 +922,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     // that followed it: give it back its own.
     cursor.setBlockFormat(lastKeptFormat);
     cursor.setBlockCharFormat(lastKeptCharFormat);
-    DocumentWriter writer(cursor, reuse, highlighter);
+    DocumentWriter writer(cursor, reuse, highlighter, joins);
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         if (index < kept) {
             blocks[index] = m_rendered[index];
@@ -686,23 +932,58 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
         blocks[index].endPosition = writer.position();
         blocks[index].reusesCurrentBlock = writer.reusesCurrentBlock();
     }
+    if (writer.reusesCurrentBlock()) {
+        // The empty block a frame leaves at the document's end takes no height: a reply shown as
+        // one view per block would otherwise get a blank line below each code block and table.
+        QTextBlockFormat trailing;
+        trailing.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        QTextCursor end(&document);
+        end.movePosition(QTextCursor::End);
+        end.setBlockFormat(trailing);
+    }
     cursor.endEditBlock();
     m_rendered = blocks;
     m_document = &document;
     m_revision = document.revision();
+    m_joins = joins;
 }
 
-QStringList MarkdownDocumentBuilder::topLevelSources(const QString &markdown)
+QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
 {
-    if (hasLinkReferenceDefinition(markdown))
-        return {markdown};
     const auto root = parse(markdown.toUtf8());
+    QList<cmark_node *> nodes;
     QList<int> startLines;
-    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
+    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
+        nodes.append(node);
         startLines.append(cmark_node_get_start_line(node));
+    }
     if (!startsAreOrdered(startLines))
-        return {markdown};
-    return sourcesOf(markdown, startLines);
+        return {{markdown, {}, false}};
+    const QStringList sources = sourcesOf(markdown, startLines);
+    QList<Piece> pieces;
+    for (qsizetype index = 0; index < nodes.size(); ++index) {
+        cmark_node *node = nodes[index];
+        const QString &source = sources[index];
+        const bool isLong = source.size() > maxSliceCharacters;
+        if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK) {
+            const qsizetype first = pieces.size();
+            pieces.append(isLong ? joined(codeSlices(node, source)) : QList<Piece>{{source, {}, false}});
+            for (qsizetype slice = first; slice < pieces.size(); ++slice)
+                pieces[slice].isCode = true;
+        }
+        else if (cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH && isLong)
+            pieces.append(joined(paragraphSlices(source)));
+        else if (hasTypeString(node, "table"))
+            pieces.append(joined(tableSlices(node, source)));
+        else
+            pieces.append({source, {}, false});
+    }
+    if (hasLinkReferenceDefinition(markdown)) {
+        const ReferenceDefinitions definitions(markdown);
+        for (Piece &piece : pieces)
+            piece.source.prepend(definitions.usedBy(piece.source));
+    }
+    return pieces;
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)

@@ -15,9 +15,35 @@
 class MarkdownDocumentBuilder
 {
 public:
+    // How a slice of a long block meets its neighbours: without space between them; a table's
+    // slices after the first show no header, and all of them share equal column widths.
+    struct SliceJoins
+    {
+        bool previous = false;
+        bool next = false;
+        bool operator==(const SliceJoins &) const = default;
+    };
+    // A piece of a reply as it is shown while streaming: a top-level block, or a slice of a long
+    // paragraph, code block or table, so that a growing block is laid out a slice at a time.
+    struct Piece
+    {
+        QString source;
+        SliceJoins joins;
+        // A code block's view keeps its lines whole and scrolls them sideways.
+        bool isCode = false;
+        bool operator==(const Piece &) const = default;
+    };
+
     static constexpr int baseFontPixelSize = 15;
+    // Each level of a block quote indents its text by this much; deeper nesting than the cap is
+    // drawn at the deepest indent, so that a pathologically nested reply stays in the card.
+    static constexpr int quoteIndentPixels = 14;
+    static constexpr int maxQuoteIndentLevels = 5;
     // The number of an ordered list's item, on the item's first block (which shows it as text).
     static constexpr int ListItemNumberProperty = QTextFormat::UserProperty + 1;
+    // On a quoted block: where the container of each of its quotes begins (a QVariantList of int),
+    // outermost first, up to the deepest level drawn.
+    static constexpr int QuoteEdgesProperty = QTextFormat::UserProperty + 2;
 
     // Replaces the document's content.
     static void build(QTextDocument &document, const QString &markdown, const CodeBlockHighlighter &highlighter);
@@ -26,12 +52,15 @@ public:
     // is unchanged since the last render into the same, otherwise untouched document keep their
     // rendering, and only the rest is rendered again. The result equals a one-shot build.
     void render(QTextDocument &document, const QString &markdown, const CodeBlockHighlighter &highlighter);
+    void render(QTextDocument &document, const QString &markdown, const CodeBlockHighlighter &highlighter,
+                SliceJoins joins);
     // Forgets the last render, so that the next one is whole (after a change of colours).
     void invalidate() { m_rendered.clear(); }
 
-    // The source of each top-level block (its lines up to the next block's), in order; the whole
-    // text as one when a link reference definition ties blocks together.
-    static QStringList topLevelSources(const QString &markdown);
+    // The pieces of a reply: the source of each top-level block (its lines up to the next
+    // block's), long ones sliced; the whole text as one when a link reference definition ties
+    // blocks together.
+    static QList<Piece> streamingPieces(const QString &markdown);
 
     // The font size of a heading level (1 to 6).
     static int headingPixelSize(int level);
@@ -47,4 +76,5 @@ private:
     QList<RenderedBlock> m_rendered;
     QPointer<QTextDocument> m_document;
     int m_revision = -1;
+    SliceJoins m_joins;
 };

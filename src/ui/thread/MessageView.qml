@@ -167,7 +167,7 @@ Item {
                 readonly property var modelData: root.message.parts[index] ?? ({})
 
                 width: content.width
-                sourceComponent: modelData.kind !== "text" ? imagePart : root.renderRawMarkdown ? rawText : root.isMessageStreaming ? streamingMarkdownText : markdownText
+                sourceComponent: modelData.kind !== "text" ? imagePart : root.renderRawMarkdown ? rawText : markdownText
 
                 Component {
                     id: rawText
@@ -191,37 +191,13 @@ Item {
                     }
                 }
                 Component {
+                    // Each top-level block (or slice of a long one) has a view of its own, so that
+                    // a new character of a streamed reply redraws only the last one, and the
+                    // finished reply keeps the views it streamed into.
                     id: markdownText
 
-                    TextEdit {
-                        id: markdownEdit
-
-                        objectName: "markdownText"
-                        readOnly: true
-                        // Rendered text is not selectable: Copy copies the message's Markdown.
-                        selectByMouse: false
-                        wrapMode: TextEdit.Wrap
-                        color: ThreadStyle.primaryTextColor
-                        font.pixelSize: 15
-                        onLinkActivated: link => LinkOpener.open(link)
-
-                        HoverHandler {
-                            cursorShape: markdownEdit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
-                        }
-                        MarkdownDocument {
-                            textDocument: markdownEdit.textDocument
-                            markdown: part.modelData.text
-                            isDark: ThreadStyle.isDark
-                        }
-                    }
-                }
-                Component {
-                    // While the reply streams in, each top-level block has a view of its own, so
-                    // that a new character redraws only the last block.
-                    id: streamingMarkdownText
-
                     Column {
-                        objectName: "streamingMarkdown"
+                        objectName: "markdownBlocks"
 
                         StreamingMarkdown {
                             id: streamed
@@ -231,23 +207,65 @@ Item {
                         Repeater {
                             model: streamed.blocks
 
-                            TextEdit {
-                                id: blockEdit
+                            Item {
+                                id: block
 
                                 required property string source
+                                required property bool joinsPrevious
+                                required property bool joinsNext
+                                required property bool isCode
 
                                 width: parent.width
-                                readOnly: true
-                                selectByMouse: false
-                                wrapMode: TextEdit.Wrap
-                                color: ThreadStyle.primaryTextColor
-                                font.pixelSize: 15
-                                onLinkActivated: link => LinkOpener.open(link)
+                                height: view.height
 
-                                MarkdownDocument {
-                                    textDocument: blockEdit.textDocument
-                                    markdown: blockEdit.source
-                                    isDark: ThreadStyle.isDark
+                                Loader {
+                                    id: view
+
+                                    width: parent.width
+                                    sourceComponent: block.isCode ? codeBlock : textBlock
+                                }
+
+                                Component {
+                                    id: textBlock
+
+                                    MarkdownText {
+                                        objectName: "markdownText"
+                                        markdown: block.source
+                                        joinsPreviousSlice: block.joinsPrevious
+                                        joinsNextSlice: block.joinsNext
+                                    }
+                                }
+                                Component {
+                                    // Code keeps its lines whole and scrolls them sideways inside
+                                    // the card; its background spans at least the card's width.
+                                    id: codeBlock
+
+                                    Flickable {
+                                        id: scroller
+
+                                        objectName: "codeScroller"
+                                        height: code.height
+                                        contentWidth: code.width
+                                        contentHeight: code.height
+                                        flickableDirection: Flickable.HorizontalFlick
+                                        boundsBehavior: Flickable.StopAtBounds
+                                        interactive: contentWidth > width
+                                        clip: true
+                                        ScrollBar.horizontal: ScrollBar {
+                                            policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                                        }
+
+                                        MarkdownText {
+                                            id: code
+
+                                            objectName: "markdownText"
+                                            width: Math.max(scroller.width, implicitWidth)
+                                            wrapMode: TextEdit.NoWrap
+                                            markdown: block.source
+                                            joinsPreviousSlice: block.joinsPrevious
+                                            joinsNextSlice: block.joinsNext
+                                        }
+                                    }
                                 }
                             }
                         }

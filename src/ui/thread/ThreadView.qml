@@ -28,7 +28,7 @@ Item {
         core: root.core
         onMessagesChanged: {
             if (thread.hasMessages)
-                scrollToBottom.restart();
+                list.scrollToEnd();
         }
     }
     // Scrolls on the next turn of the event loop, once the list has laid out the new rows.
@@ -40,7 +40,7 @@ Item {
     }
     Component.onCompleted: {
         input.focusTextField();
-        scrollToBottom.restart();
+        list.scrollToEnd();
     }
 
     // The panel takes the thread's size, as a window hosting a view would: between 440 and 840
@@ -98,6 +98,16 @@ Item {
     ListView {
         id: list
 
+        // A scroll to the end holds while the newest row settles its height (its text is laid out
+        // at the list's width after the scroll), until the user moves the list. The streaming
+        // reply below the rows does not move it.
+        property bool keepsNewestRowInView: false
+
+        function scrollToEnd() {
+            keepsNewestRowInView = true;
+            scrollToBottom.restart();
+        }
+
         objectName: "messageList"
         visible: root.hasMessages
         anchors.top: parent.top
@@ -107,15 +117,27 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: root.hasMessages ? thread.messageModel : null
-        ScrollBar.vertical: ScrollBar {}
+        onMovementStarted: keepsNewestRowInView = false
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: {
+                if (pressed)
+                    list.keepsNewestRowInView = false;
+            }
+        }
+
         delegate: Column {
             id: row
 
+            required property int index
             required property var message
             required property string messageId
             required property bool renderRawMarkdown
 
             width: list.width
+            onHeightChanged: {
+                if (list.keepsNewestRowInView && row.index === list.count - 1)
+                    scrollToBottom.restart();
+            }
 
             MessageView {
                 width: row.width
@@ -135,6 +157,9 @@ Item {
         }
         footer: Loader {
             width: list.width
+            // An unloaded Loader keeps its last item's height: the finished reply's view would
+            // stay as empty space below the list's last row.
+            height: item ? item.implicitHeight : 0
             active: thread.streamingMessage !== undefined && thread.streamingMessage !== null
             sourceComponent: MessageView {
                 objectName: "streamingMessageView"

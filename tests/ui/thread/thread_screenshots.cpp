@@ -31,6 +31,17 @@ const char *replyText = "Here is a function that adds two numbers:\n\n"
                         "- **Fast**: one instruction\n- *Portable*: plain C\n- [ ] add tests\n- [x] write it\n\n"
                         "> Keep it simple.\n\nSee [the docs](https://example.org) for `add()`.";
 
+// Numbered steps around code, a table in an item, tasks, a nested quote, a long code line, a deep quote.
+const char *structuresText = "Steps:\n\n"
+                             "3. Install the tools:\n\n   ```sh\n   sudo apt-get install --no-install-recommends build-essential cmake ninja-build\n   ```\n"
+                             "4. Check the versions:\n\n   | Tool | Version |\n   |---|---|\n   | cmake | 3.25<br>or later |\n"
+                             "5. Done.\n\n"
+                             "- [x] configured\n- [ ] built\n  - nested detail\n\n"
+                             "```sh\ncmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build --parallel 6\n```\n\n"
+                             "> A quoted remark with **emphasis**,\n> over two lines.\n>\n> > And a reply to it.\n\n"
+                             "After the quote. ![](https://example.org/diagram.png)\n\n"
+                             "> > > > > > > > > > > > Quoted twelve levels deep, still readable.";
+
 void wait(int milliseconds)
 {
     QEventLoop loop;
@@ -126,6 +137,10 @@ int main(int argc, char **argv)
         {"reply-with-code-table-list", [](FakeCore &core) {
              core.setMessages({textMessage(MessageRole::User, "Write an add function in C"),
                                textMessage(MessageRole::Assistant, QString::fromUtf8(replyText))});
+         }},
+        {"reply-with-markdown-structures", [](FakeCore &core) {
+             core.setMessages({textMessage(MessageRole::User, "How do I build it?"),
+                               textMessage(MessageRole::Assistant, QString::fromUtf8(structuresText))});
          }},
         {"input-with-screenshots", [&](FakeCore &core) {
              core.setMessages({textMessage(MessageRole::User, "What is on my screen?")});

@@ -1,6 +1,7 @@
 #include "ui/thread/MarkdownBlockList.h"
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <QTest>
@@ -44,6 +45,13 @@ QString describeBlock(const QTextBlock &block)
     return prefix + QStringLiteral("p ") + text;
 }
 
+// A frame's left margin, when it has one: "+40 ".
+QString marginOf(QTextFrame *frame)
+{
+    const qreal margin = frame->frameFormat().leftMargin();
+    return margin > 0 ? QStringLiteral("+%1 ").arg(margin) : QString();
+}
+
 // One line per block or table of the document; code frames are looked into.
 void describeFrame(QTextFrame *frame, QStringList &lines)
 {
@@ -54,13 +62,16 @@ void describeFrame(QTextFrame *frame, QStringList &lines)
                 QStringList cells;
                 for (int column = 0; column < table->columns(); ++column) {
                     const QTextTableCell cell = table->cellAt(row, column);
-                    cells.append(cell.firstCursorPosition().block().text());
+                    cells.append(cell.firstCursorPosition().block().text().replace(QChar::LineSeparator, u'\n'));
                 }
                 rows.append(cells.join(u'|'));
             }
-            lines.append(QStringLiteral("table ") + rows.join(u'/'));
+            lines.append(marginOf(table) + QStringLiteral("table ") + rows.join(u'/'));
         } else if (it.currentFrame()) {
-            describeFrame(it.currentFrame(), lines);
+            QStringList inner;
+            describeFrame(it.currentFrame(), inner);
+            for (const QString &line : inner)
+                lines.append(marginOf(it.currentFrame()) + line);
         } else if (it.currentBlock().isValid()) {
             const QTextBlock block = it.currentBlock();
             if (block.text().isEmpty() && !block.textList() && !block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
@@ -107,6 +118,11 @@ private slots:
     void streamedRenderEqualsOneShot_data();
     void streamedRenderEqualsOneShot();
     void streamedBlocksChangeOnlyAtTheEnd();
+    void referencesResolveInStreamedPieces_data();
+    void referencesResolveInStreamedPieces();
+    void quotesAreMuted();
+    void longBlocksStreamInSlices_data();
+    void longBlocksStreamInSlices();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -133,13 +149,34 @@ void MarkdownDocumentTest::buildsBlocks_data()
     QTest::newRow("half-written fence while streaming") << "Text\n\n```py\ndef f():\n    ret"
                                                      << QStringList{"p Text", "code[py] def f():\n    ret"};
     QTest::newRow("fence just opened") << "```" << QStringList{"code[] "};
-    QTest::newRow("code in a list item") << "- run:\n\n  ```\n  go\n  ```\n- next" << QStringList{"ul1 run:", "code[] go", "ul1 next"};
-    QTest::newRow("code first in an item") << "- ```\n  go\n  ```" << QStringList{"ul1 ", "code[] go"};
+    QTest::newRow("code in a list item") << "- run:\n\n  ```\n  go\n  ```\n- next" << QStringList{"ul1 run:", "+40 code[] go", "ul1 next"};
+    QTest::newRow("code first in an item") << "- ```\n  go\n  ```" << QStringList{"ul1 ", "+40 code[] go"};
     QTest::newRow("table") << "| a | b |\n|---|--:|\n| 1 | 2 |\n| 3 | 4 |" << QStringList{"table a|b/1|2/3|4"};
     QTest::newRow("table between paragraphs") << "x\n\n| h |\n|---|\n| v |\n\ny" << QStringList{"p x", "table h/v", "p y"};
     QTest::newRow("html block is shown as text") << "<div>\n*hi*\n</div>" << QStringList{"p <div>\n*hi*\n</div>"};
     QTest::newRow("tag filter keeps a script as text") << "<script>alert(1)</script>" << QStringList{"p <script>alert(1)</script>"};
     QTest::newRow("inline html is text") << "a <b>b</b> <textarea>" << QStringList{"p a <b>b</b> <textarea>"};
+    QTest::newRow("ordered list start") << "3. ok\n4. next" << QStringList{"ol1 3. ok", "ol1 4. next"};
+    QTest::newRow("numbered steps around code")
+        << "1. Install:\n\n   ```\n   make\n   ```\n2. Run:\n3. Done." << QStringList{"ol1 1. Install:", "+40 code[] make", "ol1 2. Run:", "ol1 3. Done."};
+    QTest::newRow("steps split by unindented code")
+        << "1. Install:\n```\nmake\n```\n2. Run:" << QStringList{"ol1 1. Install:", "code[] make", "ol1 2. Run:"};
+    QTest::newRow("parenthesis delimiter") << "7) seven" << QStringList{"ol1 7) seven"};
+    QTest::newRow("ordered in bullets") << "- a\n\n  2. b\n  3. c" << QStringList{"ul1 a", "ol2 2. b", "ol2 3. c"};
+    QTest::newRow("image without description") << "see ![](/logo.png)" << QStringList{"p see /logo.png"};
+    QTest::newRow("image with description") << "![logo](/logo.png)" << QStringList{"p logo"};
+    QTest::newRow("newline entity") << "a&#10;b" << QStringList{"p a\nb"};
+    QTest::newRow("paragraph separator") << QString::fromUtf8("# a\u2029b") << QStringList{"h1 a\nb"};
+    QTest::newRow("newline in inline html") << "a <span\nid=x> b" << QStringList{"p a <span\nid=x> b"};
+    QTest::newRow("newline entity in an item") << "- a&#13;b" << QStringList{"ul1 a\nb"};
+    QTest::newRow("newline entity in a cell") << "| h |\n|---|\n| a&#10;b |" << QStringList{"table h/a\nb"};
+    QTest::newRow("line break tags in cells")
+        << "| a<br>b | c<BR/>d |\n|---|---|\n| e<br />f | <b>g</b> |" << QStringList{"table a\nb|c\nd/e\nf|<b>g</b>"};
+    QTest::newRow("line break tag outside a table") << "a<br>b" << QStringList{"p a<br>b"};
+    QTest::newRow("table in a list item") << "- item\n\n  | h |\n  |---|\n  | v |" << QStringList{"ul1 item", "+40 table h/v"};
+    QTest::newRow("table first in an item") << "1. | h |\n   |---|\n   | v |" << QStringList{"ol1 1. ", "+40 table h/v"};
+    QTest::newRow("code in a quote") << "> ```\n> x\n> ```" << QStringList{"+14 quote1 code[] x"};
+    QTest::newRow("reference definition in a quote") << "> [r]: /u\n>\n> [r]" << QStringList{"quote1 p r"};
 }
 
 void MarkdownDocumentTest::buildsBlocks()
@@ -175,6 +212,7 @@ void MarkdownDocumentTest::formatsInlines_data()
                                        << "https://example.com/x";
     QTest::newRow("strong link") << "**[b](https://b.example)**" << "b" << true << false << false << false
                                  << "https://b.example";
+    QTest::newRow("image without description") << "![](/logo.png)" << "logo" << false << false << false << false << "/logo.png";
     QTest::newRow("header cell") << "| head |\n|---|\n| body |" << "head" << true << false << false << false << "";
     QTest::newRow("body cell") << "| head |\n|---|\n| body |" << "body" << false << false << false << false << "";
 }
@@ -316,6 +354,126 @@ void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
     blocks.setMarkdown(QStringLiteral("a\r\rb\r\n\r\nc"));
     blocks.flush();
     QCOMPARE(blocks.sources(), (QStringList{"a\r\r", "b\r\n\r\n", "c"}));
+
+    // A long text set at once comes in over several frames, in order, and completely.
+    MarkdownBlockList shownAtOnce;
+    const QString longText = QStringLiteral("A paragraph of some length, long enough to count.\n\n").repeated(400);
+    shownAtOnce.setMarkdown(longText);
+    QVERIFY(shownAtOnce.rowCount() > 0);
+    QVERIFY(shownAtOnce.rowCount() < 400);
+    QVERIFY(longText.startsWith(shownAtOnce.sources().join(QString())));
+    QSignalSpy more(&shownAtOnce, &QAbstractItemModel::rowsInserted);
+    QVERIFY(more.wait());
+    shownAtOnce.flush();
+    QCOMPARE(shownAtOnce.rowCount(), 400);
+    QCOMPARE(shownAtOnce.sources().join(QString()), longText);
+}
+
+void MarkdownDocumentTest::referencesResolveInStreamedPieces_data()
+{
+    QTest::addColumn<QString>("markdown");
+
+    QTest::newRow("definition after the use") << "[r]\n\n[r]: /u\n";
+    QTest::newRow("in a quote") << "[r]\n\n> [r]: /u\n";
+    QTest::newRow("in a nested quote") << "[r]\n\n> > [r]: /u\n";
+    QTest::newRow("in a list") << "[r]\n\n- [r]: /u\n";
+    QTest::newRow("in an ordered list in a quote") << "[r]\n\n> 1. [r]: /u\n";
+    QTest::newRow("with a title") << "[r]\n\n[r]: /u \"Title\"\n";
+    QTest::newRow("other case, full reference") << "[text][R]\n\n[r]: /u\n";
+    QTest::newRow("first definition counts") << "[r]\n\n[r]: /u\n\n[r]: /other\n";
+    QTest::newRow("escaped bracket in the label") << "[a\\]b]\n\n[a\\]b]: /u\n";
+}
+
+// Each piece is parsed alone, yet its references resolve to definitions anywhere in the reply, and
+// the reply still streams as one piece per block.
+void MarkdownDocumentTest::referencesResolveInStreamedPieces()
+{
+    QFETCH(QString, markdown);
+    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown + "\nmore\n");
+    QVERIFY(pieces.size() > 1);
+    QTextDocument first;
+    MarkdownDocumentBuilder::build(first, pieces.first().source, lightHighlighter);
+    QTextCursor link(&first);
+    link.movePosition(QTextCursor::NextCharacter);
+    QCOMPARE(link.charFormat().anchorHref(), QStringLiteral("/u"));
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces) { // the definitions show nothing
+        QTextDocument document;
+        MarkdownDocumentBuilder::build(document, piece.source, lightHighlighter);
+        QVERIFY2(!document.toPlainText().contains(u':'), qPrintable(document.toPlainText()));
+    }
+}
+
+void MarkdownDocumentTest::quotesAreMuted()
+{
+    for (const CodeTheme &theme : {CodeTheme::lightPreset(), CodeTheme::darkPreset()}) {
+        QTextDocument document;
+        MarkdownDocumentBuilder::build(document, QStringLiteral("plain\n\n> quoted\n>\n> # head"), CodeBlockHighlighter(TextOutputFormat(theme)));
+        QVERIFY(!formatOf(document, QStringLiteral("plain")).hasProperty(QTextFormat::ForegroundBrush));
+        for (const QString &word : {QStringLiteral("quoted"), QStringLiteral("head")}) {
+            const QColor muted = formatOf(document, word).foreground().color();
+            QCOMPARE(muted.rgb(), theme.plainTextColor.rgb());
+            QVERIFY(muted.alphaF() < 0.8);
+        }
+    }
+}
+
+void MarkdownDocumentTest::longBlocksStreamInSlices_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<int>("minimumSlices");
+
+    QString table = QStringLiteral("| Name | Value |\n|---|--:|\n");
+    for (int row = 0; row < 500; ++row)
+        table += QStringLiteral("| item %1 | %2 |\n").arg(row).arg(row * 7);
+    QString code = QStringLiteral("```cpp\n");
+    for (int line = 0; line < 2000; ++line)
+        code += QStringLiteral("total += values[%1];\n").arg(line);
+    QString prose;
+    for (int sentence = 0; sentence < 1000; ++sentence)
+        prose += QStringLiteral("Sentence number %1 goes on a while. ").arg(sentence);
+
+    QTest::newRow("table") << "before\n\n" + table + "\nafter" << 12;
+    QTest::newRow("closed code") << code + "```\n\nafter" << 5;
+    QTest::newRow("code still open") << code << 5;
+    QTest::newRow("indented code") << QStringLiteral("    x = 1;\n").repeated(3000) << 5;
+    QTest::newRow("paragraph") << prose << 5;
+    QTest::newRow("one long word") << QString(50000, u'x') << 8;
+    QTest::newRow("nested brackets") << QString(20000, u'[') + "a" + QString(20000, u']') << 8;
+}
+
+// A long block streams as slices, each rendered on its own, that together show what the whole
+// block shows: every row once under one header, every line of code, every word.
+void MarkdownDocumentTest::longBlocksStreamInSlices()
+{
+    QFETCH(QString, markdown);
+    QFETCH(int, minimumSlices);
+    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown);
+    QVERIFY2(pieces.size() >= minimumSlices, qPrintable(QString::number(pieces.size())));
+
+    const auto shownText = [](const QTextDocument &document) {
+        QString text = document.toPlainText();
+        text.remove(QChar(0x200B));
+        return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(QString());
+    };
+    QString slicesText;
+    QStringList slicesBlocks;
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
+        const MarkdownDocumentBuilder::Piece &piece = pieces[index];
+        QCOMPARE(piece.joins.next, index + 1 < pieces.size() && pieces[index + 1].joins.previous);
+        QTextDocument document;
+        MarkdownDocumentBuilder().render(document, piece.source, lightHighlighter, piece.joins);
+        slicesText += shownText(document);
+        slicesBlocks += describe(document);
+    }
+    QTextDocument whole;
+    MarkdownDocumentBuilder::build(whole, markdown, lightHighlighter);
+    QCOMPARE(slicesText, shownText(whole));
+    // Slices hold their own kind of block: tables stay tables and code stays code.
+    const QStringList wholeBlocks = describe(whole);
+    for (const QString &kind : {QStringLiteral("table"), QStringLiteral("code")}) {
+        const auto ofKind = [&](const QString &line) { return line.startsWith(kind); };
+        QCOMPARE(std::any_of(slicesBlocks.begin(), slicesBlocks.end(), ofKind), std::any_of(wholeBlocks.begin(), wholeBlocks.end(), ofKind));
+    }
 }
 
 QTEST_MAIN(MarkdownDocumentTest)

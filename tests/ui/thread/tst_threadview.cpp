@@ -29,8 +29,11 @@
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(Corvane_ThreadPlugin)
 
@@ -132,7 +135,11 @@ private slots:
     void windowCaptureTypeComesFromThePopover();
     void screenshotWithoutADocumentsFolderSaysWhy();
     void repliesRenderAsMarkdown();
+    void longTableRendersInJoinedSlices();
+    void longCodeLinesScrollWhileTextWraps();
+    void quotesHaveABarPerLevel();
     void streamingReplyShowsTheSpinner();
+    void finishedReplyLeavesTheListAtItsEnd();
     void rawTextChoiceStaysWithTheMessage();
     void contextMenuItemsCarryTheirSymbols();
     void actionCardRunsWithItsArguments();
@@ -444,15 +451,103 @@ void ThreadViewTest::repliesRenderAsMarkdown()
                       textMessage(MessageRole::Assistant, "# Title\n\n```c\nreturn 0;\n```\n\n- item")});
     QQuickItem *view = createThread(harness, core);
     QVERIFY2(view, qPrintable(harness.errors()));
-    QQuickItem *markdown = nullptr;
-    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (markdown = findItems(view, "markdownText").value(1)) != nullptr; }));
-    QTextDocument *document = markdown->property("textDocument").value<QQuickTextDocument *>()->textDocument();
-    QVERIFY(waitForSignalUntil(document, &QTextDocument::contentsChanged,
-                               [document] { return document->firstBlock().text() == u"Title"; }));
-    QVERIFY(document->toPlainText().contains("return 0;"));
-    QVERIFY(markdown->height() > 60);
+    // One view per top-level block: the user's text, then the reply's heading, code and list.
+    QList<QQuickItem *> blocks;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (blocks = findItems(view, "markdownText")).size() == 4; }));
+    const auto documentOf = [](QQuickItem *block) { return block->property("textDocument").value<QQuickTextDocument *>()->textDocument(); };
+    QTextDocument *heading = documentOf(blocks[1]);
+    QVERIFY(waitForSignalUntil(heading, &QTextDocument::contentsChanged, [heading] { return heading->firstBlock().text() == u"Title"; }));
+    QVERIFY(documentOf(blocks[2])->toPlainText().contains("return 0;"));
+    QVERIFY(blocks[2]->height() > 30);
+    // Each view keeps the space its block asks for below it, which its own document leaves out.
+    QCOMPARE(blocks[1]->property("bottomPadding").toReal(), heading->lastBlock().blockFormat().bottomMargin());
+    QVERIFY(blocks[1]->property("bottomPadding").toReal() > 0);
     // Rendered text is not for selecting: Copy copies the message.
-    QVERIFY(!markdown->property("selectByMouse").toBool());
+    QVERIFY(!blocks[1]->property("selectByMouse").toBool());
+}
+
+// A long table shows as slices, one view each: the header once, the slices meeting without space.
+void ThreadViewTest::longTableRendersInJoinedSlices()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    QString table = QStringLiteral("| Name | Value |\n|---|---|\n");
+    for (int row = 0; row < 100; ++row)
+        table += QStringLiteral("| item %1 | %2 |\n").arg(row).arg(row * 3);
+    core.setMessages({textMessage(MessageRole::Assistant, table)});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QList<QQuickItem *> slices;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (slices = findItems(view, "markdownText")).size() > 2; }));
+    const auto tableOf = [](QQuickItem *slice) {
+        QTextDocument *document = slice->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+        return qobject_cast<QTextTable *>(document->rootFrame()->childFrames().value(0));
+    };
+    QVERIFY(tableOf(slices[0]) && tableOf(slices[1]));
+    QCOMPARE(tableOf(slices[0])->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("Name"));
+    QCOMPARE(tableOf(slices[1])->format().headerRowCount(), 0);
+    QVERIFY(tableOf(slices[1])->cellAt(0, 0).firstCursorPosition().block().text().startsWith(QStringLiteral("item")));
+    QCOMPARE(tableOf(slices[0])->format().bottomMargin(), 0);
+    QCOMPARE(tableOf(slices[0])->format().columnWidthConstraints(), tableOf(slices[1])->format().columnWidthConstraints());
+}
+
+// A code block keeps its lines whole and scrolls sideways; the paragraph beside it wraps.
+void ThreadViewTest::longCodeLinesScrollWhileTextWraps()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    const QString longLine = QStringLiteral("word ").repeated(60);
+    core.setMessages({textMessage(MessageRole::Assistant, longLine + "\n\n```\n" + longLine + "\n```\n\n```\nshort\n```\n")});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QList<QQuickItem *> scrollers;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (scrollers = findItems(view, "codeScroller")).size() == 2; }));
+    QList<QQuickItem *> blocks = findItems(view, "markdownText");
+    QCOMPARE(blocks.size(), 3);
+    QQuickItem *paragraph = blocks[0];
+    QQuickItem *wide = scrollers[0];
+    QQuickItem *narrow = scrollers[1];
+    QCOMPARE(paragraph->width(), wide->width());
+    QVERIFY(paragraph->height() > 3 * 15); // wrapped over several lines
+    QQuickItem *wideCode = findItem(wide, "markdownText");
+    QVERIFY(wideCode->width() > wide->width());
+    QCOMPARE(wide->property("contentWidth").toReal(), wideCode->width());
+    QVERIFY(wide->property("interactive").toBool());
+    // A short block's background still spans the card, and it does not scroll.
+    QQuickItem *narrowCode = findItem(narrow, "markdownText");
+    QCOMPARE(narrowCode->width(), narrow->width());
+    QCOMPARE(wideCode->height(), narrowCode->height()); // the long line is one line too
+    QVERIFY(!narrow->property("interactive").toBool());
+}
+
+// Each level of a quote has a bar beside it, as long as its lines; text outside has none.
+void ThreadViewTest::quotesHaveABarPerLevel()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    core.setMessages({textMessage(MessageRole::Assistant, "Before\n\n> quoted\n> more\n>\n> > nested\n\nAfter\n\n- item\n\n  > in the item")});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QList<QQuickItem *> blocks;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (blocks = findItems(view, "markdownText")).size() == 4; }));
+    QVERIFY(findItems(blocks[0], "quoteBar").isEmpty());
+    QVERIFY(findItems(blocks[2], "quoteBar").isEmpty());
+    QList<QQuickItem *> bars;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (bars = findItems(blocks[1], "quoteBar")).size() == 2; }));
+    std::sort(bars.begin(), bars.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+    QQuickItem *outer = bars[0];
+    QQuickItem *inner = bars[1];
+    QCOMPARE(outer->x(), 0);
+    QCOMPARE(inner->x(), 14);
+    QVERIFY(outer->y() < inner->y()); // the nested level starts further down
+    QVERIFY(outer->height() > 2 * inner->height());
+    QVERIFY(qAbs(outer->y() + outer->height() - (inner->y() + inner->height())) < 1); // both end at the last line
+    // A quote inside a list item is indented with the item, its bar too.
+    QList<QQuickItem *> itemBars;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (itemBars = findItems(blocks[3], "quoteBar")).size() == 1; }));
+    QTextDocument *item = blocks[3]->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    QCOMPARE(itemBars[0]->x(), item->lastBlock().blockFormat().indent() * item->indentWidth());
+    QVERIFY(itemBars[0]->x() > 0);
 }
 
 void ThreadViewTest::streamingReplyShowsTheSpinner()
@@ -472,6 +567,47 @@ void ThreadViewTest::streamingReplyShowsTheSpinner()
 
     core.setStreamingMessage(QVariant());
     QVERIFY(waitForFrameUntil(harness.window(), [view] { return !findItem(view, "streamingMessageView"); }));
+}
+
+// The reply replaces its streaming view at the end of the list, which stays at its end: no space
+// past it, the last row whole.
+void ThreadViewTest::finishedReplyLeavesTheListAtItsEnd()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 500));
+    FakeCore core;
+    const Message question = textMessage(MessageRole::User, "hello from a test");
+    core.setMessages({question});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QQuickItem *list = findItem(view, "messageList");
+    QVERIFY(list);
+    // Waits for the window's next frames, asking for them.
+    const auto nextFrames = [&harness](int count) {
+        return waitForFrameUntil(harness.window(), [&harness, &count] {
+            harness.window()->update();
+            return count-- <= 0;
+        });
+    };
+
+    QString reply = QStringLiteral("You wrote:\n\n> hello from a test\n\nHere it is as a code block:\n\n```text\nhello from a test\n```\n");
+    for (int paragraph = 0; paragraph < 8; ++paragraph)
+        reply += QStringLiteral("\nA paragraph that wraps over more than one line of the panel, so that the reply is taller than the list.\n");
+    for (qsizetype length = 4; length < reply.size(); length += 40) {
+        core.setStreamingMessage(QVariant::fromValue(textMessage(MessageRole::Assistant, reply.left(length))));
+        QVERIFY(nextFrames(1));
+    }
+    core.setMessages({question, textMessage(MessageRole::Assistant, reply)});
+    core.setStreamingMessage(QVariant());
+    // The question, then the reply's four blocks and eight paragraphs, which come over a few frames.
+    QVERIFY(waitForFrameUntil(harness.window(), [view] {
+        return !findItem(view, "streamingMessageView") && findItems(view, "markdownText").size() == 13;
+    }));
+    QVERIFY(nextFrames(3));
+    // No space is left where the streaming view was.
+    QCOMPARE(list->property("footerItem").value<QQuickItem *>()->height(), 0.0);
+    const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
+    QVERIFY(end > 0);
+    QCOMPARE(list->property("contentY").toReal(), end);
 }
 
 // The choice outlives the card, which the list destroys once it scrolls far out of view.
