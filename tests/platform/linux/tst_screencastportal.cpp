@@ -298,18 +298,28 @@ private slots:
         }
         std::optional<ScreenCastSources::Source> source;
         QString failure;
-        std::unique_ptr<QThread> waiter(QThread::create([&] {
-            try {
-                source = sources.sourceForBlocking(ContentFilter::displayExcluding(ShareableDisplay{1, QRectF(0, 0, 1280, 720), 1.0}, {}, {}));
-            } catch (const TextError &thrown) {
-                failure = thrown.description();
-            }
-        }));
-        waiter->start();
-        QVERIFY(waitForSignalUntil(waiter.get(), &QThread::finished, [&] { return waiter->isFinished(); }, 60000));
+        const auto waitOnAnotherThread = [&] {
+            failure.clear();
+            std::unique_ptr<QThread> waiter(QThread::create([&] {
+                try {
+                    source = sources.sourceForBlocking(ContentFilter::displayExcluding(ShareableDisplay{1, QRectF(0, 0, 1280, 720), 1.0}, {}, {}));
+                } catch (const TextError &thrown) {
+                    failure = thrown.description();
+                }
+            }));
+            waiter->start();
+            return waitForSignalUntil(waiter.get(), &QThread::finished, [&] { return waiter->isFinished(); }, 60000);
+        };
+        QVERIFY(waitOnAnotherThread());
         disconnect(m_portal.get(), &FakeScreenCastPortal::called, this, nullptr);
         QCOMPARE(failure, error);
         QCOMPARE(bool(source), answered);
+        if (quits) {
+            // Once quitting, a new wait is refused before it asks the portal.
+            QVERIFY(waitOnAnotherThread());
+            QCOMPARE(failure, error);
+            QCOMPARE(methods().count(QStringLiteral("CreateSession")), 1);
+        }
         if (answered)
             return;
         // The session that the dialog starts after all has nobody to take it, and is closed.

@@ -138,6 +138,12 @@ std::optional<ScreenCastSources::Source> ScreenCastSources::sourceForBlocking(co
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() == application->thread())
         throw TextError(QStringLiteral("A new screen-cast session cannot be awaited on the GUI thread"));
+    const auto quitting = [] { return TextError(QStringLiteral("Screen sharing was abandoned because Corvane is quitting")); };
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_blockingCancelled)
+            throw quitting();
+    }
     auto answer = std::make_shared<BlockingAnswer>();
     QMetaObject::invokeMethod(application, [this, filter, answer] {
         [](ScreenCastSources *self, ContentFilter filter, std::shared_ptr<BlockingAnswer> answer) -> QCoro::Task<void> {
@@ -163,7 +169,7 @@ std::optional<ScreenCastSources::Source> ScreenCastSources::sourceForBlocking(co
     if (!answer->answered) {
         // A session that still starts later is closed with the answer nobody takes.
         if (m_blockingCancelled)
-            throw TextError(QStringLiteral("Screen sharing was abandoned because Corvane is quitting"));
+            throw quitting();
         throw TextError(QStringLiteral("The desktop did not answer the request to share the screen"));
     }
     if (answer->error)
