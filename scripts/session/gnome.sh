@@ -1,13 +1,14 @@
 # Sourced by scripts/test-session.sh: a headless GNOME Wayland desktop. mutter with one virtual
 # monitor and XWayland, PipeWire with WirePlumber, and the desktop portal with its GNOME backend
 # (ScreenCast and its dialog). Appends what it starts to pids; session_dir is the session's folder.
+# CORVANE_TEST_SCREEN_SIZE gives the virtual monitor's size (default 1280x720).
 
 export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=memory
 export XDG_CACHE_HOME="$session_dir/cache" MESA_SHADER_CACHE_DIR="$session_dir/cache/mesa"
 # The private runtime folder holds the sockets, so the display's name never meets another session's.
 export WAYLAND_DISPLAY=wayland-corvane
 unset DISPLAY
-mutter --wayland --headless --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor 1280x720 \
+mutter --wayland --headless --wayland-display="$WAYLAND_DISPLAY" --virtual-monitor "${CORVANE_TEST_SCREEN_SIZE:-1280x720}" \
   >"$session_dir/mutter.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do

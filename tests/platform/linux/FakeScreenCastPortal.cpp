@@ -111,6 +111,26 @@ void FakeScreenCastPortal::script(const QString &method, Response response)
     m_script[method].append(std::move(response));
 }
 
+void FakeScreenCastPortal::holdResponses(const QString &method)
+{
+    QMutexLocker lock(&m_mutex);
+    m_holding.append(method);
+}
+
+void FakeScreenCastPortal::sendHeldResponses()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        QList<QDBusMessage> held;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_holding.clear();
+            held = std::exchange(m_held, {});
+        }
+        for (const QDBusMessage &signal : held)
+            m_bus->send(signal);
+    });
+}
+
 QList<FakeScreenCastPortal::Call> FakeScreenCastPortal::calls() const
 {
     QMutexLocker lock(&m_mutex);
@@ -171,9 +191,11 @@ void FakeScreenCastPortal::answer(const QDBusMessage &message, const QDBusConnec
     const QString token = options.value(QStringLiteral("handle_token")).toString();
     const QString requestPath = desktopPath + QStringLiteral("/request/%1/%2").arg(senderPart(message.service()), token);
     Response response;
+    bool held = false;
     {
         QMutexLocker lock(&m_mutex);
         m_calls.append({member, options});
+        held = m_holding.contains(member);
         if (!m_script[member].isEmpty()) {
             response = m_script[member].takeFirst();
         } else if (member == QLatin1String("CreateSession")) {
@@ -189,6 +211,7 @@ void FakeScreenCastPortal::answer(const QDBusMessage &message, const QDBusConnec
     if (member == QLatin1String("CreateSession") && response.code == 0 && !response.results.contains(QStringLiteral("session_handle")))
         response.results.insert(QStringLiteral("session_handle"), desktopPath + QStringLiteral("/session/x/scripted"));
 
+    emit called(member);
     if (!response.errorName.isEmpty()) {
         connection.send(message.createErrorReply(response.errorName, QStringLiteral("scripted failure")));
         return;
@@ -197,6 +220,12 @@ void FakeScreenCastPortal::answer(const QDBusMessage &message, const QDBusConnec
                                                              QStringLiteral("Response"));
     signal << response.code << response.results;
     const QDBusMessage reply = message.createReply(QVariant::fromValue(QDBusObjectPath(requestPath)));
+    if (held) {
+        connection.send(reply);
+        QMutexLocker lock(&m_mutex);
+        m_held.append(signal);
+        return;
+    }
     if (response.beforeReply) {
         connection.send(signal);
         connection.send(reply);

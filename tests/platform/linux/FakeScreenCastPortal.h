@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QList>
 #include <QMutex>
@@ -41,6 +42,10 @@ public:
 
     void setProperties(uint32_t version, uint32_t sourceTypes, uint32_t cursorModes);
     void script(const QString &method, Response response);
+    // Requests of `method` get their reply, and their Response waits for sendHeldResponses(), as
+    // behind a dialog that nobody closes.
+    void holdResponses(const QString &method);
+    void sendHeldResponses();
     // The node id and token that a successful Start returns when nothing else is scripted.
     static constexpr uint32_t defaultNodeId = 42;
     static QString restoreTokenOf(int session) { return QStringLiteral("token-%1").arg(session); }
@@ -50,6 +55,11 @@ public:
     // The desktop ends `session` (its Closed signal).
     void closeFromDesktop(const QString &session);
 
+signals:
+    // On the portal's thread, once the call of `method` is recorded.
+    void called(const QString &method);
+
+public:
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
 
@@ -64,6 +74,8 @@ private:
     uint32_t m_sourceTypes = 3;
     uint32_t m_cursorModes = 7;
     QMap<QString, QList<Response>> m_script;
+    QStringList m_holding;
+    QList<QDBusMessage> m_held;
     QList<Call> m_calls;
     QStringList m_closedSessions;
     int m_sessions = 0;

@@ -6,11 +6,13 @@
 #include "platform/screen/linux/ScreenCastSources.h"
 #include "platform/screen/linux/ScreenshotPortal.h"
 #include "support/AwaitTask.h"
+#include "support/SignalWait.h"
 
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 // The ScreenCast session and its restore tokens over a scripted portal on the session bus.
 class ScreenCastPortalTest : public QObject
@@ -265,6 +267,64 @@ private slots:
         // The last holder closes the session.
         taken.reset();
         QTRY_COMPARE(m_portal->closedSessions(), QStringList{handle});
+    }
+
+    void blockingWaitForASourceEnds_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("quits");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("answered") << true << false << QString();
+        QTest::newRow("the portal never answers") << false << false
+                                                  << QStringLiteral("The desktop did not answer the request to share the screen");
+        QTest::newRow("the application quits while the dialog is open")
+            << false << true << QStringLiteral("Screen sharing was abandoned because Corvane is quitting");
+    }
+
+    void blockingWaitForASourceEnds()
+    {
+        QFETCH(bool, answered);
+        QFETCH(bool, quits);
+        QFETCH(QString, error);
+        if (!answered)
+            m_portal->holdResponses(QStringLiteral("Start"));
+        // Only the row of the silent portal waits for the wait's own end.
+        ScreenCastSources sources(address(), answered || quits ? std::chrono::milliseconds(std::chrono::minutes(5)) : std::chrono::milliseconds(300));
+        if (quits) {
+            connect(m_portal.get(), &FakeScreenCastPortal::called, this, [](const QString &method) {
+                if (method == QLatin1String("Start"))
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+            });
+        }
+        std::optional<ScreenCastSources::Source> source;
+        QString failure;
+        const auto waitOnAnotherThread = [&] {
+            failure.clear();
+            std::unique_ptr<QThread> waiter(QThread::create([&] {
+                try {
+                    source = sources.sourceForBlocking(ContentFilter::displayExcluding(ShareableDisplay{1, QRectF(0, 0, 1280, 720), 1.0}, {}, {}));
+                } catch (const TextError &thrown) {
+                    failure = thrown.description();
+                }
+            }));
+            waiter->start();
+            return waitForSignalUntil(waiter.get(), &QThread::finished, [&] { return waiter->isFinished(); }, 60000);
+        };
+        QVERIFY(waitOnAnotherThread());
+        disconnect(m_portal.get(), &FakeScreenCastPortal::called, this, nullptr);
+        QCOMPARE(failure, error);
+        QCOMPARE(bool(source), answered);
+        if (quits) {
+            // Once quitting, a new wait is refused before it asks the portal.
+            QVERIFY(waitOnAnotherThread());
+            QCOMPARE(failure, error);
+            QCOMPARE(methods().count(QStringLiteral("CreateSession")), 1);
+        }
+        if (answered)
+            return;
+        // The session that the dialog starts after all has nobody to take it, and is closed.
+        m_portal->sendHeldResponses();
+        QTRY_COMPARE(m_portal->closedSessions().size(), 1);
     }
 
     void windowFoundByTitleAsksForAWindowOfItsApplication()

@@ -1,6 +1,7 @@
 #include "platform/desktop/linux/DesktopPermissions.h"
 
 #include "base/PlatformService.h"
+#include "diagnostics/AlertPresenter.h"
 #include "platform/accessibility/Accessibility.h"
 #include "platform/audio/CaptureDeviceAuthorization.h"
 #include "platform/screen/ShareableContent.h"
@@ -10,6 +11,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+
+#include <utility>
 
 namespace {
 
@@ -28,14 +31,45 @@ bool enableAccessibilityBus()
     return QDBusConnection::sessionBus().call(request).type() == QDBusMessage::ReplyMessage;
 }
 
+// Nothing grants screen capture ahead on Wayland: the desktop asks at each recording, or cannot.
+AlertContent waylandScreenCaptureExplanation(bool portalFound)
+{
+    if (portalFound)
+        return {QStringLiteral("Your desktop asks at each recording"),
+                QStringLiteral("On a Wayland desktop, Corvane is never allowed to record the screen ahead of time. Each "
+                               "time a recording or a screenshot starts, the desktop asks you what to share; where it "
+                               "offers to remember your choice, the next recording of the same screen or window asks "
+                               "no more."),
+                {QStringLiteral("OK")}, AlertContent::Style::Informational};
+    return {QStringLiteral("Your desktop cannot share the screen"),
+            QStringLiteral("On a Wayland desktop, Corvane records the screen through the desktop's screen-sharing "
+                           "portal, which this session does not offer. Install the portal of your desktop "
+                           "(xdg-desktop-portal with its GNOME or KDE backend) and start Corvane again."),
+            {QStringLiteral("OK")}, AlertContent::Style::Informational};
+}
+
 } // namespace
+
+DesktopPermissions::DesktopPermissions(DesktopSession session) : m_session(session) {}
 
 void DesktopPermissions::request(Permission permission, std::function<void(bool granted)> completion)
 {
     switch (permission) {
     case Permission::screenCapture: {
         ShareableContent *content = PlatformService<ShareableContent>::get();
-        answerOnGuiThread(std::move(completion), content && content->hasScreenCaptureAccess());
+        const bool granted = content && content->hasScreenCaptureAccess();
+        if (!m_session.isWayland() || (!granted && std::exchange(m_didExplainMissingPortal, true))) {
+            answerOnGuiThread(std::move(completion), granted);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [completion = std::move(completion), granted] {
+                if (AlertPresenter *presenter = PlatformService<AlertPresenter>::get())
+                    presenter->runModal(waylandScreenCaptureExplanation(granted));
+                completion(granted);
+            },
+            Qt::QueuedConnection);
         return;
     }
     case Permission::accessibility: {

@@ -1,14 +1,14 @@
 #include "platform/screen/linux/PortalCaptureStream.h"
 
 #include "diagnostics/TextError.h"
+#include "platform/screen/linux/FramePool.h"
 #include "platform/screen/linux/PipeWireStream.h"
-#include "platform/screen/linux/ReconnectingSystemAudio.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <chrono>
-#include <vector>
+#include <condition_variable>
 
 namespace {
 
@@ -39,12 +39,6 @@ void compose(const uint8_t *pixels, int bytesPerRow, QSize size, bool opaque, Pi
     painter.drawImage(QRect(QPoint((target.width() - fitted.width()) / 2, (target.height() - fitted.height()) / 2), fitted), source);
 }
 
-std::chrono::steady_clock::time_point steadyTimeOf(int64_t hostTime)
-{
-    // The host clock is CLOCK_MONOTONIC, which std::chrono::steady_clock reads too.
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(hostTime));
-}
-
 int framesPerSecondOf(const StreamConfiguration &configuration)
 {
     const double interval = std::max(configuration.minimumFrameInterval, MediaTime(1, 30)).seconds();
@@ -53,57 +47,10 @@ int framesPerSecondOf(const StreamConfiguration &configuration)
 
 } // namespace
 
-// At most `capacity` frames exist; one comes back when the last sample holding it is gone.
-class PortalCaptureStream::FramePool
-{
-public:
-    FramePool(QSize size, int capacity) : m_state(std::make_shared<State>())
-    {
-        m_state->size = size;
-        m_state->capacity = capacity;
-    }
-
-    std::shared_ptr<PixelBuffer> acquire()
-    {
-        std::unique_ptr<PixelBuffer> frame;
-        {
-            std::lock_guard lock(m_state->mutex);
-            if (!m_state->free.empty()) {
-                frame = std::move(m_state->free.back());
-                m_state->free.pop_back();
-            } else if (m_state->created < m_state->capacity) {
-                ++m_state->created;
-                frame = std::make_unique<PixelBuffer>(m_state->size.width(), m_state->size.height());
-            } else {
-                return nullptr;
-            }
-        }
-        return std::shared_ptr<PixelBuffer>(frame.release(), [weakState = std::weak_ptr<State>(m_state)](PixelBuffer *released) {
-            if (auto state = weakState.lock()) {
-                std::lock_guard lock(state->mutex);
-                state->free.emplace_back(released);
-            } else {
-                delete released;
-            }
-        });
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        std::vector<std::unique_ptr<PixelBuffer>> free;
-        QSize size;
-        int capacity = 0;
-        int created = 0;
-    };
-    std::shared_ptr<State> m_state;
-};
-
 PortalCaptureStream::PortalCaptureStream(ScreenCastSources &sources, ContentFilter filter, StreamConfiguration configuration,
                                          CaptureStreamDelegate *delegate, SystemAudioSourceMaker makeSystemAudioSource)
-    : m_sources(sources), m_filter(std::move(filter)), m_configuration(std::move(configuration)), m_delegate(delegate),
-      m_makeSystemAudioSource(std::move(makeSystemAudioSource))
+    : m_sources(sources), m_filter(std::move(filter)), m_configuration(std::move(configuration)),
+      m_makeSystemAudioSource(std::move(makeSystemAudioSource)), m_outputs(*this, delegate)
 {
 }
 
@@ -114,19 +61,17 @@ PortalCaptureStream::~PortalCaptureStream()
 
 void PortalCaptureStream::addStreamOutput(StreamOutputType type, SampleHandler handler, CallbackQueue queue)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_started)
-        throw TextError(QStringLiteral("Outputs cannot be added to a running stream"));
-    m_outputs.append({type, std::move(handler), std::move(queue)});
+    m_outputs.add(type, std::move(handler), std::move(queue));
 }
 
 QCoro::Task<void> PortalCaptureStream::startCapture()
 {
-    {
+    const bool isStarting = [this] {
         std::lock_guard lock(m_mutex);
-        if (m_started || m_source)
-            throw TextError(QStringLiteral("The stream has already been started"));
-    }
+        return m_source.has_value();
+    }();
+    if (m_outputs.isStarted() || isStarting)
+        throw TextError(QStringLiteral("The stream has already been started"));
     // The engine starts its stream away from the GUI thread, where the portal's answers arrive.
     std::optional<ScreenCastSources::Source> source = m_sources.sourceForBlocking(m_filter);
     if (!source)
@@ -144,42 +89,32 @@ QCoro::Task<void> PortalCaptureStream::startCapture()
         m_pool = std::make_unique<FramePool>(outputSize, std::max(1, m_configuration.queueDepth));
     }
     m_closedConnection = QObject::connect(source->session.get(), &ScreenCastSession::closed,
-                                          [this] { fail(QStringLiteral("The desktop stopped sharing the screen")); });
+                                          [this] { m_outputs.fail(QStringLiteral("The desktop stopped sharing the screen")); });
 
     m_pipeWire = std::make_unique<PipeWireStream>(
         source->session->openPipeWireRemote(), source->stream.nodeId, framesPerSecondOf(m_configuration),
         [this](const PipeWireStream::Frame &frame) { receive(frame.pixels, frame.bytesPerRow, frame.size, frame.opaque); },
-        [this](const QString &error) { fail(error); });
+        [this](const QString &error) { m_outputs.fail(error); });
     m_pipeWire->start();
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_wake.wait_for(lock, firstFrameTimeout, [this] { return m_hasFrame || m_failure.has_value(); }))
-            m_failure = QStringLiteral("The screen stream sent no picture");
-        if (m_failure) {
-            const QString failure = *m_failure;
-            lock.unlock();
-            shutDown();
-            throw TextError(failure);
-        }
+    m_outputs.waitUntil(int64_t(MediaClock::currentHostTime()) + std::chrono::nanoseconds(firstFrameTimeout).count(),
+                        [this] { return m_hasFrame.load(); });
+    if (!m_hasFrame)
+        m_outputs.fail(QStringLiteral("The screen stream sent no picture"));
+    if (const std::optional<QString> failure = m_outputs.failure()) {
+        shutDown();
+        throw TextError(*failure);
     }
 
     const MediaClock clock = MediaClock::startingAt(int64_t(MediaClock::currentHostTime()));
     if (m_configuration.capturesAudio && m_makeSystemAudioSource) {
-        m_systemAudio = std::make_unique<ReconnectingSystemAudio>(m_makeSystemAudioSource(),
-                                                                  [this](const QString &error) { loseSystemAudio(error); });
         try {
-            // Runs on the source's thread; deliver() hands each buffer to the outputs' queues.
-            m_systemAudio->start(clock, [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); });
+            m_outputs.startSystemAudio(m_makeSystemAudioSource(), clock);
         } catch (const std::exception &) {
             shutDown();
             throw;
         }
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_started = true;
-        m_clock = clock;
-    }
+    m_outputs.markStarted(clock);
     m_tickThread = std::thread(&PortalCaptureStream::run, this, clock);
     co_return;
 }
@@ -209,7 +144,7 @@ void PortalCaptureStream::receive(const uint8_t *pixels, int bytesPerRow, QSize 
         m_stagingPending = true;
         m_hasFrame = true;
     }
-    m_wake.notify_all();
+    m_outputs.wake();
 }
 
 void PortalCaptureStream::run(MediaClock clock)
@@ -222,10 +157,10 @@ void PortalCaptureStream::run(MediaClock clock)
     for (;;) {
         auto status = SampleBuffer::FrameStatus::idle;
         std::shared_ptr<const PixelBuffer> pixels;
+        if (m_outputs.waitUntil(deadline))
+            break;
         {
-            std::unique_lock lock(m_mutex);
-            if (m_wake.wait_until(lock, steadyTimeOf(deadline), [this] { return m_stopRequested || m_failure.has_value(); }))
-                break;
+            std::lock_guard lock(m_mutex);
             const int64_t now = int64_t(MediaClock::currentHostTime());
             if (const int64_t missed = (now - deadline) / intervalNs; missed > 0) {
                 m_droppedFrameCount += missed;
@@ -256,66 +191,14 @@ void PortalCaptureStream::run(MediaClock clock)
         SampleBuffer sample = SampleBuffer::video(pixels, {interval, clock.fromHostTime(MediaClock::hostTimeToMediaTime(uint64_t(tick))),
                                                            MediaTime::invalid()});
         sample.setSampleAttachments({QVariantMap{{SampleBuffer::frameStatusKey, int(status)}}});
-        deliver(sample, StreamOutputType::screen);
+        m_outputs.deliver(sample, StreamOutputType::screen);
     }
-
-    std::optional<QString> failure;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_stopRequested)
-            failure = m_failure;
-    }
-    if (failure) {
-        if (m_systemAudio)
-            m_systemAudio->stop();
-        if (m_delegate)
-            m_delegate->streamDidStopWithError(*this, *failure);
-    }
-}
-
-void PortalCaptureStream::deliver(const SampleBuffer &sample, StreamOutputType type)
-{
-    QList<Output> outputs;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopRequested)
-            return;
-        outputs = m_outputs;
-    }
-    for (const Output &output : outputs) {
-        if (output.type == type)
-            output.queue([handler = output.handler, sample, type] { handler(sample, type); });
-    }
-}
-
-void PortalCaptureStream::fail(const QString &error)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_failure)
-            m_failure = error;
-    }
-    m_wake.notify_all();
-}
-
-void PortalCaptureStream::loseSystemAudio(const QString &error)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopRequested || m_failure)
-            return;
-    }
-    if (m_delegate)
-        m_delegate->streamDidLoseSystemAudio(*this, error);
+    m_outputs.reportFailure();
 }
 
 void PortalCaptureStream::stopCapture(StopCompletion completion)
 {
-    bool wasStarted = false;
-    {
-        std::lock_guard lock(m_mutex);
-        wasStarted = m_started;
-    }
+    const bool wasStarted = m_outputs.isStarted();
     shutDown();
     if (!wasStarted)
         completion(QStringLiteral("The stream is not capturing"));
@@ -325,11 +208,7 @@ void PortalCaptureStream::stopCapture(StopCompletion completion)
 
 void PortalCaptureStream::shutDown()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopRequested = true;
-    }
-    m_wake.notify_all();
+    m_outputs.requestStop();
     if (m_tickThread.joinable()) {
         // The delegate may stop the stream from the tick thread itself, which is ending anyway.
         if (m_tickThread.get_id() == std::this_thread::get_id())
@@ -339,8 +218,7 @@ void PortalCaptureStream::shutDown()
     }
     if (m_pipeWire)
         m_pipeWire->stop();
-    if (m_systemAudio)
-        m_systemAudio->stop();
+    m_outputs.stopSystemAudio();
     QObject::disconnect(m_closedConnection);
     std::optional<ScreenCastSources::Source> source;
     {
@@ -353,8 +231,7 @@ void PortalCaptureStream::shutDown()
 
 std::optional<MediaClock> PortalCaptureStream::synchronizationClock() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_clock;
+    return m_outputs.clock();
 }
 
 PixelBuffer PortalCaptureStream::firstFrame(const ScreenCastSources::Source &source, QSize size, const QColor &background)

@@ -3,18 +3,18 @@
 #include "platform/audio/SystemAudioSource.h"
 #include "platform/media/PixelBuffer.h"
 #include "platform/screen/CaptureStream.h"
+#include "platform/screen/linux/CaptureStreamOutputs.h"
 #include "platform/screen/linux/ScreenCastSources.h"
 
 #include <QMetaObject>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+class FramePool;
 class PipeWireStream;
-class ReconnectingSystemAudio;
 
 // A capture stream of a Wayland session: the frames of a ScreenCast source over PipeWire. The
 // compositor sends a frame only when the content changed; a thread of the stream's own hands out
@@ -45,47 +45,29 @@ public:
     static PixelBuffer firstFrame(const ScreenCastSources::Source &source, QSize size, const QColor &background);
 
 private:
-    struct Output
-    {
-        StreamOutputType type;
-        SampleHandler handler;
-        CallbackQueue queue;
-    };
-    class FramePool;
-
     void receive(const uint8_t *pixels, int bytesPerRow, QSize size, bool opaque);
     void run(MediaClock clock);
-    void deliver(const SampleBuffer &sample, StreamOutputType type);
-    void fail(const QString &error);
-    // The sound server went away: the picture goes on without system audio until it is back.
-    void loseSystemAudio(const QString &error);
     void shutDown();
 
     ScreenCastSources &m_sources;
     const ContentFilter m_filter;
     const StreamConfiguration m_configuration;
-    CaptureStreamDelegate *const m_delegate;
     const SystemAudioSourceMaker m_makeSystemAudioSource;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    QList<Output> m_outputs;
-    std::optional<MediaClock> m_clock;
-    std::optional<QString> m_failure;
-    bool m_started = false;
-    bool m_stopRequested = false;
+    CaptureStreamOutputs m_outputs;
+    // The frames and the source; the outputs keep their own lock.
+    std::mutex m_mutex;
     QSize m_outputSize;
     std::unique_ptr<FramePool> m_pool;
     // The newest frame not yet handed out; the staging buffer holds one that found no free frame.
     std::shared_ptr<PixelBuffer> m_newest;
     std::unique_ptr<PixelBuffer> m_staging;
     bool m_stagingPending = false;
-    bool m_hasFrame = false;
+    std::atomic<bool> m_hasFrame = false;
 
     std::optional<ScreenCastSources::Source> m_source;
     QMetaObject::Connection m_closedConnection;
     std::unique_ptr<PipeWireStream> m_pipeWire;
-    std::unique_ptr<ReconnectingSystemAudio> m_systemAudio;
     std::thread m_tickThread;
     std::atomic<int64_t> m_droppedFrameCount = 0;
 };

@@ -7,7 +7,6 @@
 #include <QThread>
 
 #include <exception>
-#include <future>
 
 namespace {
 
@@ -34,7 +33,27 @@ uint32_t pickIdOf(const ContentFilter &filter)
 
 } // namespace
 
-ScreenCastSources::ScreenCastSources(PortalAddress portal) : m_portal(std::move(portal)) {}
+struct ScreenCastSources::BlockingAnswer
+{
+    bool answered = false;
+    std::optional<Source> source;
+    std::exception_ptr error;
+};
+
+ScreenCastSources::ScreenCastSources(PortalAddress portal, std::chrono::milliseconds blockingTimeout)
+    : m_portal(std::move(portal)), m_blockingTimeout(blockingTimeout)
+{
+    // Past the main loop nothing answers a waiting thread, which may be the one that the
+    // application's exit waits for.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        m_quitConnection = QObject::connect(application, &QCoreApplication::aboutToQuit, [this] { cancelBlockingWaits(); });
+}
+
+ScreenCastSources::~ScreenCastSources()
+{
+    QObject::disconnect(m_quitConnection);
+    cancelBlockingWaits();
+}
 
 QCoro::Task<std::optional<ScreenCastSources::Source>> ScreenCastSources::start(QString tokenKey, uint32_t types)
 {
@@ -119,16 +138,50 @@ std::optional<ScreenCastSources::Source> ScreenCastSources::sourceForBlocking(co
     QCoreApplication *application = QCoreApplication::instance();
     if (!application || QThread::currentThread() == application->thread())
         throw TextError(QStringLiteral("A new screen-cast session cannot be awaited on the GUI thread"));
-    auto answer = std::make_shared<std::promise<std::optional<Source>>>();
-    std::future<std::optional<Source>> future = answer->get_future();
+    const auto quitting = [] { return TextError(QStringLiteral("Screen sharing was abandoned because Corvane is quitting")); };
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_blockingCancelled)
+            throw quitting();
+    }
+    auto answer = std::make_shared<BlockingAnswer>();
     QMetaObject::invokeMethod(application, [this, filter, answer] {
-        [](ScreenCastSources *self, ContentFilter filter, std::shared_ptr<std::promise<std::optional<Source>>> answer) -> QCoro::Task<void> {
+        [](ScreenCastSources *self, ContentFilter filter, std::shared_ptr<BlockingAnswer> answer) -> QCoro::Task<void> {
+            std::optional<Source> source;
+            std::exception_ptr error;
             try {
-                answer->set_value(co_await self->sourceFor(filter));
+                source = co_await self->sourceFor(filter);
             } catch (...) {
-                answer->set_exception(std::current_exception());
+                error = std::current_exception();
             }
+            {
+                std::lock_guard lock(self->m_mutex);
+                answer->answered = true;
+                answer->source = std::move(source);
+                answer->error = error;
+            }
+            self->m_blockingAnswered.notify_all();
         }(this, filter, answer);
     });
-    return future.get();
+
+    std::unique_lock lock(m_mutex);
+    m_blockingAnswered.wait_for(lock, m_blockingTimeout, [&] { return answer->answered || m_blockingCancelled; });
+    if (!answer->answered) {
+        // A session that still starts later is closed with the answer nobody takes.
+        if (m_blockingCancelled)
+            throw quitting();
+        throw TextError(QStringLiteral("The desktop did not answer the request to share the screen"));
+    }
+    if (answer->error)
+        std::rethrow_exception(answer->error);
+    return std::exchange(answer->source, std::nullopt);
+}
+
+void ScreenCastSources::cancelBlockingWaits()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_blockingCancelled = true;
+    }
+    m_blockingAnswered.notify_all();
 }

@@ -1,62 +1,11 @@
 #include "platform/screen/linux/X11CaptureStream.h"
 
 #include "diagnostics/TextError.h"
-#include "platform/screen/linux/ReconnectingSystemAudio.h"
+#include "platform/screen/linux/FramePool.h"
 #include "platform/screen/linux/X11FrameGrabber.h"
 #include "platform/screen/linux/XcbConnection.h"
 
-#include <chrono>
-#include <vector>
-
 namespace {
-
-// The frames of one stream: at most `capacity` exist, and one comes back to the pool when the
-// last sample holding it is gone.
-class FramePool
-{
-public:
-    FramePool(QSize size, int capacity) : m_state(std::make_shared<State>()) {
-        m_state->size = size;
-        m_state->capacity = capacity;
-    }
-
-    // None when every frame is still held.
-    std::shared_ptr<PixelBuffer> acquire()
-    {
-        std::unique_ptr<PixelBuffer> frame;
-        {
-            std::lock_guard lock(m_state->mutex);
-            if (!m_state->free.empty()) {
-                frame = std::move(m_state->free.back());
-                m_state->free.pop_back();
-            } else if (m_state->created < m_state->capacity) {
-                ++m_state->created;
-                frame = std::make_unique<PixelBuffer>(m_state->size.width(), m_state->size.height());
-            } else {
-                return nullptr;
-            }
-        }
-        return std::shared_ptr<PixelBuffer>(frame.release(), [weakState = std::weak_ptr<State>(m_state)](PixelBuffer *released) {
-            if (auto state = weakState.lock()) {
-                std::lock_guard lock(state->mutex);
-                state->free.emplace_back(released);
-            } else {
-                delete released;
-            }
-        });
-    }
-
-private:
-    struct State
-    {
-        std::mutex mutex;
-        std::vector<std::unique_ptr<PixelBuffer>> free;
-        QSize size;
-        int capacity = 0;
-        int created = 0;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 QString describe(X11FrameGrabber::Result result)
 {
@@ -70,48 +19,31 @@ QString describe(X11FrameGrabber::Result result)
     }
 }
 
-std::chrono::steady_clock::time_point steadyTimeOf(int64_t hostTime)
-{
-    // The host clock is CLOCK_MONOTONIC, which std::chrono::steady_clock reads too.
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(hostTime));
-}
-
 } // namespace
 
 X11CaptureStream::X11CaptureStream(ContentFilter filter, StreamConfiguration configuration, CaptureStreamDelegate *delegate,
                                    SystemAudioSourceMaker makeSystemAudioSource)
-    : m_filter(std::move(filter)), m_configuration(std::move(configuration)), m_delegate(delegate),
-      m_makeSystemAudioSource(std::move(makeSystemAudioSource))
+    : m_filter(std::move(filter)), m_configuration(std::move(configuration)),
+      m_makeSystemAudioSource(std::move(makeSystemAudioSource)), m_outputs(*this, delegate)
 {
 }
 
 X11CaptureStream::~X11CaptureStream()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopRequested = true;
-    }
-    m_wake.notify_all();
+    m_outputs.requestStop();
     joinCaptureThread();
-    if (m_systemAudio)
-        m_systemAudio->stop();
+    m_outputs.stopSystemAudio();
 }
 
 void X11CaptureStream::addStreamOutput(StreamOutputType type, SampleHandler handler, CallbackQueue queue)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_started)
-        throw TextError(QStringLiteral("Outputs cannot be added to a running stream"));
-    m_outputs.append({type, std::move(handler), std::move(queue)});
+    m_outputs.add(type, std::move(handler), std::move(queue));
 }
 
 QCoro::Task<void> X11CaptureStream::startCapture()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_started)
-            throw TextError(QStringLiteral("The stream has already been started"));
-    }
+    if (m_outputs.isStarted())
+        throw TextError(QStringLiteral("The stream has already been started"));
     auto connection = std::make_unique<XcbConnection>();
     auto grabber = std::make_unique<X11FrameGrabber>(*connection, m_filter, m_configuration);
     PixelBuffer probe(grabber->outputSize().width(), grabber->outputSize().height());
@@ -119,33 +51,18 @@ QCoro::Task<void> X11CaptureStream::startCapture()
         throw TextError(describe(result));
 
     const MediaClock clock = MediaClock::startingAt(int64_t(MediaClock::currentHostTime()));
-    if (m_configuration.capturesAudio && m_makeSystemAudioSource) {
-        m_systemAudio = std::make_unique<ReconnectingSystemAudio>(m_makeSystemAudioSource(),
-                                                                  [this](const QString &error) { loseSystemAudio(error); });
-        // Runs on the source's thread; deliver() hands each buffer to the outputs' queues.
-        m_systemAudio->start(clock, [this](const SampleBuffer &sample) { deliver(sample, StreamOutputType::audio); });
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_started = true;
-        m_clock = clock;
-    }
+    if (m_configuration.capturesAudio && m_makeSystemAudioSource)
+        m_outputs.startSystemAudio(m_makeSystemAudioSource(), clock);
+    m_outputs.markStarted(clock);
     m_captureThread = std::thread(&X11CaptureStream::run, this, std::move(connection), std::move(grabber), clock);
     co_return;
 }
 
 void X11CaptureStream::stopCapture(StopCompletion completion)
 {
-    bool wasStarted = false;
-    {
-        std::lock_guard lock(m_mutex);
-        wasStarted = m_started;
-        m_stopRequested = true;
-    }
-    m_wake.notify_all();
+    const bool wasStarted = m_outputs.requestStop();
     joinCaptureThread();
-    if (m_systemAudio)
-        m_systemAudio->stop();
+    m_outputs.stopSystemAudio();
     if (!wasStarted)
         completion(QStringLiteral("The stream is not capturing"));
     else
@@ -154,8 +71,7 @@ void X11CaptureStream::stopCapture(StopCompletion completion)
 
 std::optional<MediaClock> X11CaptureStream::synchronizationClock() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_clock;
+    return m_outputs.clock();
 }
 
 void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::unique_ptr<X11FrameGrabber> grabber, MediaClock clock)
@@ -167,11 +83,8 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
     int64_t deadline = int64_t(MediaClock::currentHostTime());
 
     for (;;) {
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_wake.wait_until(lock, steadyTimeOf(deadline), [this] { return m_stopRequested || m_failure.has_value(); }))
-                break;
-        }
+        if (m_outputs.waitUntil(deadline))
+            break;
         // Frames are stamped with their tick, not with the moment the thread woke up, so that
         // they stay exactly one interval apart whatever the scheduler's jitter.
         const int64_t now = int64_t(MediaClock::currentHostTime());
@@ -196,7 +109,7 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
             if (result == X11FrameGrabber::Result::contentUnavailable)
                 continue;
             if (result != X11FrameGrabber::Result::captured) {
-                fail(connection->hasError() ? QStringLiteral("The connection to the X server was lost") : describe(result));
+                m_outputs.fail(connection->hasError() ? QStringLiteral("The connection to the X server was lost") : describe(result));
                 break;
             }
             status = SampleBuffer::FrameStatus::complete;
@@ -205,58 +118,11 @@ void X11CaptureStream::run(std::unique_ptr<XcbConnection> connection, std::uniqu
         SampleBuffer sample = SampleBuffer::video(pixels, {interval, clock.fromHostTime(MediaClock::hostTimeToMediaTime(uint64_t(tick))),
                                                            MediaTime::invalid()});
         sample.setSampleAttachments({QVariantMap{{SampleBuffer::frameStatusKey, int(status)}}});
-        deliver(sample, StreamOutputType::screen);
+        m_outputs.deliver(sample, StreamOutputType::screen);
     }
 
     grabber.reset();
-    std::optional<QString> failure;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_stopRequested)
-            failure = m_failure;
-    }
-    if (failure) {
-        if (m_systemAudio)
-            m_systemAudio->stop();
-        if (m_delegate)
-            m_delegate->streamDidStopWithError(*this, *failure);
-    }
-}
-
-void X11CaptureStream::deliver(const SampleBuffer &sample, StreamOutputType type)
-{
-    QList<Output> outputs;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopRequested)
-            return;
-        outputs = m_outputs;
-    }
-    for (const Output &output : outputs) {
-        if (output.type == type)
-            output.queue([handler = output.handler, sample, type] { handler(sample, type); });
-    }
-}
-
-void X11CaptureStream::fail(const QString &error)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_failure)
-            m_failure = error;
-    }
-    m_wake.notify_all();
-}
-
-void X11CaptureStream::loseSystemAudio(const QString &error)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stopRequested || m_failure)
-            return;
-    }
-    if (m_delegate)
-        m_delegate->streamDidLoseSystemAudio(*this, error);
+    m_outputs.reportFailure();
 }
 
 void X11CaptureStream::joinCaptureThread()

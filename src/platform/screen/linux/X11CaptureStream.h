@@ -2,14 +2,12 @@
 
 #include "platform/audio/SystemAudioSource.h"
 #include "platform/screen/CaptureStream.h"
+#include "platform/screen/linux/CaptureStreamOutputs.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
-class ReconnectingSystemAudio;
 class X11FrameGrabber;
 class XcbConnection;
 
@@ -38,34 +36,14 @@ public:
     int64_t droppedFrameCount() const { return m_droppedFrameCount.load(); }
 
 private:
-    struct Output
-    {
-        StreamOutputType type;
-        SampleHandler handler;
-        CallbackQueue queue;
-    };
-
     void run(std::unique_ptr<XcbConnection> connection, std::unique_ptr<X11FrameGrabber> grabber, MediaClock clock);
-    void deliver(const SampleBuffer &sample, StreamOutputType type);
-    // Ends capture because the content or the server went away; the first reason is kept.
-    void fail(const QString &error);
-    // The sound server went away: the picture goes on without system audio until it is back.
-    void loseSystemAudio(const QString &error);
     void joinCaptureThread();
 
     const ContentFilter m_filter;
     const StreamConfiguration m_configuration;
-    CaptureStreamDelegate *const m_delegate;
     const SystemAudioSourceMaker m_makeSystemAudioSource;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    QList<Output> m_outputs;
-    std::optional<MediaClock> m_clock;
-    std::optional<QString> m_failure;
-    bool m_started = false;
-    bool m_stopRequested = false;
-    std::unique_ptr<ReconnectingSystemAudio> m_systemAudio;
+    CaptureStreamOutputs m_outputs;
     std::thread m_captureThread;
     std::atomic<int64_t> m_droppedFrameCount = 0;
 };
