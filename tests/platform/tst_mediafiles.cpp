@@ -80,12 +80,19 @@ SampleBuffer audioSample(const PcmBuffer &pcm, int64_t sampleTime)
     return buffer;
 }
 
-// The names of the top-level boxes of an MP4 file, in order.
-QStringList topLevelBoxes(const QString &path)
+struct Box
+{
+    QString type;
+    qint64 offset = 0;
+    qint64 size = 0;
+};
+
+// The top-level boxes of an MP4 file, in order.
+std::vector<Box> boxesOf(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    QStringList boxes;
+    std::vector<Box> boxes;
     qint64 offset = 0;
     while (offset + 8 <= file.size()) {
         file.seek(offset);
@@ -93,7 +100,7 @@ QStringList topLevelBoxes(const QString &path)
         quint64 size = qFromBigEndian<quint32>(header.constData());
         if (size == 1)
             size = qFromBigEndian<quint64>(header.constData() + 8);
-        boxes << QString::fromLatin1(header.mid(4, 4));
+        boxes.push_back({QString::fromLatin1(header.mid(4, 4)), offset, qint64(size)});
         if (size < 8)
             break;
         offset += qint64(size);
@@ -101,6 +108,22 @@ QStringList topLevelBoxes(const QString &path)
     return boxes;
 }
 
+// The names of the top-level boxes of an MP4 file, in order.
+QStringList topLevelBoxes(const QString &path)
+{
+    QStringList names;
+    for (const Box &box : boxesOf(path))
+        names << box.type;
+    return names;
+}
+
+int countedFrames(const QString &path)
+{
+    const QString counted = QString::fromUtf8(run(QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-count_frames"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+         QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path}));
+    return counted.section(QStringLiteral("nb_read_frames="), 1).trimmed().toInt();
+}
 
 // Writes `times` (in 1/30 s units) as real-time frames of `width` × `height` into a new file at
 // `path`, as a recording does; false when the writer fails.
@@ -521,6 +544,88 @@ private slots:
         while (output->copyNextSampleBuffer())
             ++decoded;
         QCOMPARE(decoded, frames);
+        QCOMPARE(reader->status(), AssetReader::Status::completed);
+    }
+
+    void damagedRecordingIsNotReadAsShorter_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("readToItsEnd");
+        QTest::newRow("intact") << QString() << true;
+        QTest::newRow("pictures of a middle fragment overwritten") << QStringLiteral("middle mdat") << false;
+        QTest::newRow("header of a middle fragment overwritten") << QStringLiteral("middle moof") << false;
+        // What a killed recording leaves: the frames before the torn fragment are the recording.
+        QTest::newRow("cut inside its last fragment") << QStringLiteral("cut") << true;
+    }
+
+    // The stop must not take a damaged recording for a shorter one: what cannot be read fails the
+    // reading, and only the file's own end ends it.
+    void damagedRecordingIsNotReadAsShorter()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, readToItsEnd);
+        std::vector<int> times(fps * seconds);
+        std::iota(times.begin(), times.end(), 0);
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        const QString path = directory.filePath(QStringLiteral("recording.mp4"));
+        QVERIFY(recordFrames(factory, path, 320, 180, times));
+
+        std::vector<Box> fragments;
+        for (const Box &box : boxesOf(path))
+            if (box.type == QLatin1String("moof") || box.type == QLatin1String("mdat"))
+                fragments.push_back(box);
+        QVERIFY2(fragments.size() >= 16, qPrintable(topLevelBoxes(path).join(u' ')));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const auto overwrite = [&](const Box &box, qint64 from) {
+            file.seek(box.offset + from);
+            file.write(QByteArray(box.size - from, '\xff'));
+        };
+        // Each fragment is a moof box (where its samples are) followed by an mdat box (the samples).
+        const size_t middle = fragments.size() / 4 * 2;
+        QCOMPARE(fragments[middle].type, QStringLiteral("moof"));
+        int framesBeforeCut = 0;
+        if (damage == QLatin1String("middle mdat")) {
+            overwrite(fragments[middle + 1], 8);
+        } else if (damage == QLatin1String("middle moof")) {
+            overwrite(fragments[middle], 0);
+        } else if (damage == QLatin1String("cut")) {
+            const Box &lastHeader = fragments[fragments.size() - 2];
+            const Box &lastPictures = fragments.back();
+            QCOMPARE(lastPictures.type, QStringLiteral("mdat"));
+            const QString wholeFragments = directory.filePath(QStringLiteral("whole fragments.mp4"));
+            QVERIFY(QFile::copy(path, wholeFragments));
+            QVERIFY(QFile::resize(wholeFragments, lastHeader.offset));
+            framesBeforeCut = countedFrames(wholeFragments);
+            QVERIFY(file.resize(lastPictures.offset + lastPictures.size / 2));
+        }
+        file.close();
+
+        auto reader = factory.makeAssetReader(path);
+        const auto tracks = reader->loadVideoTracks();
+        QCOMPARE(tracks.size(), size_t(1));
+        auto output = reader->makeBgraTrackOutput(tracks[0]);
+        reader->add(output);
+        QVERIFY(reader->startReading());
+        int decoded = 0;
+        while (output->copyNextSampleBuffer())
+            ++decoded;
+        if (!readToItsEnd) {
+            QCOMPARE(reader->status(), AssetReader::Status::failed);
+            QVERIFY(reader->error());
+            QVERIFY2(decoded < int(times.size()), qPrintable(QString::number(decoded)));
+            QVERIFY(!output->copyNextSampleBuffer());
+            return;
+        }
+        QCOMPARE(reader->status(), AssetReader::Status::completed);
+        if (damage.isEmpty()) {
+            QCOMPARE(decoded, int(times.size()));
+        } else {
+            QVERIFY2(framesBeforeCut > fps * seconds / 2, qPrintable(QString::number(framesBeforeCut)));
+            QVERIFY2(decoded >= framesBeforeCut && decoded < int(times.size()),
+                     qPrintable(QStringLiteral("%1 decoded, %2 in the whole fragments").arg(decoded).arg(framesBeforeCut)));
+        }
     }
 
     void realTimeFramesWaitAsPicturesOfTheirOwn()

@@ -234,21 +234,88 @@ FfmpegBgraTrackOutput::Decoded FfmpegBgraTrackOutput::decodeNext()
         if (m_draining)
             continue;
         result = av_read_frame(m_format.get(), m_packet);
-        if (result == AVERROR_EOF) {
-            m_draining = true;
-            avcodec_send_packet(m_codec, nullptr);
+        if (result >= 0 && !(m_packet->flags & AV_PKT_FLAG_CORRUPT)) {
+            if (m_packet->stream_index == m_streamIndex) {
+                m_lastPacketPosition = std::max(m_lastPacketPosition, m_packet->pos);
+                result = avcodec_send_packet(m_codec, m_packet);
+            }
+            av_packet_unref(m_packet);
+            if (result < 0)
+                return {std::nullopt, ffmpegError("decoding failed", result)};
             continue;
         }
-        if (result < 0) {
-            // A fragmented file cut short by a crash ends in a torn fragment: keep what decoded.
-            m_draining = true;
-            avcodec_send_packet(m_codec, nullptr);
-            continue;
-        }
-        if (m_packet->stream_index == m_streamIndex)
-            avcodec_send_packet(m_codec, m_packet);
         av_packet_unref(m_packet);
+        if (const std::optional<QString> damage = damageBeforeTheEnd(result))
+            return {std::nullopt, *damage};
+        m_draining = true;
+        avcodec_send_packet(m_codec, nullptr);
     }
+}
+
+std::optional<QString> FfmpegBgraTrackOutput::damageBeforeTheEnd(int readResult) const
+{
+    AVIOContext *file = m_format->pb;
+    if (file->error < 0 && file->error != AVERROR_EOF)
+        return ffmpegError("reading the file failed", file->error);
+    // A fragmented file cut short by a crash ends in a torn fragment, its last sample read only in
+    // part: what came before is the recording.
+    if (readResult != AVERROR_EOF) {
+        if (avio_feof(file))
+            return std::nullopt;
+        return readResult < 0 ? ffmpegError("reading the file failed", readResult)
+                              : QStringLiteral("the file is damaged at byte %1").arg(avio_tell(file));
+    }
+    // The demuxer also ends, without an error, where it finds a fragment it cannot read. A file
+    // whose writer finished it lists its fragments at its end: reading must have reached the last
+    // one that holds this track.
+    const std::optional<int64_t> lastFragment = lastFragmentOffset();
+    if (lastFragment && m_lastPacketPosition < *lastFragment)
+        return QStringLiteral("the file is damaged after byte %1").arg(std::max<int64_t>(0, m_lastPacketPosition));
+    return std::nullopt;
+}
+
+std::optional<int64_t> FfmpegBgraTrackOutput::lastFragmentOffset() const
+{
+    // The fragment index (mfra) ends with an mfro box that gives its size; in it, a tfra box per
+    // track lists the offsets of the fragments that hold the track's samples.
+    AVIOContext *file = m_format->pb;
+    const int64_t size = avio_size(file);
+    constexpr int mfroSize = 16;
+    if (size < mfroSize || avio_seek(file, size - mfroSize, SEEK_SET) < 0)
+        return std::nullopt;
+    if (avio_rb32(file) != uint32_t(mfroSize) || avio_rl32(file) != MKTAG('m', 'f', 'r', 'o'))
+        return std::nullopt;
+    avio_skip(file, 4);
+    const int64_t mfraSize = avio_rb32(file);
+    if (mfraSize < 8 + mfroSize || mfraSize > size || avio_seek(file, size - mfraSize, SEEK_SET) < 0)
+        return std::nullopt;
+    if (avio_rb32(file) != uint32_t(mfraSize) || avio_rl32(file) != MKTAG('m', 'f', 'r', 'a'))
+        return std::nullopt;
+    const int trackId = m_format->streams[m_streamIndex]->id;
+    std::optional<int64_t> last;
+    int64_t boxStart = size - mfraSize + 8;
+    while (boxStart + 8 <= size - mfroSize && !avio_feof(file)) {
+        avio_seek(file, boxStart, SEEK_SET);
+        const int64_t boxSize = avio_rb32(file);
+        const uint32_t type = avio_rl32(file);
+        if (boxSize < 8)
+            break;
+        if (type == MKTAG('t', 'f', 'r', 'a')) {
+            const int version = avio_r8(file);
+            avio_skip(file, 3);
+            const auto track = int(avio_rb32(file));
+            const uint32_t fieldSizes = avio_rb32(file);
+            const uint32_t entries = avio_rb32(file);
+            const int numberBytes = int((fieldSizes >> 4 & 3) + (fieldSizes >> 2 & 3) + (fieldSizes & 3)) + 3;
+            for (uint32_t i = 0; track == trackId && i < entries && !avio_feof(file); ++i) {
+                avio_skip(file, version == 1 ? 8 : 4); // the fragment's time
+                last = version == 1 ? int64_t(avio_rb64(file)) : int64_t(avio_rb32(file));
+                avio_skip(file, numberBytes);
+            }
+        }
+        boxStart += boxSize;
+    }
+    return last;
 }
 
 void FfmpegBgraTrackOutput::fail(const QString &error)

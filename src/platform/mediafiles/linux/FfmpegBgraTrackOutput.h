@@ -48,6 +48,12 @@ private:
 
     void decodeAhead();
     Decoded decodeNext();
+    // Why reading stopped before the file's end, given what the last read returned; none at its
+    // end.
+    std::optional<QString> damageBeforeTheEnd(int readResult) const;
+    // Where the last fragment with samples of the track begins, by the index at the file's end;
+    // none in a file without one (not fragmented, or never finished).
+    std::optional<int64_t> lastFragmentOffset() const;
     // Ends the output with `error`.
     void fail(const QString &error);
     // Null with `error` set when the frame cannot be converted.
@@ -64,6 +70,7 @@ private:
     int m_scalerFormat = -1;
     bool m_opened = false;
     bool m_draining = false;
+    int64_t m_lastPacketPosition = -1;
     bool m_ended = false;
     FailureHandler m_onFailure;
     EndHandler m_onEnd;
