@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -56,7 +57,33 @@ public:
 
     QSize screenSize() const { return geometry(m_root).size(); }
 
+    // The window that has the focus, as the window manager tells.
+    xcb_window_t activeWindow() const
+    {
+        const QList<xcb_window_t> windows = rootWindows("_NET_ACTIVE_WINDOW");
+        return windows.isEmpty() ? XCB_NONE : windows.constFirst();
+    }
+
+    // The managed windows from the bottom up.
+    QList<xcb_window_t> stacking() const { return rootWindows("_NET_CLIENT_LIST_STACKING"); }
+
 private:
+    QList<xcb_window_t> rootWindows(const char *property) const
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 1, uint16_t(std::strlen(property)), property), nullptr),
+            &std::free);
+        if (!atom || atom->atom == XCB_ATOM_NONE)
+            return {};
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
+            xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr),
+            &std::free);
+        if (!value || value->format != 32)
+            return {};
+        const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(value.get()));
+        return QList<xcb_window_t>(windows, windows + xcb_get_property_value_length(value.get()) / int(sizeof(xcb_window_t)));
+    }
+
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_NONE;
 };
@@ -170,6 +197,23 @@ private slots:
         else
             toggleChat();
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
+        // The panel stays above a window that opens after it.
+        const xcb_window_t panel = windowOfSize(chatInput()->windowSize);
+        {
+            QProcess other;
+            QVERIFY(showWindow(other, QStringLiteral("Journey other window")));
+            // Mutter may keep the focus where it was: the user clicks the new window then.
+            QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("search"), QStringLiteral("--name"),
+                                                       QStringLiteral("^Journey other window$"), QStringLiteral("windowactivate"),
+                                                       QStringLiteral("--sync")}),
+                     0);
+            xcb_window_t active = XCB_NONE;
+            QVERIFY(waitUntil([&] { return (active = m_places.activeWindow()) != XCB_NONE && active != panel; }));
+            const QList<xcb_window_t> stacking = m_places.stacking();
+            QVERIFY2(stacking.indexOf(panel) > stacking.indexOf(active), "the panel went below the newly focused window");
+            other.terminate();
+            other.waitForFinished();
+        }
         QVERIFY(clickAt(*chatInput()));
         QVERIFY(typeText(QStringLiteral("hello from a journey")));
         QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
