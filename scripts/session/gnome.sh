@@ -45,7 +45,14 @@ has_name() {
 /usr/libexec/xdg-desktop-portal-gnome >"$session_dir/portal-gnome.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do has_name org.freedesktop.impl.portal.desktop.gnome && break; sleep 0.05; done
-/usr/libexec/xdg-desktop-portal -r >"$session_dir/portal.log" 2>&1 &
+# Debian 12's portal (1.16) falls back to any installed backend for what GNOME's lacks: KDE's
+# would offer GlobalShortcuts here without a KDE session to bind them. A GNOME 43 desktop has none
+# of KDE's, so the portal reads every backend but that one.
+mkdir -p "$session_dir/portals"
+for portal in /usr/share/xdg-desktop-portal/portals/*.portal; do
+  [ "$(basename "$portal")" = kde.portal ] || cp "$portal" "$session_dir/portals/"
+done
+XDG_DESKTOP_PORTAL_DIR="$session_dir/portals" /usr/libexec/xdg-desktop-portal -r >"$session_dir/portal.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do has_name org.freedesktop.portal.Desktop && break; sleep 0.05; done
 # The notification server, as on the X11 desktop.

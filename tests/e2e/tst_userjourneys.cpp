@@ -1,16 +1,14 @@
 #include "AccessibleUi.h"
 #include "AwaitTask.h"
 #include "InstalledProgramFixture.h"
+#include "KdeGlobalAccelerators.h"
 #include "ScreenShareDialog.h"
 #include "X11WindowWatcher.h"
+#include "platform/desktop/linux/GnomeCustomKeybindings.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
 #include "server/Authentication.h"
 
 #include <QClipboard>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -24,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -58,7 +57,33 @@ public:
 
     QSize screenSize() const { return geometry(m_root).size(); }
 
+    // The window that has the focus, as the window manager tells.
+    xcb_window_t activeWindow() const
+    {
+        const QList<xcb_window_t> windows = rootWindows("_NET_ACTIVE_WINDOW");
+        return windows.isEmpty() ? XCB_NONE : windows.constFirst();
+    }
+
+    // The managed windows from the bottom up.
+    QList<xcb_window_t> stacking() const { return rootWindows("_NET_CLIENT_LIST_STACKING"); }
+
 private:
+    QList<xcb_window_t> rootWindows(const char *property) const
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 1, uint16_t(std::strlen(property)), property), nullptr),
+            &std::free);
+        if (!atom || atom->atom == XCB_ATOM_NONE)
+            return {};
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
+            xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, m_root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr),
+            &std::free);
+        if (!value || value->format != 32)
+            return {};
+        const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(value.get()));
+        return QList<xcb_window_t>(windows, windows + xcb_get_property_value_length(value.get()) / int(sizeof(xcb_window_t)));
+    }
+
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_NONE;
 };
@@ -83,25 +108,6 @@ QString desktopName(Desktop desktop)
         return QStringLiteral("kde");
     case Desktop::gnome:
         return QStringLiteral("gnome");
-    }
-    return {};
-}
-
-QDBusMessage callAccelerators(const QString &path, const QString &interface, const QString &method, const QList<QVariant> &arguments = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path, interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
-}
-
-// KDE keeps the program's portal shortcuts in a component named after it and its session.
-QString kdeShortcutsComponent()
-{
-    const QDBusMessage reply =
-        callAccelerators(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("allComponents"));
-    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0))) {
-        if (path.path().contains(QLatin1String("corvane_shortcuts")))
-            return path.path();
     }
     return {};
 }
@@ -143,6 +149,13 @@ private slots:
         QVERIFY(InstalledProgramFixture::writeFile(m_installed.configFolder() + QStringLiteral("/user-dirs.dirs"),
                                                    "XDG_DOCUMENTS_DIR=\"" + m_documents.toUtf8() + "\"\n"));
         m_installed.environment().insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        // The program knows GNOME by its name, as GNOME's session names itself. GNOME's settings in a
+        // file of the user's, which the test reads as GNOME would: the session's memory store is
+        // each program's own.
+        if (m_desktop == Desktop::gnome) {
+            m_installed.environment().insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+            m_installed.environment().insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        }
         m_browserWatcher.addPath(m_installed.openedInBrowserFile());
         m_files.addPath(m_documents);
         m_files.addPath(QFileInfo(m_installed.settingsFile()).absolutePath());
@@ -184,6 +197,23 @@ private slots:
         else
             toggleChat();
         QVERIFY(waitUntil([this] { return isShown(chatInput()); }));
+        // The panel stays above a window that opens after it.
+        const xcb_window_t panel = windowOfSize(chatInput()->windowSize);
+        {
+            QProcess other;
+            QVERIFY(showWindow(other, QStringLiteral("Journey other window")));
+            // Mutter may keep the focus where it was: the user clicks the new window then.
+            QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("search"), QStringLiteral("--name"),
+                                                       QStringLiteral("^Journey other window$"), QStringLiteral("windowactivate"),
+                                                       QStringLiteral("--sync")}),
+                     0);
+            xcb_window_t active = XCB_NONE;
+            QVERIFY(waitUntil([&] { return (active = m_places.activeWindow()) != XCB_NONE && active != panel; }));
+            const QList<xcb_window_t> stacking = m_places.stacking();
+            QVERIFY2(stacking.indexOf(panel) > stacking.indexOf(active), "the panel went below the newly focused window");
+            other.terminate();
+            other.waitForFinished();
+        }
         QVERIFY(clickAt(*chatInput()));
         QVERIFY(typeText(QStringLiteral("hello from a journey")));
         QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("Return")}), 0);
@@ -309,7 +339,7 @@ private slots:
     void meetingWindowOpensTheMenuWithTheConsentPromptAndCaptureRecordsIt()
     {
         if (m_desktop == Desktop::gnome)
-            QSKIP("the consent prompt opens in the tray's menu: bare mutter hosts no tray");
+            QSKIP("bare mutter lists no windows in the screen-share dialog: see meetingPromptOpensAtTheTopRightWithoutATray");
         if (m_desktop == Desktop::kde)
             QSKIP("the journey answers no dialog of KDE's ScreenCast portal");
         QProcess meeting;
@@ -328,10 +358,34 @@ private slots:
         meeting.waitForFinished();
     }
 
+    // Without a tray the menu opens by itself for a meeting, at the top right of the screen. Bare
+    // mutter lists no windows in the desktop's dialog, so the user can only cancel it there.
+    void meetingPromptOpensAtTheTopRightWithoutATray()
+    {
+        if (hasTray())
+            QSKIP("with a tray the prompt opens below its icon: see meetingWindowOpensTheMenuWithTheConsentPromptAndCaptureRecordsIt");
+        hideChatPanelIfShown();
+        QProcess meeting;
+        QVERIFY(showWindow(meeting, QStringLiteral("Zoom Meeting")));
+        std::optional<AccessibleUi::Place> prompt;
+        QVERIFY(waitUntil([&] { return isShown(prompt = m_ui->find(QStringLiteral("Do you want to capture this meeting?"), label)); }));
+        const QRect menu = m_places.geometry(windowOfSize(prompt->windowSize));
+        QVERIFY2(menu.top() < 40 && m_places.screenSize().width() - 1 - menu.right() < 40,
+                 qPrintable(QStringLiteral("menu at %1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
+
+        ScreenShareDialog dialog(ScreenShareDialog::Answer::cancel);
+        QSignalSpy answered(&dialog, &ScreenShareDialog::answeredChanged);
+        QVERIFY(clickWhenShown(QStringLiteral("Capture")));
+        QVERIFY(answered.wait(timeoutMilliseconds));
+        // Cancelled: no recording starts, and the next meeting prompts again.
+        QVERIFY(waitUntil([this] { return !isShown(m_ui->find(QStringLiteral("Do you want to capture this meeting?"), label)); }));
+        QVERIFY(!isShown(m_ui->find(QRegularExpression(QStringLiteral("^0?0:\\d\\d$")), label)));
+        meeting.terminate();
+        meeting.waitForFinished();
+    }
+
     void settingsRecordANewChatShortcutAndSwitchTheLocalBackend()
     {
-        if (m_desktop == Desktop::gnome)
-            QSKIP("the settings open from the tray's menu: bare mutter hosts no tray");
         hideChatPanelIfShown();
         openMenu();
         QVERIFY(clickWhenShown(QStringLiteral("Settings…"), label));
@@ -340,10 +394,22 @@ private slots:
         QVERIFY(clickWhenShown(QStringLiteral("Type shortcut"), label, false));
         QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
         QVERIFY(clickWhenShown(QStringLiteral("Ctrl+Alt+K"), label, false));
-        if (m_desktop == Desktop::kde) {
+        if (m_desktop == Desktop::gnome) {
+            // GNOME runs the program's command on the keys that the user adds to its shortcuts.
+            QVERIFY(clickWhenShown(QStringLiteral("Add to GNOME's keyboard shortcuts")));
+            QVERIFY(clickWhenShown(QStringLiteral("Added to GNOME's keyboard shortcuts"), QStringLiteral("push button"), false));
+            const QString chat = GnomeCustomKeybindings::pathOf(QStringLiteral("corvane-toggleChat"));
+            QCOMPARE(gnomeSetting(QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"), QStringLiteral("custom-keybindings")),
+                     QStringLiteral("['%1', '%2']").arg(chat, GnomeCustomKeybindings::pathOf(QStringLiteral("corvane-startRecording"))));
+            const QString binding = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") + chat;
+            QCOMPARE(gnomeSetting(binding, QStringLiteral("binding")), QStringLiteral("'<Control><Alt>k'"));
+            const QString command = gnomeSetting(binding, QStringLiteral("command"));
+            QVERIFY2(command.endsWith(QLatin1String("corvane --toggle-chat'")), qPrintable(command));
+            QCOMPARE(m_installed.run(QStringLiteral("sh"), {QStringLiteral("-c"), command.mid(1, command.size() - 2)}), 0);
+        } else if (m_desktop == Desktop::kde) {
             // KDE binds the new keys under a name of their own.
             m_kdeChatShortcut = QStringLiteral("toggleChat@CTRL+ALT+k");
-            QVERIFY2(kdeHoldsShortcut(m_kdeChatShortcut), "KDE never bound the new chat shortcut");
+            QVERIFY2(KdeGlobalAccelerators::waitForShortcut(m_kdeChatShortcut, timeoutMilliseconds), "KDE never bound the new chat shortcut");
             toggleChat();
         } else {
             QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
@@ -358,6 +424,12 @@ private slots:
         QVERIFY(waitUntil([&] { return serverHostSetting() == QStringLiteral("http://127.0.0.1:3000"); }));
         QVERIFY(clickWhenShown(switchName, QString()));
         QVERIFY(waitUntil([&] { return serverHostSetting().isEmpty(); }));
+    }
+
+    void cleanupTestCase()
+    {
+        m_menuMeeting.terminate();
+        m_menuMeeting.waitForFinished();
     }
 
 private:
@@ -409,9 +481,29 @@ private:
             hideChatPanel();
     }
 
+    // Without a tray the menu opens by itself only for a meeting that starts: the prompt's Cancel
+    // leaves the menu's items, and the meeting's window stays until the test ends. A meeting of
+    // its own kind, since the program may not have seen the journey's last meeting end yet.
     void openMenu()
     {
-        QVERIFY(clickAt(m_places.geometry(m_trayIcon).center()));
+        if (hasTray()) {
+            QVERIFY(clickAt(m_places.geometry(m_trayIcon).center()));
+            return;
+        }
+        QVERIFY2(m_menuMeeting.state() == QProcess::NotRunning, "the menu opens for a meeting once");
+        QVERIFY(showWindow(m_menuMeeting, QStringLiteral("Meet - abc-defg-hij")));
+        QVERIFY(clickWhenShown(QStringLiteral("Cancel")));
+    }
+
+    // A GNOME setting as its own tool prints it, from the user's settings file.
+    QString gnomeSetting(const QString &schema, const QString &key)
+    {
+        QProcess gsettings;
+        gsettings.setProcessEnvironment(m_installed.environment());
+        gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"), schema, key});
+        if (!gsettings.waitForFinished(timeoutMilliseconds) || gsettings.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
     }
 
     QStringList recordingsInDocuments() const
@@ -565,39 +657,15 @@ private:
             QCOMPARE(InstalledProgramFixture::xdotool({QStringLiteral("key"), QStringLiteral("alt+space")}), 0);
             break;
         case Desktop::kde: {
-            const QString component = kdeShortcutsComponent();
+            const QString component = KdeGlobalAccelerators::shortcutsComponent();
             QVERIFY2(!component.isEmpty(), "KDE has no component for the program's shortcuts");
-            const QDBusMessage reply = callAccelerators(component, QStringLiteral("org.kde.kglobalaccel.Component"),
-                                                        QStringLiteral("invokeShortcut"), {m_kdeChatShortcut});
-            QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+            QString error;
+            QVERIFY2(KdeGlobalAccelerators::invoke(component, m_kdeChatShortcut, &error), qPrintable(error));
             break;
         }
         case Desktop::gnome:
             QCOMPARE(m_installed.run(m_installed.prefix() + QStringLiteral("/bin/corvane"), {QStringLiteral("--toggle-chat")}), 0);
             break;
-        }
-    }
-
-    // KDE tells no one when it has bound a shortcut: its component's names are read on a timer of
-    // the event loop.
-    static bool kdeHoldsShortcut(const QString &name)
-    {
-        const QDeadlineTimer deadline(timeoutMilliseconds);
-        QEventLoop loop;
-        QTimer look;
-        connect(&look, &QTimer::timeout, &loop, &QEventLoop::quit);
-        look.start(100);
-        for (;;) {
-            const QString component = kdeShortcutsComponent();
-            if (!component.isEmpty()) {
-                const QDBusMessage names =
-                    callAccelerators(component, QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("shortcutNames"));
-                if (names.arguments().value(0).toStringList().contains(name))
-                    return true;
-            }
-            if (deadline.hasExpired())
-                return false;
-            loop.exec();
         }
     }
 
@@ -620,6 +688,8 @@ private:
     std::unique_ptr<AccessibleUi> m_ui;
     SecretServiceKeychain m_keychain;
     xcb_window_t m_trayIcon = XCB_NONE;
+    // The meeting whose prompt opens the menu where no tray does.
+    QProcess m_menuMeeting;
     QList<xcb_window_t> m_shownWindows;
 };
 

@@ -1,15 +1,15 @@
+#include "KdeGlobalAccelerators.h"
 #include "platform/accessibility/linux/AtspiShareableContent.h"
 #include "platform/accessibility/linux/AtspiWorkspace.h"
 #include "platform/desktop/KeyboardShortcuts.h"
 #include "platform/desktop/linux/PortalGlobalShortcuts.h"
 #include "platform/storage/fake/FakeUserDefaults.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -26,39 +26,43 @@ const KeyboardShortcutName startRecording{QStringLiteral("startRecording"),
                                           QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Space),
                                           QStringLiteral("Start or stop recording")};
 
-QDBusMessage accelerators(const QString &path, const QString &interface, const QString &method, const QList<QVariant> &arguments = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), path, interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
-}
-
-// KDE keeps a portal session's shortcuts in a component named after the application and session.
-QString shortcutsComponent()
-{
-    const QDBusMessage reply = accelerators(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("allComponents"));
-    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0))) {
-        if (path.path().contains(QLatin1String("corvane_shortcuts")))
-            return path.path();
-    }
-    return {};
-}
-
-// What a press of the keys does in KDE's accelerator service.
-void invoke(const QString &component, const QString &name)
-{
-    accelerators(component, QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"), {name});
-}
-
-// A Qt window on Wayland itself, exposed on the AT-SPI bus.
-std::unique_ptr<QProcess> startWaylandWindow(const QString &applicationName, const QString &title)
+// A program's window on Wayland itself (Qt's and GTK's toolkits told so), exposed on the AT-SPI bus.
+std::unique_ptr<QProcess> startWaylandProgram(const QString &program, const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
     process->setProcessEnvironment(environment);
-    process->start(QStringLiteral(CORVANE_TEST_ACCESSIBLE_WINDOW), {applicationName, title});
+    process->start(program, arguments);
     return process;
+}
+
+// Waits until the workspace reports the process's application active.
+bool awaitActivation(QSignalSpy &activated, int64_t processId)
+{
+    const auto isTheProcess = [&](const QList<QVariant> &arguments) {
+        const auto application = arguments.at(0).value<WorkspaceNotification>().application;
+        return application && application->processID == processId;
+    };
+    while (std::none_of(activated.cbegin(), activated.cend(), isTheProcess)) {
+        if (!activated.wait(timeoutMilliseconds))
+            return false;
+    }
+    return true;
+}
+
+// The on-screen window of the process, as the meeting detection reads the window list.
+std::optional<ShareableWindow> windowOf(int64_t processId)
+{
+    AtspiShareableContent content(nullptr, true);
+    const QList<ShareableWindow> windows = content.current({.excludeDesktopWindows = true, .onScreenWindowsOnly = true}).windows;
+    const auto window = std::find_if(windows.cbegin(), windows.cend(), [&](const ShareableWindow &candidate) {
+        return candidate.owningApplication && candidate.owningApplication->processID == processId;
+    });
+    if (window == windows.cend())
+        return std::nullopt;
+    return *window;
 }
 
 } // namespace
@@ -89,15 +93,15 @@ private slots:
         QVERIFY(bound.wait(timeoutMilliseconds));
         QVERIFY(shortcuts.isAvailable(toggleChat));
         QVERIFY(shortcuts.isAvailable(startRecording));
-        const QString component = shortcutsComponent();
+        const QString component = KdeGlobalAccelerators::shortcutsComponent();
         QVERIFY2(!component.isEmpty(), "KDE has no component for the portal session");
 
         QSignalSpy released(&portal, &GlobalShortcuts::released);
-        invoke(component, toggleChat.rawValue);
+        QVERIFY(KdeGlobalAccelerators::invoke(component, toggleChat.rawValue));
         QVERIFY(released.wait(timeoutMilliseconds));
         QCOMPARE(chat, 1);
         QCOMPARE(recording, 0);
-        invoke(component, startRecording.rawValue);
+        QVERIFY(KdeGlobalAccelerators::invoke(component, startRecording.rawValue));
         QVERIFY(released.wait(timeoutMilliseconds));
         QCOMPARE(recording, 1);
 
@@ -105,7 +109,7 @@ private slots:
         shortcuts.setShortcut(toggleChat, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_F8));
         QVERIFY(bound.wait(timeoutMilliseconds));
         QVERIFY(shortcuts.isAvailable(toggleChat));
-        invoke(shortcutsComponent(), toggleChat.rawValue + QStringLiteral("@CTRL+SHIFT+F8"));
+        QVERIFY(KdeGlobalAccelerators::invoke(KdeGlobalAccelerators::shortcutsComponent(), toggleChat.rawValue + QStringLiteral("@CTRL+SHIFT+F8")));
         QVERIFY(released.wait(timeoutMilliseconds));
         QCOMPARE(chat, 2);
     }
@@ -114,33 +118,68 @@ private slots:
     {
         AtspiWorkspace workspace;
         QSignalSpy activated(&workspace, &Workspace::applicationActivated);
-        const std::unique_ptr<QProcess> meeting = startWaylandWindow(QStringLiteral("zoom"), QStringLiteral("Zoom Meeting"));
+        const std::unique_ptr<QProcess> meeting =
+            startWaylandProgram(QStringLiteral(CORVANE_TEST_ACCESSIBLE_WINDOW), {QStringLiteral("zoom"), QStringLiteral("Zoom Meeting")});
         QVERIFY(meeting->waitForStarted());
         const int64_t pid = meeting->processId();
-        auto isTheMeeting = [&](const QList<QVariant> &arguments) {
-            const auto application = arguments.at(0).value<WorkspaceNotification>().application;
-            return application && application->processID == pid;
-        };
-        while (std::none_of(activated.cbegin(), activated.cend(), isTheMeeting))
-            QVERIFY(activated.wait(timeoutMilliseconds));
+        QVERIFY(awaitActivation(activated, pid));
         const std::optional<RunningApplication> front = workspace.frontmostApplication();
         QVERIFY(front.has_value());
         QCOMPARE(front->processID, pid);
         QCOMPARE(front->applicationIdentifier, QStringLiteral("us.zoom.xos"));
         QCOMPARE(workspace.runningApplications(QStringLiteral("us.zoom.xos")).size(), 1);
 
-        AtspiShareableContent content(nullptr, true);
-        const QList<ShareableWindow> windows = content.current({.excludeDesktopWindows = true, .onScreenWindowsOnly = true}).windows;
-        const auto window = std::find_if(windows.cbegin(), windows.cend(), [&](const ShareableWindow &candidate) {
-            return candidate.owningApplication && candidate.owningApplication->processID == pid;
-        });
-        QVERIFY(window != windows.cend());
+        const std::optional<ShareableWindow> window = windowOf(pid);
+        QVERIFY(window.has_value());
         QCOMPARE(window->title, QStringLiteral("Zoom Meeting"));
         // The same window reads as the same window again.
-        QCOMPARE(content.current().windows.contains(*window), true);
+        QCOMPARE(AtspiShareableContent(nullptr, true).current().windows.contains(*window), true);
         meeting->kill();
         meeting->waitForFinished();
     }
+
+    // Other toolkits' windows on native Wayland: GTK's, and Chromium's with its accessibility on.
+    void frontApplicationAndWindowOfOtherToolkits_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("gtk") << QStringLiteral("zenity")
+                             << QStringList{QStringLiteral("--info"), QStringLiteral("--title=GTK notes"), QStringLiteral("--text=notes")}
+                             << QStringLiteral("GTK notes");
+        QTest::newRow("chromium") << QStringLiteral("chromium")
+                                  << QStringList{QStringLiteral("--ozone-platform=wayland"), QStringLiteral("--force-renderer-accessibility"),
+                                                 QStringLiteral("--no-first-run"), QStringLiteral("--no-sandbox"),
+                                                 QStringLiteral("--user-data-dir=") + m_scratch.path(),
+                                                 QStringLiteral("--app=data:text/html,<title>Chromium notes</title>notes")}
+                                  << QStringLiteral("Chromium notes");
+    }
+
+    void frontApplicationAndWindowOfOtherToolkits()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, title);
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            QSKIP("the program is not installed");
+        AtspiWorkspace workspace;
+        QSignalSpy activated(&workspace, &Workspace::applicationActivated);
+        const std::unique_ptr<QProcess> window = startWaylandProgram(program, arguments);
+        QVERIFY(window->waitForStarted());
+        const int64_t pid = window->processId();
+        QVERIFY(awaitActivation(activated, pid));
+        const std::optional<RunningApplication> front = workspace.frontmostApplication();
+        QVERIFY(front.has_value());
+        QCOMPARE(front->processID, pid);
+        const std::optional<ShareableWindow> shown = windowOf(pid);
+        QVERIFY(shown.has_value());
+        QCOMPARE(shown->title, title);
+        window->kill();
+        window->waitForFinished();
+    }
+
+private:
+    QTemporaryDir m_scratch;
 };
 
 QTEST_MAIN(TestKdeSession)
