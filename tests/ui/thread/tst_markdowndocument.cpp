@@ -355,14 +355,17 @@ void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
     blocks.flush();
     QCOMPARE(blocks.sources(), (QStringList{"a\r\r", "b\r\n\r\n", "c"}));
 
-    // A long text set at once comes in over several frames, in order, and completely.
+    // A long text set at once is split on the worker and comes in over several frames, in order,
+    // and completely.
     MarkdownBlockList shownAtOnce;
+    QSignalSpy more(&shownAtOnce, &QAbstractItemModel::rowsInserted);
     const QString longText = QStringLiteral("A paragraph of some length, long enough to count.\n\n").repeated(400);
     shownAtOnce.setMarkdown(longText);
+    QVERIFY(more.wait());
     QVERIFY(shownAtOnce.rowCount() > 0);
     QVERIFY(shownAtOnce.rowCount() < 400);
     QVERIFY(longText.startsWith(shownAtOnce.sources().join(QString())));
-    QSignalSpy more(&shownAtOnce, &QAbstractItemModel::rowsInserted);
+    more.clear();
     QVERIFY(more.wait());
     shownAtOnce.flush();
     QCOMPARE(shownAtOnce.rowCount(), 400);
