@@ -2,10 +2,20 @@
 
 #include "ui/thread/MarkdownDocument.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Texts up to this long are split at once: parsing them takes a fraction of a frame.
+constexpr qsizetype maxSplitHereCharacters = 8000;
+
+} // namespace
+
 MarkdownBlockList::MarkdownBlockList(QObject *parent) : QAbstractListModel(parent)
 {
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, &MarkdownBlockList::update);
+    connect(&m_splitter, &QFutureWatcher<Pieces>::finished, this, &MarkdownBlockList::splitFinished);
 }
 
 void MarkdownBlockList::setMarkdown(const QString &markdown)
@@ -26,6 +36,12 @@ void MarkdownBlockList::setMarkdown(const QString &markdown)
 
 void MarkdownBlockList::flush()
 {
+    if (m_splitMarkdown != m_markdown || m_lastSplitNumber == 0) {
+        m_split = MarkdownDocumentBuilder::streamingPieces(m_markdown);
+        m_splitMarkdown = m_markdown;
+        m_lastSplitNumber = ++m_splitNumber; // a split still running on the worker is older
+        m_pending = true;
+    }
     while (m_pending)
         update();
 }
@@ -35,11 +51,45 @@ void MarkdownBlockList::update()
     m_frameTimer.stop();
     m_pending = false;
     m_sinceUpdate.start();
-    if (m_splitMarkdown != m_markdown || m_split.isEmpty()) {
+    if (m_splitMarkdown != m_markdown || m_lastSplitNumber == 0) {
+        if (m_markdown.size() > maxSplitHereCharacters) {
+            // The rows follow when the worker is done; meanwhile they show the last split.
+            if (!m_splitter.isRunning())
+                startSplit();
+            return;
+        }
         m_split = MarkdownDocumentBuilder::streamingPieces(m_markdown);
         m_splitMarkdown = m_markdown;
+        m_lastSplitNumber = ++m_splitNumber;
     }
-    const QList<MarkdownDocumentBuilder::Piece> &pieces = m_split;
+    updateRows();
+}
+
+void MarkdownBlockList::startSplit()
+{
+    m_splittingMarkdown = m_markdown;
+    m_splittingNumber = ++m_splitNumber;
+    m_splitter.setFuture(QtConcurrent::run([markdown = m_markdown] { return MarkdownDocumentBuilder::streamingPieces(markdown); }));
+}
+
+void MarkdownBlockList::splitFinished()
+{
+    if (m_splittingNumber > m_lastSplitNumber) {
+        m_split = m_splitter.result();
+        m_splitMarkdown = m_splittingMarkdown;
+        m_lastSplitNumber = m_splittingNumber;
+        updateRows();
+    }
+    // The text went on growing meanwhile: split its latest state.
+    if (m_splitMarkdown != m_markdown && m_markdown.size() > maxSplitHereCharacters)
+        startSplit();
+    else if (m_splitMarkdown != m_markdown)
+        update();
+}
+
+void MarkdownBlockList::updateRows()
+{
+    const Pieces &pieces = m_split;
     const int common = int(std::min(pieces.size(), m_pieces.size()));
     for (int row = 0; row < common; ++row) {
         if (pieces[row] != m_pieces[row]) {

@@ -73,11 +73,9 @@ void MarkdownDocument::scheduleRender()
     m_renderPending = true;
     if (m_frameTimer.isActive())
         return;
+    // Not at once: the text and the joins of a slice change together, and render once.
     const qint64 elapsed = m_sinceRender.isValid() ? m_sinceRender.elapsed() : frameInterval;
-    if (elapsed >= frameInterval)
-        render();
-    else
-        m_frameTimer.start(int(frameInterval - elapsed));
+    m_frameTimer.start(int(std::max<qint64>(0, frameInterval - elapsed)));
 }
 
 void MarkdownDocument::flush()

@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -59,11 +60,20 @@ struct NodeDeleter
     void operator()(cmark_node *node) const { cmark_node_free(node); }
 };
 
-std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8)
+// The extensions of a rendering parse; splitting a text into blocks needs only the table's,
+// the one that makes blocks. cmark-gfm keeps the extensions' special characters in one table for
+// all threads, and each parse takes them out again when it ends: a split on a worker, which
+// takes out only the table's '|', changes no rendering parse beside it (a '|' that is no special
+// character there only ends no run of text).
+const char *const renderExtensions[] = {"table", "tasklist", "strikethrough", "autolink", "tagfilter"};
+const char *const blockExtensions[] = {"table"};
+
+std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8, std::span<const char *const> extensions = renderExtensions)
 {
-    cmark_gfm_core_extensions_ensure_registered();
+    static const bool registered = (cmark_gfm_core_extensions_ensure_registered(), true);
+    Q_UNUSED(registered);
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
-    for (const char *name : {"table", "tasklist", "strikethrough", "autolink", "tagfilter"}) {
+    for (const char *name : extensions) {
         if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), extension);
     }
@@ -950,7 +960,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 
 QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
 {
-    const auto root = parse(markdown.toUtf8());
+    const auto root = parse(markdown.toUtf8(), blockExtensions);
     QList<cmark_node *> nodes;
     QList<int> startLines;
     for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {

@@ -59,7 +59,7 @@ public:
 
     // The pieces of a reply: the source of each top-level block (its lines up to the next
     // block's), long ones sliced; the whole text as one when a link reference definition ties
-    // blocks together.
+    // blocks together. Safe on any thread.
     static QList<Piece> streamingPieces(const QString &markdown);
 
     // The font size of a heading level (1 to 6).

@@ -1,8 +1,11 @@
 #include "ui/thread/MarkdownBlockList.h"
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <QTest>
 #include <QTextBlock>
@@ -14,6 +17,24 @@
 namespace {
 
 const CodeBlockHighlighter lightHighlighter{TextOutputFormat(CodeTheme::lightPreset())};
+
+// Runs the event loop until the list's rows are these pieces; false when they do not come.
+bool settlesOn(const MarkdownBlockList &blocks, const QList<MarkdownDocumentBuilder::Piece> &expected)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (blocks.pieces() != expected) {
+        if (clock.elapsed() > 30000)
+            return false;
+        QEventLoop loop;
+        QObject::connect(&blocks, &QAbstractItemModel::dataChanged, &loop, &QEventLoop::quit);
+        QObject::connect(&blocks, &QAbstractItemModel::rowsInserted, &loop, &QEventLoop::quit);
+        QObject::connect(&blocks, &QAbstractItemModel::rowsRemoved, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
 
 QString describeBlock(const QTextBlock &block)
 {
@@ -121,6 +142,9 @@ private slots:
     void referencesResolveInStreamedPieces_data();
     void referencesResolveInStreamedPieces();
     void quotesAreMuted();
+    void streamedSplitEqualsWholeSplit_data();
+    void streamedSplitEqualsWholeSplit();
+    void flushedTextOutlivesOlderSplits();
     void longBlocksStreamInSlices_data();
     void longBlocksStreamInSlices();
 };
@@ -355,18 +379,76 @@ void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
     blocks.flush();
     QCOMPARE(blocks.sources(), (QStringList{"a\r\r", "b\r\n\r\n", "c"}));
 
-    // A long text set at once comes in over several frames, in order, and completely.
+    // A long text set at once is split on the worker and comes in over several frames, in order,
+    // and completely.
     MarkdownBlockList shownAtOnce;
+    QSignalSpy more(&shownAtOnce, &QAbstractItemModel::rowsInserted);
     const QString longText = QStringLiteral("A paragraph of some length, long enough to count.\n\n").repeated(400);
     shownAtOnce.setMarkdown(longText);
+    QVERIFY(more.wait());
     QVERIFY(shownAtOnce.rowCount() > 0);
     QVERIFY(shownAtOnce.rowCount() < 400);
     QVERIFY(longText.startsWith(shownAtOnce.sources().join(QString())));
-    QSignalSpy more(&shownAtOnce, &QAbstractItemModel::rowsInserted);
+    more.clear();
     QVERIFY(more.wait());
     shownAtOnce.flush();
     QCOMPARE(shownAtOnce.rowCount(), 400);
     QCOMPARE(shownAtOnce.sources().join(QString()), longText);
+}
+
+void MarkdownDocumentTest::streamedSplitEqualsWholeSplit_data()
+{
+    QTest::addColumn<QString>("markdown");
+
+    QString table = QStringLiteral("| Name | Value |\n|---|--:|\n");
+    for (int row = 0; row < 400; ++row)
+        table += QStringLiteral("| item %1 | ~~%2~~ |\n").arg(row).arg(row * 7);
+    QString code = QStringLiteral("```cpp\n");
+    for (int line = 0; line < 600; ++line)
+        code += QStringLiteral("total += values[%1]; // | not a cell\n").arg(line);
+    const QString mixed = QStringLiteral("# Title\n\nSome *prose* with https://example.org and ~~gone~~.\n\n"
+                                         "- a\n- [x] b\n  - c\n\n> quoted\n> > deeper\n\n1. one\n2. two\n\n"
+                                         "```\nfenced\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n");
+    QTest::newRow("table") << "before\n\n" + table + "\nafter\n";
+    QTest::newRow("code fence") << code + "```\n\nafter\n";
+    QTest::newRow("mixed blocks") << mixed.repeated(60);
+    QTest::newRow("link reference definitions")
+        << QStringLiteral("[r] and [s]\n\n[r]: /u\n\n> [s]: /v \"Title\"\n\n- [r]\n\n").repeated(300);
+    QTest::newRow("paragraph") << QStringLiteral("Sentence number eleven goes on a while. ").repeated(600);
+}
+
+// A long reply streamed in pieces, split on the worker while it grows, ends with the rows that a
+// split of the whole text gives.
+void MarkdownDocumentTest::streamedSplitEqualsWholeSplit()
+{
+    QFETCH(QString, markdown);
+    MarkdownBlockList blocks;
+    constexpr int steps = 97;
+    for (int step = 1; step <= steps; ++step) {
+        blocks.setMarkdown(markdown.left(markdown.size() * step / steps));
+        if (step % 7 == 0)
+            QCoreApplication::processEvents();
+    }
+    QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(markdown)));
+}
+
+// A split still running on the worker when the text is applied at once is older than it and is
+// dropped; the text after it is split in turn.
+void MarkdownDocumentTest::flushedTextOutlivesOlderSplits()
+{
+    MarkdownBlockList blocks;
+    blocks.setMarkdown(QStringLiteral("An older reply that is long enough.\n\n").repeated(2000));
+    const QString newer = QStringLiteral("# Newer\n\n") + QStringLiteral("- item\n").repeated(2000);
+    blocks.setMarkdown(newer);
+    blocks.flush();
+    QCOMPARE(blocks.sources().join(QString()), newer);
+    bool showedOlder = false;
+    const auto checkShown = [&] { showedOlder = showedOlder || blocks.sources().join(QString()).startsWith(QStringLiteral("An older")); };
+    connect(&blocks, &QAbstractItemModel::dataChanged, this, checkShown);
+    connect(&blocks, &QAbstractItemModel::rowsRemoved, this, checkShown);
+    blocks.setMarkdown(newer + "\nend\n");
+    QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(newer + "\nend\n")));
+    QVERIFY(!showedOlder);
 }
 
 void MarkdownDocumentTest::referencesResolveInStreamedPieces_data()
