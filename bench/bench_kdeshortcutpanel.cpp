@@ -7,6 +7,7 @@
 #include "AwaitTask.h"
 #include "InstalledProgramFixture.h"
 #include "KdeGlobalAccelerators.h"
+#include "PanelBenchWaits.h"
 #include "X11DamageWatcher.h"
 #include "X11WindowWatcher.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
@@ -14,9 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,24 +25,6 @@ namespace {
 constexpr int timeoutMilliseconds = 20000;
 constexpr int panelShows = 9;
 const QString chatShortcut = QStringLiteral("toggleChat");
-
-bool waitFor(QSignalSpy &spy)
-{
-    return !spy.isEmpty() || spy.wait(timeoutMilliseconds);
-}
-
-void pause(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 bool pressChatShortcut()
 {
@@ -83,18 +64,18 @@ int main(int argc, char *argv[])
         return fail("corvane does not start");
     windows.setProcessId(installed.program().processId());
     // The launch opens the chat panel; once KDE holds the shortcut, it puts the panel away.
-    if (!waitFor(mapped))
+    if (!PanelBenchWaits::waitFor(mapped, timeoutMilliseconds))
         return fail("the chat panel did not open");
     if (!KdeGlobalAccelerators::waitForShortcut(chatShortcut, timeoutMilliseconds))
         return fail("KDE never bound the chat shortcut");
-    pause(1000);
-    if (!pressChatShortcut() || !waitFor(unmapped))
+    PanelBenchWaits::pause(1000);
+    if (!pressChatShortcut() || !PanelBenchWaits::waitFor(unmapped, timeoutMilliseconds))
         return fail("the chat panel did not close");
     const xcb_window_t panel = unmapped.constFirst().constFirst().value<xcb_window_t>();
     X11DamageWatcher damage(panel);
     if (!damage.isValid())
         return fail("XWayland has no DAMAGE extension");
-    pause(1000);
+    PanelBenchWaits::pause(1000);
 
     QList<double> mappedMilliseconds;
     QList<double> drawnMilliseconds;
@@ -109,18 +90,18 @@ int main(int argc, char *argv[])
             if (window == panel)
                 mappedMilliseconds.append(clock.nsecsElapsed() / 1e6);
         });
-        if (!pressChatShortcut() || !waitFor(drawn))
+        if (!pressChatShortcut() || !PanelBenchWaits::waitFor(drawn, timeoutMilliseconds))
             return fail("the chat panel drew nothing after the shortcut");
         drawnMilliseconds.append(clock.nsecsElapsed() / 1e6);
         QObject::disconnect(timing);
-        pause(300);
-        if (!pressChatShortcut() || !waitFor(hidden))
+        PanelBenchWaits::pause(300);
+        if (!pressChatShortcut() || !PanelBenchWaits::waitFor(hidden, timeoutMilliseconds))
             return fail("the chat panel did not close");
-        pause(300);
+        PanelBenchWaits::pause(300);
     }
     std::printf("chat panel after the shortcut on KDE Wayland: mapped after median %.0f ms, first frame after median %.0f ms, "
                 "best %.0f ms, worst %.0f ms over %d shows (target under 100 ms)\n",
-                mappedMilliseconds.isEmpty() ? 0.0 : median(mappedMilliseconds), median(drawnMilliseconds),
+                mappedMilliseconds.isEmpty() ? 0.0 : PanelBenchWaits::median(mappedMilliseconds), PanelBenchWaits::median(drawnMilliseconds),
                 *std::min_element(drawnMilliseconds.cbegin(), drawnMilliseconds.cend()),
                 *std::max_element(drawnMilliseconds.cbegin(), drawnMilliseconds.cend()), panelShows);
     awaitTask(keychain.remove(Authentication::accessTokenKey));

@@ -6,6 +6,7 @@
 // switches of all its threads), next to the once-a-second activity poll that it is expected to do.
 
 #include "AwaitTask.h"
+#include "PanelBenchWaits.h"
 #include "X11DamageWatcher.h"
 #include "X11WindowWatcher.h"
 #include "platform/storage/linux/SecretServiceKeychain.h"
@@ -18,7 +19,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,18 +59,6 @@ double residentMegabytes(qint64 processId)
     return 0;
 }
 
-bool waitFor(QSignalSpy &spy)
-{
-    return !spy.isEmpty() || spy.wait(timeoutMilliseconds);
-}
-
-void pause(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 QString machineLoad()
 {
     QFile loadAverage(QStringLiteral("/proc/loadavg"));
@@ -82,12 +70,6 @@ QString machineLoad()
 int pressChatShortcut()
 {
     return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+space")});
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 // Shows the hidden panel with the shortcut and hides it again, several times: the time from the key
@@ -113,23 +95,23 @@ bool measurePanelShows(X11WindowWatcher &windows, xcb_window_t panel)
                 mappedMilliseconds.append(clock.nsecsElapsed() / 1e6);
         });
         pressChatShortcut();
-        if (!waitFor(drawn)) {
+        if (!PanelBenchWaits::waitFor(drawn, timeoutMilliseconds)) {
             std::fprintf(stderr, "the chat panel drew nothing within %d ms\n", timeoutMilliseconds);
             return false;
         }
         drawnMilliseconds.append(clock.nsecsElapsed() / 1e6);
         QObject::disconnect(&windows, &X11WindowWatcher::mapped, &damage, nullptr);
-        pause(200);
+        PanelBenchWaits::pause(200);
         pressChatShortcut();
-        if (!waitFor(unmapped)) {
+        if (!PanelBenchWaits::waitFor(unmapped, timeoutMilliseconds)) {
             std::fprintf(stderr, "the chat panel did not close\n");
             return false;
         }
-        pause(200);
+        PanelBenchWaits::pause(200);
     }
     std::printf("chat panel after Alt+Space: mapped after median %.0f ms, first frame after median %.0f ms, best %.0f ms over "
                 "%d shows (target under 100 ms)\n",
-                mappedMilliseconds.isEmpty() ? 0.0 : median(mappedMilliseconds), median(drawnMilliseconds),
+                mappedMilliseconds.isEmpty() ? 0.0 : PanelBenchWaits::median(mappedMilliseconds), PanelBenchWaits::median(drawnMilliseconds),
                 *std::min_element(drawnMilliseconds.cbegin(), drawnMilliseconds.cend()), panelShows);
     return true;
 }
@@ -173,7 +155,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         windows.setProcessId(app.processId());
-        if (!waitFor(embedded)) {
+        if (!PanelBenchWaits::waitFor(embedded, timeoutMilliseconds)) {
             std::fprintf(stderr, "no tray icon within %d ms\n", timeoutMilliseconds);
             return 1;
         }
@@ -183,19 +165,19 @@ int main(int argc, char *argv[])
 
         if (run == starts - 1) {
             // The launch opens the chat panel a second later; Alt+Space puts it away again.
-            if (!waitFor(mapped))
+            if (!PanelBenchWaits::waitFor(mapped, timeoutMilliseconds))
                 std::fprintf(stderr, "the chat panel did not open\n");
             pressChatShortcut();
-            if (!waitFor(unmapped)) {
+            if (!PanelBenchWaits::waitFor(unmapped, timeoutMilliseconds)) {
                 std::fprintf(stderr, "the chat panel did not close\n");
                 return 1;
             }
-            pause(settleMilliseconds);
+            PanelBenchWaits::pause(settleMilliseconds);
             if (!measurePanelShows(windows, unmapped.constFirst().constFirst().value<xcb_window_t>()))
                 return 1;
-            pause(settleMilliseconds);
+            PanelBenchWaits::pause(settleMilliseconds);
             const long long before = contextSwitches(app.processId());
-            pause(idleSeconds * 1000);
+            PanelBenchWaits::pause(idleSeconds * 1000);
             const long long after = contextSwitches(app.processId());
             std::printf("idle resident memory: %.1f MB (target under 80 MB)\n", residentMegabytes(app.processId()));
             std::printf("idle wake-ups: %.1f per second over %d s (the activity poll: 1 per second)\n",
@@ -204,7 +186,7 @@ int main(int argc, char *argv[])
         app.terminate();
         app.waitForFinished();
     }
-    std::printf("start to tray icon: median %.0f ms, best %.0f ms over %d starts (target under 300 ms)\n", median(startMilliseconds),
+    std::printf("start to tray icon: median %.0f ms, best %.0f ms over %d starts (target under 300 ms)\n", PanelBenchWaits::median(startMilliseconds),
                 *std::min_element(startMilliseconds.cbegin(), startMilliseconds.cend()), starts);
     std::printf("machine load at the end: %s\n", qPrintable(machineLoad()));
     awaitTask(keychain.remove(Authentication::accessTokenKey));
