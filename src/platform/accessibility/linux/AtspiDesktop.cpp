@@ -16,7 +16,7 @@ constexpr int messagingTimeoutMilliseconds = 1000;
 // What changes an application's frames or the list of applications. Name and state changes of
 // any object come too, and are kept only for the frames.
 const char *const frameEvents[] = {
-    "object:children-changed",      "window:create",         "window:destroy",         "window:activate", "window:deactivate",
+    "object:children-changed", "window:create", "window:destroy", "window:activate", "window:deactivate",
     "object:property-change:accessible-name", "object:state-changed:showing", "object:state-changed:active",
 };
 
