@@ -3,11 +3,13 @@
 #include "platform/screen/linux/ApplicationIdentifiers.h"
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,7 @@ QList<AtspiDesktop::Frame> AtspiDesktop::frames()
     }
     if (!m_applicationsCurrent)
         readApplications();
+    readTitles();
     for (Application &application : m_applications) {
         if (application.isThisProcess)
             continue;
@@ -232,6 +235,67 @@ void AtspiDesktop::readFrames(Application &application)
     application.framePaths = std::move(framePaths);
     if (!answered)
         application.isCurrent = false;
+}
+
+// Some toolkits (Qt's widgets) announce no new window title, so the titles of the frames kept are
+// read at every poll: all requests sent at once, then the answers taken, which costs a fraction of
+// one blocking request each. No event is dispatched meanwhile. An application that does not answer
+// is read again.
+void AtspiDesktop::readTitles()
+{
+    DBusConnection *bus = atspi_get_a11y_bus();
+    if (!bus)
+        return;
+    struct Request
+    {
+        Application *application;
+        qsizetype frame;
+        DBusPendingCall *call;
+    };
+    std::vector<Request> requests;
+    for (Application &application : m_applications) {
+        if (application.isThisProcess || !application.isCurrent)
+            continue;
+        const QByteArray busName = application.busName.toUtf8();
+        for (qsizetype frame = 0; frame < application.framePaths.size(); ++frame) {
+            const QByteArray path = application.framePaths.at(frame).toUtf8();
+            DBusMessage *message = dbus_message_new_method_call(busName.constData(), path.constData(), "org.freedesktop.DBus.Properties", "Get");
+            if (!message)
+                continue;
+            const char *interface = "org.a11y.atspi.Accessible";
+            const char *property = "Name";
+            dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+            DBusPendingCall *call = nullptr;
+            if (dbus_connection_send_with_reply(bus, message, &call, messagingTimeoutMilliseconds) && call)
+                requests.push_back({&application, frame, call});
+            else
+                application.isCurrent = false;
+            dbus_message_unref(message);
+        }
+    }
+    for (const Request &request : requests) {
+        dbus_pending_call_block(request.call);
+        DBusMessage *reply = dbus_pending_call_steal_reply(request.call);
+        dbus_pending_call_unref(request.call);
+        std::optional<QString> title;
+        DBusMessageIter arguments;
+        if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && dbus_message_iter_init(reply, &arguments)
+            && dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_VARIANT) {
+            DBusMessageIter value;
+            dbus_message_iter_recurse(&arguments, &value);
+            if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+                const char *text = nullptr;
+                dbus_message_iter_get_basic(&value, &text);
+                title = QString::fromUtf8(text);
+            }
+        }
+        if (reply)
+            dbus_message_unref(reply);
+        if (title)
+            request.application->frames[request.frame].window.title = *title;
+        else
+            request.application->isCurrent = false;
+    }
 }
 
 // Runs inside libatspi's dispatch, on the GUI thread: it only marks what to read again.

@@ -23,7 +23,8 @@ typedef struct _AtspiEventListener AtspiEventListener;
 // Reading every application's frames costs several blocking requests each, so each application's
 // frames are kept and read again only after one of its events says they changed (a frame opened,
 // closed, renamed, shown, hidden, activated), and the list of applications only after the
-// registry says it changed. Everything is read again on a slow interval too, for events lost.
+// registry says it changed; only the titles are read at every poll. Everything is read again on
+// a slow interval too, for events lost.
 class AtspiDesktop
 {
 public:
@@ -65,6 +66,7 @@ private:
     // None when the application does not say its process.
     std::optional<Application> readApplication(std::shared_ptr<AtspiAccessible> accessible, const QString &busName);
     void readFrames(Application &application);
+    void readTitles();
     // AT-SPI frames have no window id: each (bus name, object path) gets one of its own, from a
     // range that X11 ids do not reach, so that it stays the same window from one reading to the next.
     uint32_t windowIdOf(const QString &busName, const QString &path);
