@@ -1,8 +1,9 @@
 // The meeting detection's window-list poll on a Wayland session, read from the AT-SPI bus with 50
 // applications on it (each a Qt window on native Wayland):
 //   scripts/test-session.sh kde build/bench/bench_atspiwindowpoll
-// The poll runs once a second, so its CPU time per poll is its CPU time per second (target under
-// 5 ms). The applications' own time answering the poll is reported beside it.
+// The poll runs once a second (target under 5 ms CPU a second). Polls read the frames kept from
+// AT-SPI's events; every application is read again on a slow interval, whose share a second is
+// added. The applications' own time answering is reported beside it.
 
 #include "BenchSupport.h"
 #include "platform/accessibility/linux/AtspiShareableContent.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int applicationCount = 50;
 constexpr int polls = 100;
+constexpr int fullReadings = 10;
 constexpr int timeoutMilliseconds = 60000;
 
 // CPU seconds (user + system) of another process, from /proc.
@@ -101,9 +103,25 @@ int main(int argc, char *argv[])
     const double wallMilliseconds = clock.nsecsElapsed() / 1e6 / polls;
     const double ownMilliseconds = (BenchSupport::processCpuSeconds() - ownBefore) * 1000 / polls;
     const double applicationsMilliseconds = (applicationsCpuSeconds() - applicationsBefore) * 1000 / polls;
-    std::printf("AT-SPI window-list poll, %lld windows of %d applications, %d polls: %.2f ms CPU per poll in the poller "
-                "(once a second: %.2f ms CPU a second, target under 5 ms), %.2f ms wall, %.2f ms CPU in the applications answering\n",
-                qlonglong(listed), applicationCount, polls, ownMilliseconds, ownMilliseconds, wallMilliseconds, applicationsMilliseconds);
+
+    // A reading of everything, as a new reader's first poll does.
+    const double fullBefore = BenchSupport::processCpuSeconds();
+    const double applicationsFullBefore = applicationsCpuSeconds();
+    clock.restart();
+    for (int reading = 0; reading < fullReadings; ++reading) {
+        AtspiShareableContent fresh(nullptr, true);
+        onScreenWindows(fresh);
+    }
+    const double fullWallMilliseconds = clock.nsecsElapsed() / 1e6 / fullReadings;
+    const double fullMilliseconds = (BenchSupport::processCpuSeconds() - fullBefore) * 1000 / fullReadings;
+    const double applicationsFullMilliseconds = (applicationsCpuSeconds() - applicationsFullBefore) * 1000 / fullReadings;
+    const double fullReadingsASecond = 1000.0 / AtspiDesktop::fullReadingIntervalMilliseconds;
+    std::printf("AT-SPI window-list poll, %lld windows of %d applications, %d polls: %.2f ms CPU per poll in the poller, "
+                "%.2f ms wall, %.2f ms CPU in the applications answering; a full reading every %lld s: %.2f ms CPU, %.2f ms wall, "
+                "%.2f ms CPU in the applications; once a second: %.2f ms CPU a second in the poller (target under 5 ms)\n",
+                qlonglong(listed), applicationCount, polls, ownMilliseconds, wallMilliseconds, applicationsMilliseconds,
+                qlonglong(AtspiDesktop::fullReadingIntervalMilliseconds / 1000), fullMilliseconds, fullWallMilliseconds,
+                applicationsFullMilliseconds, ownMilliseconds + fullMilliseconds * fullReadingsASecond);
 
     for (const std::unique_ptr<QProcess> &window : windows) {
         window->terminate();

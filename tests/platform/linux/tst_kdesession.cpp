@@ -65,6 +65,17 @@ std::optional<ShareableWindow> windowOf(int64_t processId)
     return *window;
 }
 
+// The titles of the process's on-screen windows in one poll of `content`.
+QStringList titlesOf(AtspiShareableContent &content, int64_t processId)
+{
+    QStringList titles;
+    for (const ShareableWindow &window : content.current({.excludeDesktopWindows = true, .onScreenWindowsOnly = true}).windows) {
+        if (window.owningApplication && window.owningApplication->processID == processId)
+            titles.append(window.title.value_or(QString()));
+    }
+    return titles;
+}
+
 } // namespace
 
 class TestKdeSession : public QObject
@@ -136,6 +147,32 @@ private slots:
         QCOMPARE(AtspiShareableContent(nullptr, true).current().windows.contains(*window), true);
         meeting->kill();
         meeting->waitForFinished();
+    }
+
+    // One reader polling while a program comes, renames, opens and closes a window and goes: each
+    // change shows in a poll well before everything is read again.
+    void windowListFollowsChangesBetweenPolls()
+    {
+        constexpr int changeMilliseconds = 10000;
+        static_assert(changeMilliseconds < AtspiDesktop::fullReadingIntervalMilliseconds);
+        AtspiShareableContent content(nullptr, true);
+        const std::unique_ptr<QProcess> program = startWaylandProgram(
+            QStringLiteral(CORVANE_TEST_ACCESSIBLE_WINDOW), {QStringLiteral("window-list-check"), QStringLiteral("First title")});
+        QVERIFY(program->waitForStarted());
+        const int64_t pid = program->processId();
+        QTRY_COMPARE_WITH_TIMEOUT(titlesOf(content, pid), QStringList{QStringLiteral("First title")}, changeMilliseconds);
+
+        program->write("title Renamed title\n");
+        QTRY_COMPARE_WITH_TIMEOUT(titlesOf(content, pid), QStringList{QStringLiteral("Renamed title")}, changeMilliseconds);
+        program->write("open Second window\n");
+        QTRY_COMPARE_WITH_TIMEOUT(titlesOf(content, pid), (QStringList{QStringLiteral("Renamed title"), QStringLiteral("Second window")}),
+                                  changeMilliseconds);
+        program->write("close\n");
+        QTRY_COMPARE_WITH_TIMEOUT(titlesOf(content, pid), QStringList{QStringLiteral("Renamed title")}, changeMilliseconds);
+
+        program->kill();
+        program->waitForFinished();
+        QTRY_COMPARE_WITH_TIMEOUT(titlesOf(content, pid), QStringList(), changeMilliseconds);
     }
 
     // Other toolkits' windows on native Wayland: GTK's, and Chromium's with its accessibility on.
