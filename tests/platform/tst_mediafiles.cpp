@@ -125,6 +125,30 @@ int countedFrames(const QString &path)
     return counted.section(QStringLiteral("nb_read_frames="), 1).trimmed().toInt();
 }
 
+// Every frame of the file's one video track, read through our reader until it gives no more.
+struct FramesRead {
+    std::shared_ptr<AssetReader> reader;
+    // Null when the file has not exactly one video track or the reading does not start.
+    std::shared_ptr<AssetReaderTrackOutput> output;
+    int frames = 0;
+};
+
+FramesRead readVideoFrames(LinuxMediaFactory &factory, const QString &path)
+{
+    FramesRead read{factory.makeAssetReader(path), nullptr, 0};
+    const auto tracks = read.reader->loadVideoTracks();
+    if (tracks.size() != 1)
+        return read;
+    auto output = read.reader->makeBgraTrackOutput(tracks[0]);
+    read.reader->add(output);
+    if (!read.reader->startReading())
+        return read;
+    while (output->copyNextSampleBuffer())
+        ++read.frames;
+    read.output = std::move(output);
+    return read;
+}
+
 // Writes `times` (in 1/30 s units) as real-time frames of `width` × `height` into a new file at
 // `path`, as a recording does; false when the writer fails.
 bool recordFrames(LinuxMediaFactory &factory, const QString &path, int width, int height, const std::vector<int> &times)
@@ -534,17 +558,10 @@ private slots:
 
         // Our own reader gets the same frames out of the cut file.
         LinuxMediaFactory factory;
-        auto reader = factory.makeAssetReader(path);
-        const auto tracks = reader->loadVideoTracks();
-        QCOMPARE(tracks.size(), size_t(1));
-        auto output = reader->makeBgraTrackOutput(tracks[0]);
-        reader->add(output);
-        QVERIFY(reader->startReading());
-        int decoded = 0;
-        while (output->copyNextSampleBuffer())
-            ++decoded;
-        QCOMPARE(decoded, frames);
-        QCOMPARE(reader->status(), AssetReader::Status::completed);
+        const FramesRead read = readVideoFrames(factory, path);
+        QVERIFY(read.output);
+        QCOMPARE(read.frames, frames);
+        QCOMPARE(read.reader->status(), AssetReader::Status::completed);
     }
 
     void damagedRecordingIsNotReadAsShorter_data()
@@ -602,20 +619,15 @@ private slots:
         }
         file.close();
 
-        auto reader = factory.makeAssetReader(path);
-        const auto tracks = reader->loadVideoTracks();
-        QCOMPARE(tracks.size(), size_t(1));
-        auto output = reader->makeBgraTrackOutput(tracks[0]);
-        reader->add(output);
-        QVERIFY(reader->startReading());
-        int decoded = 0;
-        while (output->copyNextSampleBuffer())
-            ++decoded;
+        const FramesRead read = readVideoFrames(factory, path);
+        QVERIFY(read.output);
+        const std::shared_ptr<AssetReader> &reader = read.reader;
+        const int decoded = read.frames;
         if (!readToItsEnd) {
             QCOMPARE(reader->status(), AssetReader::Status::failed);
             QVERIFY(reader->error());
             QVERIFY2(decoded < int(times.size()), qPrintable(QString::number(decoded)));
-            QVERIFY(!output->copyNextSampleBuffer());
+            QVERIFY(!read.output->copyNextSampleBuffer());
             return;
         }
         QCOMPARE(reader->status(), AssetReader::Status::completed);
