@@ -52,4 +52,6 @@ signals:
     void refused(QKeyCombination combination);
     // The desktop gave a refused grab its keys after all (the user assigned them in its settings).
     void granted(QKeyCombination combination);
+    // delivery() changed: the desktop turned out to hold no keys for this application.
+    void deliveryChanged();
 };

@@ -24,6 +24,7 @@ KeyboardShortcuts::KeyboardShortcuts(GlobalShortcuts &grabs, UserDefaults &store
     connect(&m_grabs, &GlobalShortcuts::released, this, &KeyboardShortcuts::dispatch);
     connect(&m_grabs, &GlobalShortcuts::refused, this, &KeyboardShortcuts::forget);
     connect(&m_grabs, &GlobalShortcuts::granted, this, &KeyboardShortcuts::take);
+    connect(&m_grabs, &GlobalShortcuts::deliveryChanged, this, &KeyboardShortcuts::deliveryChanged);
 }
 
 KeyboardShortcuts &KeyboardShortcuts::shared()

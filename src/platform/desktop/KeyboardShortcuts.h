@@ -51,6 +51,7 @@ public:
 
 signals:
     void shortcutChanged(const QString &rawValue);
+    void deliveryChanged();
 
 private:
     struct Registration

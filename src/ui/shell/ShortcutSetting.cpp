@@ -42,6 +42,7 @@ ShortcutSetting::ShortcutSetting(QObject *parent) : QObject(parent)
             if (rawValue == m_name)
                 emit changed();
         });
+        connect(all, &KeyboardShortcuts::deliveryChanged, this, &ShortcutSetting::changed);
     }
 }
 

@@ -347,8 +347,8 @@ private slots:
     {
         QTest::addColumn<uint>("createSessionCode");
         QTest::addColumn<uint>("bindCode");
-        QTest::newRow("no session") << 2u << 0u;
         QTest::newRow("binding cancelled") << 0u << 1u;
+        QTest::newRow("binding failed") << 0u << 2u;
     }
 
     void failedRequestsRefuseEverything()
@@ -365,6 +365,33 @@ private slots:
         shortcuts.grab(altShiftSpace, startRecording);
         QVERIFY(bound.wait());
         QCOMPARE(refused.count(), 2);
+    }
+
+    // A portal that makes no session (another desktop's backend answering) leaves the shortcuts
+    // to commands: nothing is refused, and the settings learn to offer the commands.
+    void portalWithoutASessionLeavesTheShortcutsToCommands()
+    {
+        FakeShortcutsPortal portal;
+        portal.createSessionCode = 2;
+        PortalGlobalShortcuts shortcuts(QDBusConnection::sessionBus(), portal.service());
+        QSignalSpy bound(&shortcuts, &PortalGlobalShortcuts::bound);
+        QSignalSpy refused(&shortcuts, &GlobalShortcuts::refused);
+        QSignalSpy deliveryChanged(&shortcuts, &GlobalShortcuts::deliveryChanged);
+        QCOMPARE(shortcuts.delivery(), GlobalShortcuts::Delivery::keys);
+        shortcuts.grab(altSpace, toggleChat);
+        shortcuts.grab(altShiftSpace, startRecording);
+        QVERIFY(bound.wait());
+        QCOMPARE(refused.count(), 0);
+        QCOMPARE(deliveryChanged.count(), 1);
+        QCOMPARE(shortcuts.delivery(), GlobalShortcuts::Delivery::commands);
+
+        // A new combination is taken as a command's; the portal is not asked again.
+        const QKeyCombination ctrlAltK(Qt::ControlModifier | Qt::AltModifier, Qt::Key_K);
+        shortcuts.ungrab(altSpace);
+        QVERIFY(shortcuts.grab(ctrlAltK, toggleChat));
+        QVERIFY(!bound.wait(200));
+        QCOMPARE(portal.createdWith.size(), 1);
+        QCOMPARE(refused.count(), 0);
     }
 
     // A changed combination binds the set again, once, in a new session; the old one is closed.

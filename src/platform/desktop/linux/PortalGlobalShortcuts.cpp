@@ -126,6 +126,8 @@ std::optional<uint> PortalGlobalShortcuts::version(const QDBusConnection &connec
 
 bool PortalGlobalShortcuts::grab(QKeyCombination combination, const KeyboardShortcutName &name)
 {
+    if (m_commands)
+        return m_commands->grab(combination, name);
     const std::optional<QString> trigger = ShortcutTrigger::of(combination);
     if (!trigger) {
         Log::error(QStringLiteral("grab(_:) no portal trigger for ") + describe(combination), category);
@@ -147,9 +149,16 @@ bool PortalGlobalShortcuts::grab(QKeyCombination combination, const KeyboardShor
 
 void PortalGlobalShortcuts::ungrab(QKeyCombination combination)
 {
+    if (m_commands)
+        return;
     const qsizetype removed = m_shortcuts.removeIf([combination](const auto &entry) { return entry.value().combination == combination; });
     if (removed > 0)
         bindLater();
+}
+
+bool PortalGlobalShortcuts::addCommandBinding(const KeyboardShortcutName &name, const QString &command, QKeyCombination combination)
+{
+    return m_commands && m_commands->addCommandBinding(name, command, combination);
 }
 
 // A change of the combination ungrabs the old one and grabs the new one: bind once for both.
@@ -240,11 +249,14 @@ void PortalGlobalShortcuts::sessionCreated(uint generation, uint code, const QVa
         return;
     }
     if (code != PortalResponse::success || session.isEmpty()) {
-        const QString reason = QStringLiteral("the portal made no session (response %1 %2)")
-                                   .arg(code)
-                                   .arg(results.value(QStringLiteral("error")).toString());
-        for (const QString &id : m_shortcuts.keys())
-            setTrigger(id, QString(), reason);
+        Log::error(QStringLiteral("the GlobalShortcuts portal made no session (response %1 %2): global shortcuts through commands "
+                                  "bound in the desktop's settings")
+                       .arg(code)
+                       .arg(results.value(QStringLiteral("error")).toString()),
+                   category);
+        m_shortcuts.clear();
+        m_commands = std::make_unique<CommandGlobalShortcuts>();
+        emit deliveryChanged();
         emit bound();
         return;
     }

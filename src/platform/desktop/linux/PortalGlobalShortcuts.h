@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop/GlobalShortcuts.h"
+#include "platform/desktop/linux/CommandGlobalShortcuts.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 class QDBusMessage;
@@ -19,7 +21,9 @@ class QDBusMessage;
 // Plasma 5.27 does) is announced with refused(), and with granted() once the desktop gives it keys.
 // Any change binds the whole set again in a new session, since a portal binds a session's
 // shortcuts once. The shortcut fires on Deactivated, the portal's key-up, once the desktop has
-// shown that it sends one; before that on Activated.
+// shown that it sends one; before that on Activated. A portal that makes no session (one that
+// offers the interface from another desktop's backend, as Debian 12's falls back to KDE's on GNOME)
+// leaves the shortcuts to commands bound in the desktop's settings, as a desktop without the portal.
 class PortalGlobalShortcuts final : public GlobalShortcuts
 {
     Q_OBJECT
@@ -35,6 +39,9 @@ public:
 
     bool grab(QKeyCombination combination, const KeyboardShortcutName &name) override;
     void ungrab(QKeyCombination combination) override;
+    Delivery delivery() const override { return m_commands ? Delivery::commands : Delivery::keys; }
+    bool canAddCommandBindings() const override { return m_commands && m_commands->canAddCommandBindings(); }
+    bool addCommandBinding(const KeyboardShortcutName &name, const QString &command, QKeyCombination combination) override;
 
 signals:
     // The set held now is bound (or refused): for tests and the start-up log.
@@ -79,4 +86,6 @@ private:
     // shortcut is invoked over its D-Bus interface); until it has, a press acts at once.
     bool m_deliversReleases = false;
     bool m_firedOnPress = false;
+    // Set once the portal made no session: the commands take over for good.
+    std::unique_ptr<CommandGlobalShortcuts> m_commands;
 };
