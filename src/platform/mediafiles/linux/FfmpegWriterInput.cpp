@@ -91,8 +91,8 @@ constexpr const char *x264Preset = "veryfast";
 // a frame thread, five at 1080p within the budget that once held four with a lookahead of five and
 // a buffer of two (measured, the stop of 60 s peaked at 318 MB against 320-328 MB before).
 // With enough frame threads the lookahead sets the pace: its slice threads, a third of the
-// cores, took the stop of 60 s of 1080p from 12.5 s to 10.5 s on 15 cores (a quarter of them,
-// half of them 11.1 s for more CPU).
+// cores, took the stop of 60 s of 1080p on 15 cores from 12.5 s (a quarter of them) to 10.1-10.5 s;
+// half of them took 11.1 s for more CPU, and a sixth frame thread did not help.
 constexpr int offlineLookaheadFrames = 3;
 constexpr int offlineSyncLookaheadFrames = 1;
 constexpr size_t offlineEncoderBytes = 113u << 20;
