@@ -84,26 +84,30 @@ constexpr const char *x264Preset = "veryfast";
 // An offline encode (the stop's) runs as many frame threads as the cores the reader and the
 // conversion leave, as far as memory allows. x264 holds a reconstructed frame with its half-pixel
 // planes and an input frame with its lowres copies per frame thread, about six 4:2:0 pictures
-// (19 MB at 1080p; measured, the stop of 10 s of 1080p peaked at 255 MB with one thread, 321 MB
-// with four, 348 MB with six); its automatic count, one and a half a core, took the stop to 900 MB
-// on 15 cores. Its lookahead holds rc-lookahead frames (6 MB each at 1080p) plus the sync-lookahead
-// buffer, by default a frame more than the B-frames: the stop looks ahead as far as the recording
-// does (five frames) with a buffer of two, which pays for a frame thread. With few frame threads
-// the lookahead, one thread by default, decides the pace: slicing it costs no frames. Measured
-// with ffmpeg on 450 frames of 1080p, five frame threads: one lookahead thread 5.9 s, four 2.5 s,
-// as fast as x264's automatic count (2.45 s) in less than half its memory; four frame threads
-// 2.7 s. 75 MB of frame threads (four at 1080p) keep the stop under 350 MB.
-constexpr size_t offlineEncoderThreadBytes = 75u << 20;
+// (19 MB at 1080p); its automatic count, one and a half a core, took the stop to 900 MB on 15
+// cores. Each frame of its lookahead (rc-lookahead frames and the sync-lookahead buffer behind
+// them) holds about two pictures. The stop looks ahead three frames, the preset's B-frames (x264
+// holds that many back anyway), with a buffer of one: the memory of two lookahead frames pays for
+// a frame thread, five at 1080p within the budget that once held four with a lookahead of five and
+// a buffer of two (measured, the stop of 60 s peaked at 318 MB against 320-328 MB before).
+// With enough frame threads the lookahead sets the pace: its slice threads, a third of the
+// cores, took the stop of 60 s of 1080p on 15 cores from 12.5 s (a quarter of them) to 10.1-10.5 s;
+// half of them took 11.1 s for more CPU, and a sixth frame thread did not help.
+constexpr int offlineLookaheadFrames = 3;
+constexpr int offlineSyncLookaheadFrames = 1;
+constexpr size_t offlineEncoderBytes = 113u << 20;
 int offlineEncoderThreads(size_t pictureBytes)
 {
-    const int byMemory = int(std::clamp<size_t>(offlineEncoderThreadBytes / (6 * pictureBytes), 1, 16));
-    return std::clamp(BackgroundThreads::availableCores() - 3, 1, byMemory);
+    const size_t lookaheadBytes = size_t(offlineLookaheadFrames + offlineSyncLookaheadFrames) * 2 * pictureBytes;
+    const size_t frameThreadBytes = 6 * pictureBytes;
+    const size_t byMemory = (offlineEncoderBytes - std::min(offlineEncoderBytes, lookaheadBytes)) / frameThreadBytes;
+    return std::clamp(BackgroundThreads::availableCores() - 3, 1, int(std::clamp<size_t>(byMemory, 1, 16)));
 }
-constexpr const char *offlineLookahead = "5";
 QByteArray offlineX264Parameters()
 {
-    const int lookaheadThreads = std::clamp(BackgroundThreads::availableCores() / 4, 1, 4);
-    return QByteArrayLiteral("sync-lookahead=2:lookahead-threads=") + QByteArray::number(lookaheadThreads);
+    const int lookaheadThreads = std::clamp(BackgroundThreads::availableCores() / 3, 1, 8);
+    return QByteArrayLiteral("sync-lookahead=") + QByteArray::number(offlineSyncLookaheadFrames)
+        + QByteArrayLiteral(":lookahead-threads=") + QByteArray::number(lookaheadThreads);
 }
 // Slice threads of the offline conversion from BGRA: about 7 ms of one core per 1080p frame, the
 // biggest share of the stop after the encoder.
@@ -388,7 +392,7 @@ bool FfmpegWriterInput::openVideoEncoder(const VideoSettings &settings)
     av_dict_set(&options, "crf", x264Crf, 0);
     const auto pictureBytes = size_t(std::max(1, av_image_get_buffer_size(m_codec->pix_fmt, m_codec->width, m_codec->height, 1)));
     m_codec->thread_count = m_realTime ? realTimeEncoderThreads : offlineEncoderThreads(pictureBytes);
-    av_dict_set(&options, "rc-lookahead", m_realTime ? realTimeLookahead : offlineLookahead, 0);
+    av_dict_set(&options, "rc-lookahead", m_realTime ? realTimeLookahead : QByteArray::number(offlineLookaheadFrames).constData(), 0);
     if (!m_realTime)
         av_dict_set(&options, "x264-params", offlineX264Parameters().constData(), 0);
     const int result = avcodec_open2(m_codec, encoder, &options);
