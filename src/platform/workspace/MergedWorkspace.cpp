@@ -9,7 +9,7 @@ MergedWorkspace::MergedWorkspace(std::unique_ptr<Workspace> primary, std::unique
         connect(source, &Workspace::applicationActivated, this, &MergedWorkspace::sourceChanged);
         connect(source, &Workspace::applicationDeactivated, this, &MergedWorkspace::sourceChanged);
     }
-    m_frontmost = frontmostApplication();
+    setInitialFrontmost(frontmostApplication());
 }
 
 MergedWorkspace::~MergedWorkspace() = default;
@@ -39,12 +39,5 @@ QList<RunningApplication> MergedWorkspace::runningApplications(const QString &ap
 // Either source moved: announce the change of the merged answer, deactivation first.
 void MergedWorkspace::sourceChanged()
 {
-    std::optional<RunningApplication> current = frontmostApplication();
-    if (current == m_frontmost)
-        return;
-    const std::optional<RunningApplication> previous = std::exchange(m_frontmost, current);
-    if (previous)
-        emit applicationDeactivated({WorkspaceNotification::Name::didDeactivateApplication, previous});
-    if (current)
-        emit applicationActivated({WorkspaceNotification::Name::didActivateApplication, current});
+    announceFrontmost(frontmostApplication());
 }

@@ -25,5 +25,4 @@ private:
 
     std::unique_ptr<Workspace> m_primary;
     std::unique_ptr<Workspace> m_secondary;
-    std::optional<RunningApplication> m_frontmost;
 };

@@ -26,4 +26,14 @@ public:
 signals:
     void applicationActivated(const WorkspaceNotification &notification);
     void applicationDeactivated(const WorkspaceNotification &notification);
+
+protected:
+    // The front application found at the start, which is announced to nobody.
+    void setInitialFrontmost(std::optional<RunningApplication> application);
+    // Announces a new front application, the one before it deactivated first; nothing when it is
+    // the same application.
+    void announceFrontmost(std::optional<RunningApplication> application);
+
+private:
+    std::optional<RunningApplication> m_announcedFrontmost;
 };

@@ -17,7 +17,7 @@ AtspiWorkspace::AtspiWorkspace(QObject *parent) : Workspace(parent)
         if (error)
             g_error_free(error);
     }
-    m_frontmost = frontmostApplication();
+    setInitialFrontmost(frontmostApplication());
 }
 
 AtspiWorkspace::~AtspiWorkspace()
@@ -66,12 +66,5 @@ void AtspiWorkspace::handleEvent(AtspiEvent *event, void *workspace)
 void AtspiWorkspace::activeFrameMoved()
 {
     m_checkScheduled = false;
-    std::optional<RunningApplication> current = frontmostApplication();
-    if (current == m_frontmost)
-        return;
-    const std::optional<RunningApplication> previous = std::exchange(m_frontmost, current);
-    if (previous)
-        emit applicationDeactivated({WorkspaceNotification::Name::didDeactivateApplication, previous});
-    if (current)
-        emit applicationActivated({WorkspaceNotification::Name::didActivateApplication, current});
+    announceFrontmost(frontmostApplication());
 }

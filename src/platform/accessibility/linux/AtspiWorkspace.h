@@ -25,6 +25,5 @@ private:
 
     AtspiDesktop m_desktop;
     AtspiEventListener *m_listener = nullptr;
-    std::optional<RunningApplication> m_frontmost;
     bool m_checkScheduled = false;
 };

@@ -21,7 +21,7 @@ X11Workspace::X11Workspace(QObject *parent) : Workspace(parent), m_connection(st
     xcb_change_window_attributes(c, m_connection->root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
 
-    m_frontmost = activeApplication();
+    setInitialFrontmost(activeApplication());
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
 }
@@ -79,14 +79,7 @@ void X11Workspace::readEventsLater()
 // Focus moving between windows of one application is no activation.
 void X11Workspace::activeWindowChanged()
 {
-    std::optional<RunningApplication> current = activeApplication();
-    if (current == m_frontmost)
-        return;
-    const std::optional<RunningApplication> previous = std::exchange(m_frontmost, current);
-    if (previous)
-        emit applicationDeactivated({WorkspaceNotification::Name::didDeactivateApplication, previous});
-    if (current)
-        emit applicationActivated({WorkspaceNotification::Name::didActivateApplication, current});
+    announceFrontmost(activeApplication());
 }
 
 std::optional<RunningApplication> X11Workspace::activeApplication()

@@ -34,5 +34,4 @@ private:
     X11WindowReader m_windowReader;
     xcb_atom_t m_netActiveWindow = XCB_ATOM_NONE;
     QSocketNotifier *m_notifier = nullptr;
-    std::optional<RunningApplication> m_frontmost;
 };
