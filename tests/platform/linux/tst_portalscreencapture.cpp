@@ -1,5 +1,6 @@
 #include "PatternWindow.h"
 #include "ScreenShareDialog.h"
+#include "StopRecordingDelegate.h"
 #include "diagnostics/TextError.h"
 #include "platform/audio/fake/FakeSystemAudioSource.h"
 #include "platform/screen/linux/PortalCaptureStream.h"
@@ -59,33 +60,6 @@ public:
 
 signals:
     void answered();
-};
-
-class StopDelegate : public QObject, public CaptureStreamDelegate
-{
-    Q_OBJECT
-
-public:
-    void streamDidStopWithError(CaptureStream &, const QString &error) override
-    {
-        QMetaObject::invokeMethod(this, [this, error] {
-            errors.append(error);
-            emit stopped();
-        }, Qt::QueuedConnection);
-    }
-    void streamDidLoseSystemAudio(CaptureStream &, const QString &error) override
-    {
-        QMetaObject::invokeMethod(this, [this, error] {
-            audioErrors.append(error);
-            emit audioLost();
-        }, Qt::QueuedConnection);
-    }
-    QStringList errors;
-    QStringList audioErrors;
-
-signals:
-    void stopped();
-    void audioLost();
 };
 
 class CollectedFrames : public QObject
@@ -201,7 +175,7 @@ private slots:
         QCOMPARE(filter.contentRect().size(), QSizeF(1280, 720));
         QVERIFY(m_sources.tokens().token(PortalContentSharingPicker::tokenKey()));
 
-        StopDelegate delegate;
+        StopRecordingDelegate delegate;
         auto frames = std::make_shared<CollectedFrames>();
         auto stream = startStream(filter, &delegate, frames);
         QVERIFY(waitForSignalUntil(frames.get(), &CollectedFrames::arrived, [&] { return frames->latest && rgbAt(*frames->latest, 640, 360) == red; }));
@@ -287,7 +261,7 @@ private slots:
         int dialogs = -1;
         const ContentFilter filter = restoredPick(dialogs);
         FakeSystemAudioSource *source = nullptr;
-        StopDelegate delegate;
+        StopRecordingDelegate delegate;
         auto frames = std::make_shared<CollectedFrames>();
         auto audio = std::make_shared<CollectedFrames>();
         auto stream = startStream(filter, &delegate, frames, [&source] {
@@ -300,7 +274,7 @@ private slots:
 
         source->failStart(QStringLiteral("Connection refused"));
         source->failWhileRunning(QStringLiteral("Connection to PulseAudio lost"));
-        QVERIFY(waitForSignalUntil(&delegate, &StopDelegate::audioLost, [&] { return !delegate.audioErrors.isEmpty(); }));
+        QVERIFY(waitForSignalUntil(&delegate, &StopRecordingDelegate::audioLost, [&] { return !delegate.audioErrors.isEmpty(); }));
         QCOMPARE(delegate.audioErrors, QStringList{"Connection to PulseAudio lost"});
         const int framesBefore = frames->count;
         QVERIFY(waitForSignalUntil(frames.get(), &CollectedFrames::arrived, [&] { return frames->count > framesBefore + 3; }));
@@ -324,7 +298,7 @@ private slots:
     {
         int dialogs = -1;
         const ContentFilter filter = restoredPick(dialogs);
-        StopDelegate delegate;
+        StopRecordingDelegate delegate;
         auto frames = std::make_shared<CollectedFrames>();
         auto stream = startStream(filter, &delegate, frames);
         QVERIFY(waitForSignalUntil(frames.get(), &CollectedFrames::arrived, [&] { return bool(frames->latest); }));
@@ -334,7 +308,7 @@ private slots:
             QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"));
         QVERIFY(backend.isValid() && backend.value() > 0);
         QCOMPARE(::kill(pid_t(backend.value()), SIGTERM), 0);
-        QVERIFY(waitForSignalUntil(&delegate, &StopDelegate::stopped, [&] { return !delegate.errors.isEmpty(); }));
+        QVERIFY(waitForSignalUntil(&delegate, &StopRecordingDelegate::stopped, [&] { return !delegate.errors.isEmpty(); }));
         QCOMPARE(delegate.errors.size(), 1);
         bool stopped = false;
         stream->stopCapture([&](const std::optional<QString> &) { stopped = true; });

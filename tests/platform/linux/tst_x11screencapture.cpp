@@ -1,5 +1,6 @@
 #include "BuildConfig.h"
 #include "SignalWait.h"
+#include "StopRecordingDelegate.h"
 #include "X11TestWindow.h"
 #include "diagnostics/TextError.h"
 #include "platform/audio/fake/FakeSystemAudioSource.h"
@@ -49,33 +50,6 @@ ShareableWindow findWindow(ShareableContent &content, uint32_t id)
     }
     throw TextError(QStringLiteral("window %1 is not listed").arg(id));
 }
-
-class RecordingDelegate : public QObject, public CaptureStreamDelegate
-{
-    Q_OBJECT
-
-public:
-    void streamDidStopWithError(CaptureStream &, const QString &error) override
-    {
-        QMetaObject::invokeMethod(this, [this, error] {
-            errors.append(error);
-            emit stopped();
-        }, Qt::QueuedConnection);
-    }
-    void streamDidLoseSystemAudio(CaptureStream &, const QString &error) override
-    {
-        QMetaObject::invokeMethod(this, [this, error] {
-            audioErrors.append(error);
-            emit audioLost();
-        }, Qt::QueuedConnection);
-    }
-    QStringList errors;
-    QStringList audioErrors;
-
-signals:
-    void stopped();
-    void audioLost();
-};
 
 // The samples of one output, as the GUI thread receives them.
 class CollectedSamples : public QObject
@@ -302,7 +276,7 @@ private slots:
         StreamConfiguration configuration;
         configuration.width = 320;
         configuration.height = 240;
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(filter, configuration, &delegate, collected);
         QVERIFY(waitForSamples(*collected, [&] { return bool(collected->lastComplete()); }));
@@ -324,7 +298,7 @@ private slots:
     {
         const auto window = showWindow({.title = QStringLiteral("Green"), .geometry = QRect(600, 400, 300, 200), .colour = green});
         const ShareableDisplay display = m_content.current().displays.first();
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::displayExcluding(display, {}, {}), StreamConfiguration(), &delegate, collected);
         QVERIFY(waitForSamples(*collected, [&] { return bool(collected->lastComplete()); }));
@@ -359,7 +333,7 @@ private slots:
         const ShareableWindow window = findWindow(m_content, hidden->id());
         StreamConfiguration configuration;
         configuration.backgroundColor = Qt::black;
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {window}), configuration,
                                   &delegate, collected);
@@ -385,7 +359,7 @@ private slots:
         const auto window = showWindow({.title = QStringLiteral("Still"), .geometry = QRect(100, 700, 160, 120), .colour = blue});
         StreamConfiguration configuration;
         configuration.minimumFrameInterval = configured;
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::desktopIndependentWindow(findWindow(m_content, window->id())), configuration,
                                   &delegate, collected);
@@ -423,7 +397,7 @@ private slots:
         const QPoint probe = wholeDisplay ? shown.frame.center().toPoint() : QPoint(100, 80);
         const ContentFilter filter = wholeDisplay ? ContentFilter::displayExcluding(m_content.current().displays.first(), {}, {})
                                                   : ContentFilter::desktopIndependentWindow(shown);
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(filter, StreamConfiguration(), &delegate, collected);
         QVERIFY(waitForSamples(*collected, [&] { return bool(collected->lastComplete()); }));
@@ -444,7 +418,7 @@ private slots:
             xcb_flush(c);
         };
         warp(QPoint(5, 5));
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::desktopIndependentWindow(shown), StreamConfiguration(), &delegate, collected);
         const auto redPixels = [](const PixelBuffer &pixels, QRect area) {
@@ -470,13 +444,13 @@ private slots:
     void closedWindowStopsTheStreamThroughTheDelegate()
     {
         auto window = showWindow({.title = QStringLiteral("Closing"), .geometry = QRect(300, 300, 200, 200)});
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto collected = std::make_shared<CollectedSamples>();
         auto stream = startStream(ContentFilter::desktopIndependentWindow(findWindow(m_content, window->id())), StreamConfiguration(),
                                   &delegate, collected);
         QVERIFY(waitForSamples(*collected, [&] { return !collected->samples.isEmpty(); }));
         window->destroy();
-        QVERIFY(waitForSignalUntil(&delegate, &RecordingDelegate::stopped, [&] { return !delegate.errors.isEmpty(); }));
+        QVERIFY(waitForSignalUntil(&delegate, &StopRecordingDelegate::stopped, [&] { return !delegate.errors.isEmpty(); }));
         QCOMPARE(delegate.errors, QStringList{"The captured window was closed"});
         // A stream still running delivers a frame every interval, idle or not: ten pass without one.
         const qsizetype delivered = collected->samples.size();
@@ -491,7 +465,7 @@ private slots:
         const ShareableWindow gone = findWindow(m_content, window->id());
         window->destroy();
         window.reset();
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto stream = m_streams.createStream(ContentFilter::desktopIndependentWindow(gone), {}, &delegate);
         QCOMPARE(QCoro::waitFor(startFailure(*stream)), QString("The window to capture no longer exists"));
     }
@@ -504,7 +478,7 @@ private slots:
             source = made.get();
             return made;
         });
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto audio = std::make_shared<CollectedSamples>();
         auto frames = std::make_shared<CollectedSamples>();
         auto stream = startAudioStream(streams, &delegate, audio, frames);
@@ -519,7 +493,7 @@ private slots:
         // The audio server going away ends the system audio, not the stream: frames keep coming.
         source->failStart(QStringLiteral("Connection refused"));
         source->failWhileRunning(QStringLiteral("Connection to PulseAudio lost"));
-        QVERIFY(waitForSignalUntil(&delegate, &RecordingDelegate::audioLost, [&] { return !delegate.audioErrors.isEmpty(); }));
+        QVERIFY(waitForSignalUntil(&delegate, &StopRecordingDelegate::audioLost, [&] { return !delegate.audioErrors.isEmpty(); }));
         QCOMPARE(delegate.audioErrors, QStringList{"Connection to PulseAudio lost"});
         const qsizetype framesBefore = frames->samples.size();
         QVERIFY(waitForSamples(*frames, [&] { return frames->samples.size() > framesBefore + 3; }));
@@ -540,7 +514,7 @@ private slots:
     void systemAudioFromTheSpeakersMonitor()
     {
         X11CaptureStreamFactory streams([] { return std::make_unique<PulseSystemAudioSource>(); });
-        RecordingDelegate delegate;
+        StopRecordingDelegate delegate;
         auto audio = std::make_shared<CollectedSamples>();
         auto stream = startAudioStream(streams, &delegate, audio);
         QVERIFY(waitForSamples(*audio, [&] { return audio->samples.size() >= 2; }));
