@@ -147,6 +147,31 @@ private:
                 {Auth, "auth", "POST", QStringLiteral("/api/auth")}};
     }
 
+    // Every endpoint answering each status with `body`, and the error text that the call reports.
+    static void addStatusRows(std::initializer_list<int> statuses, const QString &body)
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("expected");
+        for (const EndpointRoute &route : everyEndpoint()) {
+            const QString label = QString::fromLatin1(route.method) + u' ' + route.path;
+            for (const int status : statuses) {
+                const QString code = QString::number(status);
+                QString expected = QStringLiteral("Expected ") + label + QStringLiteral(" to return 200, got ") + code
+                                   + QStringLiteral(": ") + body;
+                if (route.endpoint == Captures)
+                    expected = QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return 200; statusCode=")
+                               + code + QStringLiteral(" data=") + body;
+                if (route.endpoint == Auth)
+                    expected = QStringLiteral("Expected 200 response code from POST /api/auth, received ") + code;
+                QTest::addRow("%s %d", route.name, status) << int(route.endpoint) << route.method << route.path << status
+                                                          << expected;
+            }
+        }
+    }
+
     static void addEndpointRows()
     {
         QTest::addColumn<int>("endpoint");
@@ -294,26 +319,7 @@ private slots:
     // Whatever status Qt files the reply under, a status that arrived is reported as that status.
     void everyStatusIsReportedAsTheStatus_data()
     {
-        QTest::addColumn<int>("endpoint");
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("expected");
-        for (const EndpointRoute &route : everyEndpoint()) {
-            const QString label = QString::fromLatin1(route.method) + u' ' + route.path;
-            for (const int status : {400, 403, 404, 407, 409, 418, 429, 500, 502, 503}) {
-                const QString code = QString::number(status);
-                QString expected = QStringLiteral("Expected ") + label + QStringLiteral(" to return 200, got ") + code
-                                   + QStringLiteral(": teapot");
-                if (route.endpoint == Captures)
-                    expected = QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return 200; statusCode=")
-                               + code + QStringLiteral(" data=teapot");
-                if (route.endpoint == Auth)
-                    expected = QStringLiteral("Expected 200 response code from POST /api/auth, received ") + code;
-                QTest::addRow("%s %d", route.name, status) << int(route.endpoint) << route.method << route.path << status
-                                                          << expected;
-            }
-        }
+        addStatusRows({400, 403, 404, 407, 409, 418, 429, 500, 502, 503}, QStringLiteral("teapot"));
     }
     void everyStatusIsReportedAsTheStatus()
     {
@@ -374,26 +380,7 @@ private slots:
     // The token and the key go to the configured server only; with 307 and 308 the body would follow.
     void redirectsAreNotFollowed_data()
     {
-        QTest::addColumn<int>("endpoint");
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("expected");
-        for (const EndpointRoute &route : everyEndpoint()) {
-            const QString label = QString::fromLatin1(route.method) + u' ' + route.path;
-            for (const int status : {301, 302, 307, 308}) {
-                const QString code = QString::number(status);
-                QString expected = QStringLiteral("Expected ") + label + QStringLiteral(" to return 200, got ") + code
-                                   + QStringLiteral(": moved");
-                if (route.endpoint == Captures)
-                    expected = QStringLiteral("failed to POST to /api/captures: expected POST /api/captures to return 200; statusCode=")
-                               + code + QStringLiteral(" data=moved");
-                if (route.endpoint == Auth)
-                    expected = QStringLiteral("Expected 200 response code from POST /api/auth, received ") + code;
-                QTest::addRow("%s %d", route.name, status) << int(route.endpoint) << route.method << route.path << status
-                                                          << expected;
-            }
-        }
+        addStatusRows({301, 302, 307, 308}, QStringLiteral("moved"));
     }
     void redirectsAreNotFollowed()
     {
