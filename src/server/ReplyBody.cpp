@@ -2,6 +2,7 @@
 
 #include "base/PlatformService.h"
 #include "diagnostics/TextError.h"
+#include "platform/network/ReplyReadBuffer.h"
 #include "server/ReplyEvent.h"
 
 #include <QNetworkReply>
@@ -27,7 +28,7 @@ ReplyLimits ReplyBody::limits()
 
 void ReplyBody::boundReadBuffer(QNetworkReply &reply)
 {
-    reply.setReadBufferSize(limits().readBufferBytes);
+    ::boundReadBuffer(reply, limits().readBufferBytes);
 }
 
 QCoro::Task<QByteArray> ReplyBody::read(QNetworkReply *reply, QString endpoint)

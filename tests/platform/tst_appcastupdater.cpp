@@ -89,6 +89,7 @@ void AppcastUpdaterTest::failsWithAClearMessage_data()
                                       << "lists no builds";
     QTest::newRow("server error") << 500 << QByteArray("broken") << "could not be loaded";
     QTest::newRow("missing") << 404 << QByteArray() << "could not be loaded";
+    QTest::newRow("larger than any feed") << 200 << feed(QByteArray(AppcastUpdater::maximumFeedBytes, ' ')) << "too large";
 }
 
 void AppcastUpdaterTest::failsWithAClearMessage()

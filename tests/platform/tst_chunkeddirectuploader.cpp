@@ -1,5 +1,6 @@
 #include "DevelopmentRoutes.h"
 #include "EndlessServer.h"
+#include "EndlessServerThread.h"
 #include "LoopbackBackend.h"
 #include "platform/network/linux/ChunkedDirectUploader.h"
 #include "platform/network/linux/QtNetworkSession.h"
@@ -177,6 +178,18 @@ private slots:
         QCOMPARE(contents(path).size(), chunk); // the recording stays
         if (m_backend && !endless)
             QCOMPARE(m_backend->requests().size(), 4);
+    }
+
+    // The answer's bound must hold in Qt's network thread too, while this thread is too busy to read.
+    void anUnreadAnswerStaysBoundedWhileTheAppIsBusy()
+    {
+        const QString path = fileOf(chunk);
+        EndlessServerThread endless(200);
+        ChunkedDirectUploader uploader(m_session->manager());
+        uploader.startUpload(QUrl(endless.server().baseAddress() + QStringLiteral("/upload/capture-1")), path,
+                             DirectUploadOptions(), [](const DirectUploadStatus &) {}, [](const std::optional<QString> &) {});
+        QTRY_VERIFY(endless.server().received() > chunk); // the whole chunk has left
+        QVERIFY(!endless.server().waitUntilTaken(256 * 1024 * 1024, 3000));
     }
 
     void missingFileSendsNothing()

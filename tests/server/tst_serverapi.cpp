@@ -1,6 +1,7 @@
 #include "ServerTestEnvironment.h"
 
 #include "EndlessServer.h"
+#include "EndlessServerThread.h"
 
 #include "BuildConfig.h"
 #include "diagnostics/AlertText.h"
@@ -99,35 +100,40 @@ private:
 
     enum Endpoint { RawUpload, IntegrationSpecs, Threads, ThreadsTools, ExecuteAction, Captures, Auth };
 
-    void call(Endpoint endpoint)
+    static QList<Message> greeting() { return {userMessage(QStringLiteral("hi"))}; }
+
+    static QCoro::Task<void> start(Endpoint endpoint, QString rawUploadPath)
     {
         switch (endpoint) {
         case RawUpload:
-            awaitTask(ServerAPI::postRawUpload(QUrl::fromLocalFile(writeFile(QStringLiteral("shot.png"), "png")),
-                                                    QStringLiteral("image/png"), {}));
+            co_await ServerAPI::postRawUpload(QUrl::fromLocalFile(rawUploadPath), QStringLiteral("image/png"), {});
             break;
         case IntegrationSpecs:
-            awaitTask(ServerAPI::getIntegrationSpecs());
+            co_await ServerAPI::getIntegrationSpecs();
             break;
         case Threads:
-            awaitTask(ServerAPI::postThread({userMessage(QStringLiteral("hi"))}, std::nullopt, [](const QString &) {}));
+            co_await ServerAPI::postThread(greeting(), std::nullopt, [](const QString &) {});
             break;
         case ThreadsTools:
-            awaitTask(ServerAPI::postThreadWithTools({userMessage(QStringLiteral("hi"))}, std::nullopt));
+            co_await ServerAPI::postThreadWithTools(greeting(), std::nullopt);
             break;
         case ExecuteAction:
-            awaitTask(ServerAPI::executeAction(ActionIntent{}));
+            co_await ServerAPI::executeAction(ActionIntent{});
             break;
         case Captures:
-            awaitTask(ServerAPI::createCapture(QStringLiteral("a.mp4"), QStringLiteral("video/mp4")));
+            co_await ServerAPI::createCapture(QStringLiteral("a.mp4"), QStringLiteral("video/mp4"));
             break;
         case Auth:
-            if (const Outcome outcome = awaitTask(Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=r"))));
+            if (const Outcome outcome = co_await Authentication::postAuth(QUrl(QStringLiteral("corvane://auth?retrievalToken=r")));
                 !outcome.isSuccess())
                 throw TextError(outcome.failureText());
             break;
         }
     }
+
+    QCoro::Task<void> start(Endpoint endpoint) { return start(endpoint, writeFile(QStringLiteral("shot.png"), "png")); }
+
+    void call(Endpoint endpoint) { awaitTask(start(endpoint)); }
 
     struct EndpointRoute
     {
@@ -445,6 +451,27 @@ private slots:
             return;
         }
         QCOMPARE(thrownText([&] { call(Endpoint(endpoint)); }), expected);
+    }
+
+    // The bounds hold in Qt's network thread too, while this thread is too busy to read the answer.
+    void unreadAnswersStayBoundedWhileTheAppIsBusy_data()
+    {
+        QTest::addColumn<int>("endpoint");
+        QTest::newRow("raw upload") << int(RawUpload);
+        QTest::newRow("integration specs") << int(IntegrationSpecs);
+        QTest::newRow("threads") << int(Threads);
+        QTest::newRow("threads with tools") << int(ThreadsTools);
+        QTest::newRow("auth") << int(Auth);
+    }
+    void unreadAnswersStayBoundedWhileTheAppIsBusy()
+    {
+        QFETCH(int, endpoint);
+        EndlessServerThread endless(200);
+        env->defaults.setString(ServiceSettings::serverHostKey, endless.server().baseAddress());
+        QCoro::Task<void> running = start(Endpoint(endpoint));
+        QTRY_VERIFY(endless.server().taken() > 0); // the answer has begun
+        QVERIFY(!endless.server().waitUntilTaken(256 * ReplyLimits::mebibyte, 2000));
+        QVERIFY(thrownText([&] { awaitTask(std::move(running)); }).contains(QStringLiteral("exceeds the limit")));
     }
 
     // What the status text carries of a body is no more than an alert shows, also when the body

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWaitCondition>
 
 // A server that never stops answering: every request gets the status and a chunked body without
 // end, another chunk going out whenever the last one has left. It answers as soon as the request's
@@ -23,6 +25,31 @@ public:
 
     QString baseAddress() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_server.serverPort()); }
 
+    // From any thread: request bytes in, answer bytes out.
+    qint64 received()
+    {
+        QMutexLocker locker(&m_countMutex);
+        return m_received;
+    }
+    qint64 taken()
+    {
+        QMutexLocker locker(&m_countMutex);
+        return m_taken;
+    }
+
+    // From any thread: whether the peers took `bytes` of answer within `milliseconds`. A client that
+    // bounds what it buffers stops taking them once its buffers are full.
+    bool waitUntilTaken(qint64 bytes, int milliseconds)
+    {
+        const QDeadlineTimer deadline(milliseconds);
+        QMutexLocker locker(&m_countMutex);
+        while (m_taken < bytes) {
+            if (!m_takenChanged.wait(&m_countMutex, deadline))
+                return false;
+        }
+        return true;
+    }
+
 private:
     void serve(QTcpSocket *socket)
     {
@@ -34,6 +61,10 @@ private:
         });
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             const QByteArray incoming = socket->readAll();
+            {
+                QMutexLocker locker(&m_countMutex);
+                m_received += incoming.size();
+            }
             if (m_answering.contains(socket)) // the rest of a request body
                 return;
             m_request[socket] += incoming;
@@ -44,7 +75,12 @@ private:
                           "Transfer-Encoding: chunked\r\nSet-Cookie: accessToken=t\r\n\r\n");
             writeChunk(socket);
         });
-        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket](qint64 written) {
+            {
+                QMutexLocker locker(&m_countMutex);
+                m_taken += written;
+            }
+            m_takenChanged.wakeAll();
             if (m_answering.contains(socket) && socket->bytesToWrite() < chunk.size())
                 writeChunk(socket);
         });
@@ -56,6 +92,10 @@ private:
     int m_status;
     QHash<QTcpSocket *, QByteArray> m_request;
     QSet<QTcpSocket *> m_answering;
+    QMutex m_countMutex;
+    QWaitCondition m_takenChanged;
+    qint64 m_received = 0;
+    qint64 m_taken = 0;
     // Last, so that it goes first: its sockets still find the state above when they close.
     QTcpServer m_server;
 };

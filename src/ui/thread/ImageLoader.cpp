@@ -1,5 +1,6 @@
 #include "ui/thread/ImageLoader.h"
 
+#include "platform/network/ReplyReadBuffer.h"
 #include "ui/thread/ImageCache.h"
 
 #include <QBuffer>
@@ -10,9 +11,12 @@
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+
 namespace {
 
 constexpr qint64 pictureLimitBytes = 64 * 1024 * 1024;
+constexpr qint64 pictureReadBufferBytes = 1024 * 1024;
 constexpr const char *tooLargeProperty = "corvanePictureTooLarge";
 
 } // namespace
@@ -57,14 +61,23 @@ void ImageLoader::load(const QUrl &url, QSize size, Sources sources)
     }
     QNetworkReply *reply = network().get(QNetworkRequest(url));
     m_reply = reply;
-    // A picture larger than any real one would only take memory: it fails like a broken one.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
-        if (received > pictureLimitBytes && !reply->property(tooLargeProperty).toBool()) {
+    // A picture larger than any real one would only take memory: it fails like a broken one. Its
+    // bytes are taken as they come, so that the network thread holds no more than its read buffer.
+    boundReadBuffer(*reply, pictureReadBufferBytes);
+    auto picture = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, picture] {
+        if (reply->property(tooLargeProperty).toBool()) {
+            reply->skip(reply->bytesAvailable());
+            return;
+        }
+        *picture += reply->readAll();
+        if (picture->size() > pictureLimitBytes) {
             reply->setProperty(tooLargeProperty, true);
+            picture->clear();
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
-    connect(reply, &QNetworkReply::finished, reply, [self, reply, url, size] {
+    connect(reply, &QNetworkReply::finished, reply, [self, reply, url, size, picture] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
             // A cancelled load was replaced by a newer one, which sets the picture.
@@ -72,7 +85,7 @@ void ImageLoader::load(const QUrl &url, QSize size, Sources sources)
                 self->setImage({});
             return;
         }
-        decodeInBackground(self, url, size, reply->readAll(), false);
+        decodeInBackground(self, url, size, *picture + reply->readAll(), false);
     });
 }
 

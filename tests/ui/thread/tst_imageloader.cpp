@@ -1,4 +1,5 @@
 #include "EndlessServer.h"
+#include "EndlessServerThread.h"
 #include "LoopbackBackend.h"
 #include "ui/thread/CachingImage.h"
 #include "ui/thread/ImageLoader.h"
@@ -26,6 +27,7 @@ private slots:
     void webOnlyRefusesEveryOtherScheme();
     void webOnlyLoadsAWebPicture();
     void aPictureWithoutEndFails();
+    void aPictureWithoutEndStaysBoundedWhileTheAppIsBusy();
     void anotherSizeIsDecodedFromTheLoadedBytes();
     void imageViewScales_data();
     void imageViewScales();
@@ -178,6 +180,19 @@ void ImageLoaderTest::aPictureWithoutEndFails()
     ImageLoader loader;
     QSignalSpy changed(&loader, &ImageLoader::imageChanged);
     loader.load(QUrl(endless.baseAddress() + QStringLiteral("/logo.png")), QSize(18, 18), ImageLoader::Sources::WebOnly);
+    QVERIFY(changed.wait(60'000));
+    QVERIFY(loader.image().isNull());
+}
+
+// Held to the picture limit in Qt's network thread too, while this thread is too busy to look.
+void ImageLoaderTest::aPictureWithoutEndStaysBoundedWhileTheAppIsBusy()
+{
+    EndlessServerThread endless(200);
+    ImageLoader loader;
+    QSignalSpy changed(&loader, &ImageLoader::imageChanged);
+    loader.load(QUrl(endless.server().baseAddress() + QStringLiteral("/logo.png")), QSize(18, 18), ImageLoader::Sources::WebOnly);
+    QTRY_VERIFY(endless.server().taken() > 0);
+    QVERIFY(!endless.server().waitUntilTaken(256 * 1024 * 1024, 2000));
     QVERIFY(changed.wait(60'000));
     QVERIFY(loader.image().isNull());
 }

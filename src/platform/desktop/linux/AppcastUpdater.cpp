@@ -1,6 +1,7 @@
 #include "platform/desktop/linux/AppcastUpdater.h"
 
 #include "platform/desktop/linux/AppcastFeed.h"
+#include "platform/network/ReplyReadBuffer.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -46,20 +47,24 @@ QCoro::Task<UpdateCheckResult> AppcastUpdater::check()
     request.setTransferTimeout(feedTimeoutMilliseconds);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [reply = reply.get()](qint64 received, qint64) {
-        if (received > maximumFeedBytes)
+    // Taken as it comes, so that the network thread holds no more than its read buffer.
+    boundReadBuffer(*reply, maximumFeedBytes);
+    QByteArray feed;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [reply = reply.get(), &feed] {
+        feed += reply->read(maximumFeedBytes + 1 - feed.size());
+        if (feed.size() > maximumFeedBytes)
             reply->abort();
     });
     co_await reply.get();
-    const qint64 size = reply->bytesAvailable();
-    if (size > maximumFeedBytes)
+    feed += reply->read(maximumFeedBytes + 1 - feed.size());
+    if (feed.size() > maximumFeedBytes)
         co_return failure(QStringLiteral("The update feed is too large."));
     if (reply->error() == QNetworkReply::OperationCanceledError)
         co_return failure(QStringLiteral("The update feed is too large or took too long to arrive."));
     if (reply->error() != QNetworkReply::NoError)
         co_return failure(QStringLiteral("The update feed could not be loaded: %1").arg(reply->errorString()));
 
-    const auto parsed = AppcastFeed::parse(reply->readAll());
+    const auto parsed = AppcastFeed::parse(feed);
     if (const QString *error = std::get_if<QString>(&parsed))
         co_return failure(*error);
     const QList<AvailableUpdate> &items = std::get<QList<AvailableUpdate>>(parsed);

@@ -1,6 +1,7 @@
 #include "platform/network/linux/ChunkedUpload.h"
 
 #include "diagnostics/Log.h"
+#include "platform/network/ReplyReadBuffer.h"
 #include "platform/network/linux/FileRangeDevice.h"
 
 #include <QFileInfo>
@@ -74,7 +75,7 @@ void ChunkedUpload::sendChunk()
     // Bytes on the wire are not yet the service's: progress moves only when a chunk is acknowledged.
     QNetworkReply *reply = m_manager.put(request, body);
     body->setParent(reply);
-    reply->setReadBufferSize(answerReadBufferBytes);
+    boundReadBuffer(*reply, answerReadBufferBytes);
     m_answerTooLarge = false;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply, received = qint64(0)]() mutable {
         received += reply->skip(reply->bytesAvailable());
