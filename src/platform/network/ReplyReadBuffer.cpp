@@ -1,7 +1,6 @@
 #include "platform/network/ReplyReadBuffer.h"
 
 #include <QNetworkReply>
-#include <QPointer>
 
 void boundReadBuffer(QNetworkReply &reply, qint64 bytes)
 {
@@ -9,10 +8,7 @@ void boundReadBuffer(QNetworkReply &reply, qint64 bytes)
     // Qt's network thread learns the size only for a request it has already started, and a request
     // with a body starts from the event loop: a size set now alone is lost, and an answer that is
     // not read in time fills memory. Setting it again after that start reaches the network thread.
-    QMetaObject::invokeMethod(
-        &reply, [reply = QPointer<QNetworkReply>(&reply), bytes] {
-            if (reply)
-                reply->setReadBufferSize(bytes);
-        },
-        Qt::QueuedConnection);
+    // The reply is the call's context: a reply gone by then drops the call.
+    QNetworkReply *target = &reply;
+    QMetaObject::invokeMethod(target, [target, bytes] { target->setReadBufferSize(bytes); }, Qt::QueuedConnection);
 }
