@@ -21,7 +21,7 @@ extern "C" {
 
 namespace {
 
-// Frames of another size than the encoded one (a window resized while recorded) are scaled by
+// Frames of another size than the encoded one (a window of an odd size, or resized) are scaled by
 // FFmpeg, about 9 ms a 1080p frame on one core, more than the encoder needs for it when the stop
 // re-encodes: slice threads share that conversion. A real-time input converts one frame every
 // 33 ms on one thread: every thread more is woken for every frame, and on a busy machine those
