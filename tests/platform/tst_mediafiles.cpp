@@ -1,6 +1,7 @@
 #include "MediaTestSupport.h"
 #include "SignalWait.h"
 
+#include "platform/mediafiles/linux/BgraToYuv420.h"
 #include "platform/mediafiles/linux/LinuxMediaFactory.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <limits>
@@ -474,6 +476,121 @@ private slots:
         QVERIFY(!threadNames(QStringLiteral("corvane-")).isEmpty());
         copy = {};
         QCOMPARE(threadNames(QStringLiteral("corvane-")), QStringList());
+    }
+
+    void conversionToYuv420FollowsTheBt709Formula_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1080p") << 1920 << 1080;
+        // Sixteen pixels at a time, then what is left; an odd edge averages the pixels it has.
+        QTest::newRow("odd, past a block") << 35 << 7;
+        QTest::newRow("narrower than a block") << 9 << 4;
+        QTest::newRow("one pixel") << 1 << 1;
+    }
+
+    void conversionToYuv420FollowsTheBt709Formula()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        PixelBuffer pixels(width, height, width * 4 + 12);
+        uint32_t state = 1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width * 4; ++x)
+                pixels.row(y)[x] = uint8_t((state = state * 1'664'525 + 1'013'904'223) >> 24);
+        const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+        std::vector<uint8_t> luma(size_t(width + 3) * height), cb(size_t(chromaWidth) * chromaHeight), cr(cb.size());
+        convertBgraToYuv420(pixels, {luma.data(), cb.data(), cr.data(), width + 3, chromaWidth, chromaWidth});
+
+        // Limited range: 219 levels of luma from 16, 224 of chroma around 128.
+        const auto channels = [&](int x, int y) {
+            const uint8_t *pixel = pixels.row(std::min(y, height - 1)) + 4 * std::min(x, width - 1);
+            return std::array<double, 3>{double(pixel[2]), double(pixel[1]), double(pixel[0])};
+        };
+        double worst = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto [r, g, b] = channels(x, y);
+                const double expected = 16 + 219.0 / 255 * (0.2126 * r + 0.7152 * g + 0.0722 * b);
+                worst = std::max(worst, std::abs(expected - luma[size_t(y) * (width + 3) + x]));
+            }
+        for (int y = 0; y < chromaHeight; ++y)
+            for (int x = 0; x < chromaWidth; ++x) {
+                double r = 0, g = 0, b = 0;
+                for (const auto &[dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+                    const auto pixel = channels(2 * x + dx, 2 * y + dy);
+                    r += pixel[0] / 4, g += pixel[1] / 4, b += pixel[2] / 4;
+                }
+                const double blueDifference = 128 + 224.0 / 255 * (b - (0.2126 * r + 0.7152 * g + 0.0722 * b)) / 1.8556;
+                const double redDifference = 128 + 224.0 / 255 * (r - (0.2126 * r + 0.7152 * g + 0.0722 * b)) / 1.5748;
+                worst = std::max({worst, std::abs(blueDifference - cb[size_t(y) * chromaWidth + x]),
+                                  std::abs(redDifference - cr[size_t(y) * chromaWidth + x])});
+            }
+        // Rounded to the nearest level.
+        QVERIFY2(worst < 0.52, qPrintable(QString::number(worst)));
+    }
+
+    void coloursComeBackAsTheyWereWritten_data()
+    {
+        QTest::addColumn<bool>("realTime");
+        QTest::newRow("recording") << true;
+        QTest::newRow("stop's copy") << false;
+    }
+
+    void coloursComeBackAsTheyWereWritten()
+    {
+        // Patches of pure and mixed colours, through the encoder and back through our reader.
+        QFETCH(bool, realTime);
+        constexpr int patch = 32;
+        const std::vector<std::array<uint8_t, 3>> colours{// B, G, R
+                                                          {0, 0, 0},     {255, 255, 255}, {0, 0, 255},    {0, 255, 0},
+                                                          {255, 0, 0},   {128, 128, 128}, {0, 255, 255},  {96, 140, 220}};
+        const int width = patch * int(colours.size()), height = patch;
+        auto pixels = std::make_shared<PixelBuffer>(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto &colour = colours[size_t(x / patch)];
+                std::copy(colour.begin(), colour.end(), pixels->row(y) + 4 * x);
+                pixels->row(y)[4 * x + 3] = 255;
+            }
+        QTemporaryDir directory;
+        LinuxMediaFactory factory;
+        const QString path = directory.filePath(QStringLiteral("colours.mp4"));
+        auto writer = factory.makeAssetWriter(path);
+        auto input = factory.makeWriterInput(videoSettings(width, height));
+        input->setExpectsMediaDataInRealTime(realTime);
+        writer->add(input);
+        QVERIFY(writer->startWriting());
+        writer->startSession(MediaTime::zero());
+        constexpr int frames = 3;
+        int written = 0;
+        Progress progress;
+        input->requestMediaDataWhenReady(mainQueue(), [&] {
+            while (input->isReadyForMoreMediaData() && written < frames) {
+                input->append(SampleBuffer::video(pixels, {MediaTime(1, fps), MediaTime(written, fps), MediaTime::invalid()}));
+                ++written;
+            }
+            emit progress.advanced();
+        });
+        QVERIFY(waitForSignalUntil(&progress, &Progress::advanced, [&] { return written == frames; }, 30'000));
+        input->markAsFinished();
+        writer->endSession(MediaTime(frames - 1, fps));
+        QVERIFY(finishWriting(*writer));
+        QCOMPARE(writer->status(), AssetWriter::Status::completed);
+
+        auto reader = factory.makeAssetReader(path);
+        auto output = reader->makeBgraTrackOutput(reader->loadVideoTracks().at(0));
+        reader->add(output);
+        QVERIFY(reader->startReading());
+        const std::optional<SampleBuffer> decoded = output->copyNextSampleBuffer();
+        QVERIFY(decoded);
+        const PixelBuffer &picture = *decoded->imageBuffer();
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const uint8_t *centre = picture.row(height / 2) + 4 * (int(i) * patch + patch / 2);
+            for (int c = 0; c < 3; ++c)
+                QVERIFY2(std::abs(centre[c] - colours[i][size_t(c)]) <= 6,
+                         qPrintable(QStringLiteral("colour %1, channel %2: %3 for %4").arg(i).arg(c).arg(centre[c]).arg(colours[i][size_t(c)])));
+        }
     }
 
     void displayAtTwiceTheDensityKeepsItsThinLines()

@@ -1,6 +1,7 @@
 #include "platform/mediafiles/linux/FfmpegWriterInput.h"
 
 #include "platform/mediafiles/linux/BackgroundThreads.h"
+#include "platform/mediafiles/linux/BgraToYuv420.h"
 #include "platform/mediafiles/linux/FfmpegError.h"
 #include "platform/mediafiles/linux/FfmpegMuxer.h"
 #include "platform/mediafiles/linux/FfmpegScaler.h"
@@ -20,10 +21,11 @@ extern "C" {
 
 namespace {
 
-// Converting a 1080p BGRA frame to YUV takes about 9 ms on one core, more than the encoder needs
-// for it when the stop re-encodes: slice threads share the conversion. A real-time input converts
-// one frame every 33 ms on one thread: every thread more is woken for every frame, and on a busy
-// machine those wake-ups cost more than they save.
+// Frames of another size than the encoded one (a window of an odd size, or resized) are scaled by
+// FFmpeg, about 9 ms a 1080p frame on one core, more than the encoder needs for it when the stop
+// re-encodes: slice threads share that conversion. A real-time input converts one frame every
+// 33 ms on one thread: every thread more is woken for every frame, and on a busy machine those
+// wake-ups cost more than they save.
 SwsContext *makeScaler(int sourceWidth, int sourceHeight, int width, int height, int threads)
 {
     SwsContext *scaler = makeFfmpegScaler(sourceWidth, sourceHeight, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, threads);
@@ -109,8 +111,7 @@ QByteArray offlineX264Parameters()
     return QByteArrayLiteral("sync-lookahead=") + QByteArray::number(offlineSyncLookaheadFrames)
         + QByteArrayLiteral(":lookahead-threads=") + QByteArray::number(lookaheadThreads);
 }
-// Slice threads of the offline conversion from BGRA: about 7 ms of one core per 1080p frame, the
-// biggest share of the stop after the encoder.
+// Slice threads of the offline scaling from BGRA of another size.
 int offlineConversionThreads()
 {
     return std::clamp(BackgroundThreads::availableCores() / 4, 1, 4);
@@ -583,6 +584,18 @@ bool FfmpegWriterInput::convertPicture(const SampleBuffer &buffer, AVFrame *pict
         frame = m_halved.get();
     }
     const PixelBuffer &pixels = *frame;
+    if (av_frame_make_writable(picture) < 0) {
+        m_muxer->fail(QStringLiteral("out of memory for video frames"));
+        return false;
+    }
+    // The same size, as frames nearly always come: the converter of our own, several times faster
+    // than FFmpeg's for the same picture (BgraToYuv420).
+    if (pixels.width() == m_codec->width && pixels.height() == m_codec->height) {
+        convertBgraToYuv420(pixels, {picture->data[0], picture->data[1], picture->data[2], picture->linesize[0], picture->linesize[1],
+                                     picture->linesize[2]});
+        tagPicture(picture);
+        return true;
+    }
     if (!m_scaler || pixels.width() != m_scalerSourceWidth || pixels.height() != m_scalerSourceHeight) {
         sws_freeContext(m_scaler);
         m_scaler = makeScaler(pixels.width(), pixels.height(), m_codec->width, m_codec->height,
@@ -593,10 +606,6 @@ bool FfmpegWriterInput::convertPicture(const SampleBuffer &buffer, AVFrame *pict
         }
         m_scalerSourceWidth = pixels.width();
         m_scalerSourceHeight = pixels.height();
-    }
-    if (av_frame_make_writable(picture) < 0) {
-        m_muxer->fail(QStringLiteral("out of memory for video frames"));
-        return false;
     }
     AVFrame *source = av_frame_alloc();
     if (source) {
@@ -614,12 +623,16 @@ bool FfmpegWriterInput::convertPicture(const SampleBuffer &buffer, AVFrame *pict
         m_muxer->fail(ffmpegError("converting a frame failed", converted));
         return false;
     }
-    // The conversion copies the source's properties; the frame keeps the stream's colour tags.
+    tagPicture(picture);
+    return true;
+}
+
+void FfmpegWriterInput::tagPicture(AVFrame *picture) const
+{
     picture->color_primaries = m_codec->color_primaries;
     picture->color_trc = m_codec->color_trc;
     picture->colorspace = m_codec->colorspace;
     picture->color_range = m_codec->color_range;
-    return true;
 }
 
 void FfmpegWriterInput::encodeAudio(const SampleBuffer &buffer)

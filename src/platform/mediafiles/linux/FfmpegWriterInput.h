@@ -64,6 +64,8 @@ private:
     bool videoPts(const SampleBuffer &buffer, int64_t &pts);
     // False, with the writer failed, when the conversion fails.
     bool convertPicture(const SampleBuffer &buffer, AVFrame *picture);
+    // The stream's colour tags on a converted picture (FFmpeg's conversion copies the source's).
+    void tagPicture(AVFrame *picture) const;
     // Converts a frame into `picture` (null: a new one) and queues it.
     bool queuePicture(const SampleBuffer &buffer, AVFrame *picture);
     AVFrame *newPicture() const;
