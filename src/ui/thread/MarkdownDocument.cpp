@@ -1,6 +1,8 @@
 #include "ui/thread/MarkdownDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -8,10 +10,18 @@
 #include <algorithm>
 #include <optional>
 
+namespace {
+
+// Texts up to this long are parsed here: that takes a fraction of a frame.
+constexpr qsizetype maxParseHereCharacters = 8000;
+
+} // namespace
+
 MarkdownDocument::MarkdownDocument(QObject *parent) : QObject(parent)
 {
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, &MarkdownDocument::render);
+    connect(&m_parser, &QFutureWatcher<MarkdownDocumentBuilder::ParsedMarkdown>::finished, this, &MarkdownDocument::parseFinished);
 }
 
 void MarkdownDocument::setTextDocument(QQuickTextDocument *document)
@@ -80,8 +90,11 @@ void MarkdownDocument::scheduleRender()
 
 void MarkdownDocument::flush()
 {
-    if (m_renderPending)
-        render();
+    if (!m_renderPending || !m_textDocument || !m_textDocument->textDocument())
+        return;
+    m_frameTimer.stop();
+    m_builtNumber = ++m_parseNumber; // a parse still running on the worker is older
+    build(MarkdownDocumentBuilder::parse(m_markdown), m_markdown);
 }
 
 void MarkdownDocument::render()
@@ -89,11 +102,50 @@ void MarkdownDocument::render()
     m_frameTimer.stop();
     if (!m_textDocument || !m_textDocument->textDocument())
         return;
+    if (m_markdown.size() > maxParseHereCharacters) {
+        // The document follows when the worker is done; meanwhile it shows the last parse.
+        if (!m_parser.isRunning())
+            startParse();
+        return;
+    }
+    // Another thread parsing holds the parser: try again in a frame rather than wait for it.
+    const MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::tryParse(m_markdown);
+    if (!parsed) {
+        m_frameTimer.start(frameInterval);
+        return;
+    }
+    m_builtNumber = ++m_parseNumber;
+    build(parsed, m_markdown);
+}
+
+void MarkdownDocument::startParse()
+{
+    m_parsingMarkdown = m_markdown;
+    m_parsingNumber = ++m_parseNumber;
+    m_parser.setFuture(QtConcurrent::run([markdown = m_markdown] { return MarkdownDocumentBuilder::parse(markdown); }));
+}
+
+void MarkdownDocument::parseFinished()
+{
+    if (m_parsingNumber > m_builtNumber && m_textDocument && m_textDocument->textDocument()) {
+        m_builtNumber = m_parsingNumber;
+        MarkdownDocumentBuilder::ParsedMarkdown parsed = m_parser.future().takeResult();
+        build(parsed, m_parsingMarkdown);
+        // Freeing a long text's parse takes as long as a frame: the worker does it.
+        QThreadPool::globalInstance()->start([parsed = std::move(parsed)]() mutable { parsed.reset(); });
+    }
+    // The text went on growing meanwhile: parse its latest state next.
+    if (m_parsingMarkdown != m_markdown)
+        scheduleRender();
+}
+
+void MarkdownDocument::build(const MarkdownDocumentBuilder::ParsedMarkdown &parsed, const QString &markdown)
+{
     m_renderPending = false;
     m_sinceRender.start();
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
     QTextDocument &document = *m_textDocument->textDocument();
-    m_builder.render(document, m_markdown, highlighter, m_joins);
+    m_builder.render(document, markdown, parsed, highlighter, m_joins);
     m_bottomSpacing = document.lastBlock().blockFormat().bottomMargin();
     emit rendered();
     updateQuoteBars();

@@ -3,6 +3,7 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
@@ -12,7 +13,8 @@
 
 // Renders a message's Markdown into the document of a QML TextEdit. While a reply streams in, the
 // text changes with every character: the document is rebuilt at most once a frame, the last text
-// always. A change of colour scheme redraws the code in the other preset.
+// always. A long text is parsed on a worker thread, the GUI thread only builds the document from
+// the parse. A change of colour scheme redraws the code in the other preset.
 class MarkdownDocument : public QObject
 {
     Q_OBJECT
@@ -62,6 +64,9 @@ signals:
 private:
     void scheduleRender();
     void render();
+    void startParse();
+    void parseFinished();
+    void build(const MarkdownDocumentBuilder::ParsedMarkdown &parsed, const QString &markdown);
     void updateQuoteBars();
 
     QPointer<QQuickTextDocument> m_textDocument;
@@ -74,6 +79,14 @@ private:
     QMetaObject::Connection m_layoutUpdateConnection;
     MarkdownDocumentBuilder::SliceJoins m_joins;
     bool m_renderPending = false;
+    // The text being parsed on the worker, of which the parse is built when it is done, even when
+    // the text has grown meanwhile (the newest text is parsed next).
+    QString m_parsingMarkdown;
+    // Each parse is numbered: a worker's parse older than the document's content is dropped.
+    quint64 m_parseNumber = 0;
+    quint64 m_parsingNumber = 0;
+    quint64 m_builtNumber = 0;
+    QFutureWatcher<MarkdownDocumentBuilder::ParsedMarkdown> m_parser;
     QElapsedTimer m_sinceRender;
     QTimer m_frameTimer;
     MarkdownDocumentBuilder m_builder;

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QMap>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -68,7 +69,10 @@ struct NodeDeleter
 const char *const renderExtensions[] = {"table", "tasklist", "strikethrough", "autolink", "tagfilter"};
 const char *const blockExtensions[] = {"table"};
 
-std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8, std::span<const char *const> extensions = renderExtensions)
+// Held by each parse for rendering (see MarkdownDocumentBuilder::parse).
+QMutex renderParseMutex;
+
+std::unique_ptr<cmark_node, NodeDeleter> parseUtf8(const QByteArray &utf8, std::span<const char *const> extensions = renderExtensions)
 {
     static const bool registered = (cmark_gfm_core_extensions_ensure_registered(), true);
     Q_UNUSED(registered);
@@ -874,10 +878,33 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     render(document, markdown, highlighter, SliceJoins());
 }
 
+MarkdownDocumentBuilder::ParsedMarkdown MarkdownDocumentBuilder::parse(const QString &markdown)
+{
+    const QByteArray utf8 = markdown.toUtf8();
+    const QMutexLocker locker(&renderParseMutex);
+    return ParsedMarkdown(parseUtf8(utf8).release(), NodeDeleter());
+}
+
+MarkdownDocumentBuilder::ParsedMarkdown MarkdownDocumentBuilder::tryParse(const QString &markdown)
+{
+    const QByteArray utf8 = markdown.toUtf8();
+    if (!renderParseMutex.tryLock())
+        return nullptr;
+    ParsedMarkdown parsed(parseUtf8(utf8).release(), NodeDeleter());
+    renderParseMutex.unlock();
+    return parsed;
+}
+
 void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
                                      const CodeBlockHighlighter &highlighter, SliceJoins joins)
 {
-    const auto root = parse(markdown.toUtf8());
+    render(document, markdown, parse(markdown), highlighter, joins);
+}
+
+void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown, const ParsedMarkdown &parsed,
+                                     const CodeBlockHighlighter &highlighter, SliceJoins joins)
+{
+    cmark_node *const root = parsed.get();
     QFont font = document.defaultFont();
     if (font.pixelSize() != baseFontPixelSize) {
         font.setPixelSize(baseFontPixelSize);
@@ -885,7 +912,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     }
     QList<cmark_node *> nodes;
     QList<int> startLines;
-    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
+    for (cmark_node *node = cmark_node_first_child(root); node; node = cmark_node_next(node)) {
         nodes.append(node);
         startLines.append(cmark_node_get_start_line(node));
     }
@@ -960,7 +987,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 
 QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
 {
-    const auto root = parse(markdown.toUtf8(), blockExtensions);
+    const auto root = parseUtf8(markdown.toUtf8(), blockExtensions);
     QList<cmark_node *> nodes;
     QList<int> startLines;
     for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
