@@ -15,6 +15,24 @@ namespace {
 // Texts up to this long are parsed here: that takes a fraction of a frame.
 constexpr qsizetype maxParseHereCharacters = 8000;
 
+// Views whose builds are due at once (a slice that ends and the one after it) build in different
+// frames: a build waits when the last one took long and ended just now.
+QElapsedTimer sinceLastBuild;
+qint64 lastBuildNanoseconds = 0;
+
+bool followsLongBuild()
+{
+    constexpr qint64 longBuildNanoseconds = 3'000'000;
+    constexpr qint64 justNowNanoseconds = 1'000'000;
+    return sinceLastBuild.isValid() && sinceLastBuild.nsecsElapsed() < justNowNanoseconds && lastBuildNanoseconds > longBuildNanoseconds;
+}
+
+// Freeing a long text's parse takes as long as a frame: a worker does it.
+void freeOnWorker(MarkdownDocumentBuilder::ParsedMarkdown parsed)
+{
+    QThreadPool::globalInstance()->start([parsed = std::move(parsed)]() mutable { parsed.reset(); });
+}
+
 } // namespace
 
 MarkdownDocument::MarkdownDocument(QObject *parent) : QObject(parent)
@@ -34,7 +52,10 @@ void MarkdownDocument::setTextDocument(QQuickTextDocument *document)
     if (document && document->textDocument()) {
         // A new width moves the quoted lines.
         QAbstractTextDocumentLayout *layout = document->textDocument()->documentLayout();
-        m_layoutSizeConnection = connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &MarkdownDocument::updateQuoteBars);
+        m_layoutSizeConnection = connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+            updateQuoteBars();
+            updateNaturalWidth();
+        });
         m_layoutUpdateConnection = connect(layout, &QAbstractTextDocumentLayout::update, this, &MarkdownDocument::updateQuoteBars);
     }
     emit textDocumentChanged();
@@ -108,6 +129,10 @@ void MarkdownDocument::render()
             startParse();
         return;
     }
+    if (followsLongBuild()) {
+        m_frameTimer.start(frameInterval / 2);
+        return;
+    }
     // Another thread parsing holds the parser: try again in a frame rather than wait for it.
     const MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::tryParse(m_markdown);
     if (!parsed) {
@@ -127,13 +152,12 @@ void MarkdownDocument::startParse()
 
 void MarkdownDocument::parseFinished()
 {
+    MarkdownDocumentBuilder::ParsedMarkdown parsed = m_parser.future().takeResult();
     if (m_parsingNumber > m_builtNumber && m_textDocument && m_textDocument->textDocument()) {
         m_builtNumber = m_parsingNumber;
-        MarkdownDocumentBuilder::ParsedMarkdown parsed = m_parser.future().takeResult();
         build(parsed, m_parsingMarkdown);
-        // Freeing a long text's parse takes as long as a frame: the worker does it.
-        QThreadPool::globalInstance()->start([parsed = std::move(parsed)]() mutable { parsed.reset(); });
     }
+    freeOnWorker(std::move(parsed));
     // The text went on growing meanwhile: parse its latest state next.
     if (m_parsingMarkdown != m_markdown)
         scheduleRender();
@@ -143,12 +167,26 @@ void MarkdownDocument::build(const MarkdownDocumentBuilder::ParsedMarkdown &pars
 {
     m_renderPending = false;
     m_sinceRender.start();
+    QElapsedTimer buildTime;
+    buildTime.start();
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
     QTextDocument &document = *m_textDocument->textDocument();
     m_builder.render(document, markdown, parsed, highlighter, m_joins);
     m_bottomSpacing = document.lastBlock().blockFormat().bottomMargin();
     emit rendered();
     updateQuoteBars();
+    updateNaturalWidth();
+    lastBuildNanoseconds = buildTime.nsecsElapsed();
+    sinceLastBuild.start();
+}
+
+void MarkdownDocument::updateNaturalWidth()
+{
+    const qreal width = m_textDocument && m_textDocument->textDocument() ? m_textDocument->textDocument()->idealWidth() : 0;
+    if (width == m_naturalWidth)
+        return;
+    m_naturalWidth = width;
+    emit naturalWidthChanged();
 }
 
 void MarkdownDocument::updateQuoteBars()

@@ -31,6 +31,9 @@ class MarkdownDocument : public QObject
     // Where the bars beside the document's block quotes go, one per nesting level and run of
     // quoted lines: [{x, y, height}] in document coordinates.
     Q_PROPERTY(QVariantList quoteBars READ quoteBars NOTIFY quoteBarsChanged)
+    // The width of the document's widest line unwrapped, for a view that keeps lines whole: the
+    // text view's own implicit width would lay the document out twice more on every change.
+    Q_PROPERTY(qreal naturalWidth READ naturalWidth NOTIFY naturalWidthChanged)
 
 public:
     static constexpr int frameInterval = 16;
@@ -49,6 +52,7 @@ public:
     void setJoinsNext(bool joins);
     qreal bottomSpacing() const { return m_bottomSpacing; }
     QVariantList quoteBars() const { return m_quoteBars; }
+    qreal naturalWidth() const { return m_naturalWidth; }
 
     // Renders now if a render is pending.
     void flush();
@@ -60,6 +64,7 @@ signals:
     void joinsChanged();
     void rendered();
     void quoteBarsChanged();
+    void naturalWidthChanged();
 
 private:
     void scheduleRender();
@@ -68,12 +73,14 @@ private:
     void parseFinished();
     void build(const MarkdownDocumentBuilder::ParsedMarkdown &parsed, const QString &markdown);
     void updateQuoteBars();
+    void updateNaturalWidth();
 
     QPointer<QQuickTextDocument> m_textDocument;
     QString m_markdown;
     bool m_isDark = false;
     qreal m_bottomSpacing = 0;
     QVariantList m_quoteBars;
+    qreal m_naturalWidth = 0;
     bool m_measuringQuoteBars = false;
     QMetaObject::Connection m_layoutSizeConnection;
     QMetaObject::Connection m_layoutUpdateConnection;

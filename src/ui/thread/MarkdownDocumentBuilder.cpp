@@ -2,8 +2,10 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QMutex>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -1021,6 +1023,22 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
             piece.source.prepend(definitions.usedBy(piece.source));
     }
     return pieces;
+}
+
+void MarkdownDocumentBuilder::prepareFonts()
+{
+    QString sample = QStringLiteral("Text **bold** *italic* ***both*** `code` [link](https://example.org)\n\n"
+                                    "```\ncode block\n```\n\n| head |\n|---|\n| cell |\n\n");
+    for (int level = 1; level <= 6; ++level)
+        sample += QString(level, u'#') + QStringLiteral(" Heading\n\n");
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 .,;:!?'\"()[]{}<>/\\|-_=+*&^%$#@~`");
+    sample += letters + u' ' + QStringLiteral("**%1** *%1* `%1`").arg(letters);
+    QTextDocument document;
+    build(document, sample, CodeBlockHighlighter(TextOutputFormat(CodeTheme::lightPreset())));
+    document.setTextWidth(500);
+    QImage image(document.size().toSize(), QImage::Format_ARGB32_Premultiplied); // letters off the image are not drawn
+    QPainter painter(&image);
+    document.drawContents(&painter);
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)

@@ -79,6 +79,10 @@ public:
     // blocks together. Safe on any thread.
     static QList<Piece> streamingPieces(const QString &markdown);
 
+    // Loads the fonts a rendering uses and draws their letters once, on the calling (GUI) thread,
+    // which keeps them: the first reply's first lines would otherwise wait for that.
+    static void prepareFonts();
+
     // The font size of a heading level (1 to 6).
     static int headingPixelSize(int level);
 

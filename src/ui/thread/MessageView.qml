@@ -218,10 +218,12 @@ Item {
                                 width: parent.width
                                 height: view.height
 
+                                // Its views take the block's width themselves: a loader given a
+                                // width reads its view's implicit width, for which a text view lays
+                                // its document out twice more on every change.
                                 Loader {
                                     id: view
 
-                                    width: parent.width
                                     sourceComponent: block.isCode ? codeBlock : textBlock
                                 }
 
@@ -230,6 +232,7 @@ Item {
 
                                     MarkdownText {
                                         objectName: "markdownText"
+                                        width: block.width
                                         markdown: block.source
                                         joinsPreviousSlice: block.joinsPrevious
                                         joinsNextSlice: block.joinsNext
@@ -244,6 +247,7 @@ Item {
                                         id: scroller
 
                                         objectName: "codeScroller"
+                                        width: block.width
                                         height: code.height
                                         contentWidth: code.width
                                         contentHeight: code.height
@@ -259,7 +263,7 @@ Item {
                                             id: code
 
                                             objectName: "markdownText"
-                                            width: Math.max(scroller.width, implicitWidth)
+                                            width: Math.max(scroller.width, naturalWidth + leftPadding + rightPadding)
                                             wrapMode: TextEdit.NoWrap
                                             markdown: block.source
                                             joinsPreviousSlice: block.joinsPrevious
