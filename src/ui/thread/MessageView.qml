@@ -197,8 +197,13 @@ Item {
                     id: markdownText
 
                     Column {
+                        id: blocks
+
                         objectName: "markdownBlocks"
 
+                        BlockCulling {
+                            column: blocks
+                        }
                         StreamingMarkdown {
                             id: streamed
 
@@ -215,6 +220,10 @@ Item {
                                 required property bool joinsNext
                                 required property bool isCode
 
+                                // Far off screen, its view leaves the scene graph (it keeps
+                                // its layout and height).
+                                property bool onScreen: true
+
                                 width: parent.width
                                 height: view.height
 
@@ -224,6 +233,7 @@ Item {
                                 Loader {
                                     id: view
 
+                                    visible: block.onScreen
                                     sourceComponent: block.isCode ? codeBlock : textBlock
                                 }
 
