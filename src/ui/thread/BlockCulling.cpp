@@ -31,12 +31,13 @@ void BlockCulling::watchWindow()
 
 QRectF BlockCulling::visibleRect() const
 {
-    for (QQuickItem *ancestor = m_column->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
-        if (ancestor->clip())
-            return m_column->mapRectFromItem(ancestor, QRectF(0, 0, ancestor->width(), ancestor->height()));
-    }
     QQuickItem *content = m_window->contentItem();
-    return m_column->mapRectFromItem(content, QRectF(0, 0, content->width(), content->height()));
+    QRectF visible = m_column->mapRectFromItem(content, QRectF(0, 0, content->width(), content->height()));
+    for (QQuickItem *ancestor = m_column->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        if (ancestor->inherits("QQuickFlickable"))
+            return visible.intersected(m_column->mapRectFromItem(ancestor, QRectF(0, 0, ancestor->width(), ancestor->height())));
+    }
+    return visible;
 }
 
 void BlockCulling::update()

@@ -30,7 +30,7 @@ signals:
 private:
     void watchWindow();
     void update();
-    // The part of the column that the clipping list around it (or else the window) shows.
+    // The part of the column that the window shows, inside the list it scrolls in.
     QRectF visibleRect() const;
 
     QPointer<QQuickItem> m_column;
