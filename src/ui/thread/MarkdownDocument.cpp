@@ -115,7 +115,9 @@ void MarkdownDocument::flush()
         return;
     m_frameTimer.stop();
     m_builtNumber = ++m_parseNumber; // a parse still running on the worker is older
-    build(MarkdownDocumentBuilder::parse(m_markdown), m_markdown);
+    MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::parse(m_markdown);
+    build(parsed, m_markdown);
+    freeOnWorker(std::move(parsed));
 }
 
 void MarkdownDocument::render()
