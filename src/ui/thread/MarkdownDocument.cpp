@@ -1,6 +1,8 @@
 #include "ui/thread/MarkdownDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -8,10 +10,36 @@
 #include <algorithm>
 #include <optional>
 
+namespace {
+
+// Texts up to this long are parsed here: that takes a fraction of a frame.
+constexpr qsizetype maxParseHereCharacters = 8000;
+
+// Views whose builds are due at once (a slice that ends and the one after it) build in different
+// frames: a build waits when the last one took long and ended just now.
+QElapsedTimer sinceLastBuild;
+qint64 lastBuildNanoseconds = 0;
+
+bool followsLongBuild()
+{
+    constexpr qint64 longBuildNanoseconds = 3'000'000;
+    constexpr qint64 justNowNanoseconds = 1'000'000;
+    return sinceLastBuild.isValid() && sinceLastBuild.nsecsElapsed() < justNowNanoseconds && lastBuildNanoseconds > longBuildNanoseconds;
+}
+
+// Freeing a long text's parse takes as long as a frame: a worker does it.
+void freeOnWorker(MarkdownDocumentBuilder::ParsedMarkdown parsed)
+{
+    QThreadPool::globalInstance()->start([parsed = std::move(parsed)]() mutable { parsed.reset(); });
+}
+
+} // namespace
+
 MarkdownDocument::MarkdownDocument(QObject *parent) : QObject(parent)
 {
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, &MarkdownDocument::render);
+    connect(&m_parser, &QFutureWatcher<MarkdownDocumentBuilder::ParsedMarkdown>::finished, this, &MarkdownDocument::parseFinished);
 }
 
 void MarkdownDocument::setTextDocument(QQuickTextDocument *document)
@@ -24,7 +52,10 @@ void MarkdownDocument::setTextDocument(QQuickTextDocument *document)
     if (document && document->textDocument()) {
         // A new width moves the quoted lines.
         QAbstractTextDocumentLayout *layout = document->textDocument()->documentLayout();
-        m_layoutSizeConnection = connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &MarkdownDocument::updateQuoteBars);
+        m_layoutSizeConnection = connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+            updateQuoteBars();
+            updateNaturalWidth();
+        });
         m_layoutUpdateConnection = connect(layout, &QAbstractTextDocumentLayout::update, this, &MarkdownDocument::updateQuoteBars);
     }
     emit textDocumentChanged();
@@ -80,8 +111,13 @@ void MarkdownDocument::scheduleRender()
 
 void MarkdownDocument::flush()
 {
-    if (m_renderPending)
-        render();
+    if (!m_renderPending || !m_textDocument || !m_textDocument->textDocument())
+        return;
+    m_frameTimer.stop();
+    m_builtNumber = ++m_parseNumber; // a parse still running on the worker is older
+    MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::parse(m_markdown);
+    build(parsed, m_markdown);
+    freeOnWorker(std::move(parsed));
 }
 
 void MarkdownDocument::render()
@@ -89,14 +125,70 @@ void MarkdownDocument::render()
     m_frameTimer.stop();
     if (!m_textDocument || !m_textDocument->textDocument())
         return;
+    if (m_markdown.size() > maxParseHereCharacters) {
+        // The document follows when the worker is done; meanwhile it shows the last parse.
+        if (!m_parser.isRunning())
+            startParse();
+        return;
+    }
+    if (followsLongBuild()) {
+        m_frameTimer.start(frameInterval / 2);
+        return;
+    }
+    // Another thread parsing holds the parser: try again in a frame rather than wait for it.
+    const MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::tryParse(m_markdown);
+    if (!parsed) {
+        m_frameTimer.start(frameInterval);
+        return;
+    }
+    m_builtNumber = ++m_parseNumber;
+    build(parsed, m_markdown);
+}
+
+void MarkdownDocument::startParse()
+{
+    m_parsingMarkdown = m_markdown;
+    m_parsingNumber = ++m_parseNumber;
+    m_parser.setFuture(QtConcurrent::run([markdown = m_markdown] { return MarkdownDocumentBuilder::parse(markdown); }));
+}
+
+void MarkdownDocument::parseFinished()
+{
+    MarkdownDocumentBuilder::ParsedMarkdown parsed = m_parser.future().takeResult();
+    if (m_parsingNumber > m_builtNumber && m_textDocument && m_textDocument->textDocument()) {
+        m_builtNumber = m_parsingNumber;
+        build(parsed, m_parsingMarkdown);
+    }
+    freeOnWorker(std::move(parsed));
+    // The text went on growing meanwhile: parse its latest state next.
+    if (m_parsingMarkdown != m_markdown)
+        scheduleRender();
+}
+
+void MarkdownDocument::build(const MarkdownDocumentBuilder::ParsedMarkdown &parsed, const QString &markdown)
+{
     m_renderPending = false;
     m_sinceRender.start();
+    QElapsedTimer buildTime;
+    buildTime.start();
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
     QTextDocument &document = *m_textDocument->textDocument();
-    m_builder.render(document, m_markdown, highlighter, m_joins);
+    m_builder.render(document, markdown, parsed, highlighter, m_joins);
     m_bottomSpacing = document.lastBlock().blockFormat().bottomMargin();
     emit rendered();
     updateQuoteBars();
+    updateNaturalWidth();
+    lastBuildNanoseconds = buildTime.nsecsElapsed();
+    sinceLastBuild.start();
+}
+
+void MarkdownDocument::updateNaturalWidth()
+{
+    const qreal width = m_textDocument && m_textDocument->textDocument() ? m_textDocument->textDocument()->idealWidth() : 0;
+    if (width == m_naturalWidth)
+        return;
+    m_naturalWidth = width;
+    emit naturalWidthChanged();
 }
 
 void MarkdownDocument::updateQuoteBars()

@@ -3,6 +3,7 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
@@ -12,7 +13,8 @@
 
 // Renders a message's Markdown into the document of a QML TextEdit. While a reply streams in, the
 // text changes with every character: the document is rebuilt at most once a frame, the last text
-// always. A change of colour scheme redraws the code in the other preset.
+// always. A long text is parsed on a worker thread, the GUI thread only builds the document from
+// the parse. A change of colour scheme redraws the code in the other preset.
 class MarkdownDocument : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ class MarkdownDocument : public QObject
     // Where the bars beside the document's block quotes go, one per nesting level and run of
     // quoted lines: [{x, y, height}] in document coordinates.
     Q_PROPERTY(QVariantList quoteBars READ quoteBars NOTIFY quoteBarsChanged)
+    // The width of the document's widest line unwrapped, for a view that keeps lines whole: the
+    // text view's own implicit width would lay the document out twice more on every change.
+    Q_PROPERTY(qreal naturalWidth READ naturalWidth NOTIFY naturalWidthChanged)
 
 public:
     static constexpr int frameInterval = 16;
@@ -47,6 +52,7 @@ public:
     void setJoinsNext(bool joins);
     qreal bottomSpacing() const { return m_bottomSpacing; }
     QVariantList quoteBars() const { return m_quoteBars; }
+    qreal naturalWidth() const { return m_naturalWidth; }
 
     // Renders now if a render is pending.
     void flush();
@@ -58,22 +64,36 @@ signals:
     void joinsChanged();
     void rendered();
     void quoteBarsChanged();
+    void naturalWidthChanged();
 
 private:
     void scheduleRender();
     void render();
+    void startParse();
+    void parseFinished();
+    void build(const MarkdownDocumentBuilder::ParsedMarkdown &parsed, const QString &markdown);
     void updateQuoteBars();
+    void updateNaturalWidth();
 
     QPointer<QQuickTextDocument> m_textDocument;
     QString m_markdown;
     bool m_isDark = false;
     qreal m_bottomSpacing = 0;
     QVariantList m_quoteBars;
+    qreal m_naturalWidth = 0;
     bool m_measuringQuoteBars = false;
     QMetaObject::Connection m_layoutSizeConnection;
     QMetaObject::Connection m_layoutUpdateConnection;
     MarkdownDocumentBuilder::SliceJoins m_joins;
     bool m_renderPending = false;
+    // The text being parsed on the worker, of which the parse is built when it is done, even when
+    // the text has grown meanwhile (the newest text is parsed next).
+    QString m_parsingMarkdown;
+    // Each parse is numbered: a worker's parse older than the document's content is dropped.
+    quint64 m_parseNumber = 0;
+    quint64 m_parsingNumber = 0;
+    quint64 m_builtNumber = 0;
+    QFutureWatcher<MarkdownDocumentBuilder::ParsedMarkdown> m_parser;
     QElapsedTimer m_sinceRender;
     QTimer m_frameTimer;
     MarkdownDocumentBuilder m_builder;

@@ -2,7 +2,10 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QImage>
 #include <QMap>
+#include <QMutex>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -68,7 +71,10 @@ struct NodeDeleter
 const char *const renderExtensions[] = {"table", "tasklist", "strikethrough", "autolink", "tagfilter"};
 const char *const blockExtensions[] = {"table"};
 
-std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8, std::span<const char *const> extensions = renderExtensions)
+// Held by each parse for rendering (see MarkdownDocumentBuilder::parse).
+QMutex renderParseMutex;
+
+std::unique_ptr<cmark_node, NodeDeleter> parseUtf8(const QByteArray &utf8, std::span<const char *const> extensions = renderExtensions)
 {
     static const bool registered = (cmark_gfm_core_extensions_ensure_registered(), true);
     Q_UNUSED(registered);
@@ -874,10 +880,33 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     render(document, markdown, highlighter, SliceJoins());
 }
 
+MarkdownDocumentBuilder::ParsedMarkdown MarkdownDocumentBuilder::parse(const QString &markdown)
+{
+    const QByteArray utf8 = markdown.toUtf8();
+    const QMutexLocker locker(&renderParseMutex);
+    return ParsedMarkdown(parseUtf8(utf8).release(), NodeDeleter());
+}
+
+MarkdownDocumentBuilder::ParsedMarkdown MarkdownDocumentBuilder::tryParse(const QString &markdown)
+{
+    const QByteArray utf8 = markdown.toUtf8();
+    if (!renderParseMutex.tryLock())
+        return nullptr;
+    ParsedMarkdown parsed(parseUtf8(utf8).release(), NodeDeleter());
+    renderParseMutex.unlock();
+    return parsed;
+}
+
 void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown,
                                      const CodeBlockHighlighter &highlighter, SliceJoins joins)
 {
-    const auto root = parse(markdown.toUtf8());
+    render(document, markdown, parse(markdown), highlighter, joins);
+}
+
+void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown, const ParsedMarkdown &parsed,
+                                     const CodeBlockHighlighter &highlighter, SliceJoins joins)
+{
+    cmark_node *const root = parsed.get();
     QFont font = document.defaultFont();
     if (font.pixelSize() != baseFontPixelSize) {
         font.setPixelSize(baseFontPixelSize);
@@ -885,7 +914,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     }
     QList<cmark_node *> nodes;
     QList<int> startLines;
-    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
+    for (cmark_node *node = cmark_node_first_child(root); node; node = cmark_node_next(node)) {
         nodes.append(node);
         startLines.append(cmark_node_get_start_line(node));
     }
@@ -960,7 +989,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 
 QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
 {
-    const auto root = parse(markdown.toUtf8(), blockExtensions);
+    const auto root = parseUtf8(markdown.toUtf8(), blockExtensions);
     QList<cmark_node *> nodes;
     QList<int> startLines;
     for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node)) {
@@ -994,6 +1023,22 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
             piece.source.prepend(definitions.usedBy(piece.source));
     }
     return pieces;
+}
+
+void MarkdownDocumentBuilder::prepareFonts()
+{
+    QString sample = QStringLiteral("Text **bold** *italic* ***both*** `code` [link](https://example.org)\n\n"
+                                    "```\ncode block\n```\n\n| head |\n|---|\n| cell |\n\n");
+    for (int level = 1; level <= 6; ++level)
+        sample += QString(level, u'#') + QStringLiteral(" Heading\n\n");
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 .,;:!?'\"()[]{}<>/\\|-_=+*&^%$#@~`");
+    sample += letters + u' ' + QStringLiteral("**%1** *%1* `%1`").arg(letters);
+    QTextDocument document;
+    build(document, sample, CodeBlockHighlighter(TextOutputFormat(CodeTheme::lightPreset())));
+    document.setTextWidth(500);
+    QImage image(document.size().toSize(), QImage::Format_ARGB32_Premultiplied); // letters off the image are not drawn
+    QPainter painter(&image);
+    document.drawContents(&painter);
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)

@@ -8,6 +8,10 @@
 #include <QTextDocument>
 #include <QTextFormat>
 
+#include <memory>
+
+struct cmark_node;
+
 // Renders GitHub-flavoured Markdown (tables, task lists, strikethrough, autolinks, the tag filter)
 // into a QTextDocument: headings, paragraphs, emphasis, links, lists, block quotes, tables, inline
 // code, thematic breaks, and fenced code coloured by the highlighter. Raw HTML is shown as its
@@ -45,6 +49,16 @@ public:
     // outermost first, up to the deepest level drawn.
     static constexpr int QuoteEdgesProperty = QTextFormat::UserProperty + 2;
 
+    // A text parsed for rendering; read only once parsed, so any thread may render from it.
+    using ParsedMarkdown = std::shared_ptr<cmark_node>;
+
+    // Parses a text for render(), on any thread. The parser keeps the characters that its
+    // extensions look for in one table for all threads, which each parse changes: parses for
+    // rendering take turns, so this waits while another thread parses.
+    static ParsedMarkdown parse(const QString &markdown);
+    // The same unless another thread is parsing: then null, at once.
+    static ParsedMarkdown tryParse(const QString &markdown);
+
     // Replaces the document's content.
     static void build(QTextDocument &document, const QString &markdown, const CodeBlockHighlighter &highlighter);
 
@@ -54,6 +68,9 @@ public:
     void render(QTextDocument &document, const QString &markdown, const CodeBlockHighlighter &highlighter);
     void render(QTextDocument &document, const QString &markdown, const CodeBlockHighlighter &highlighter,
                 SliceJoins joins);
+    // The same from the text's parse (of exactly this text).
+    void render(QTextDocument &document, const QString &markdown, const ParsedMarkdown &parsed,
+                const CodeBlockHighlighter &highlighter, SliceJoins joins);
     // Forgets the last render, so that the next one is whole (after a change of colours).
     void invalidate() { m_rendered.clear(); }
 
@@ -61,6 +78,10 @@ public:
     // block's), long ones sliced; the whole text as one when a link reference definition ties
     // blocks together. Safe on any thread.
     static QList<Piece> streamingPieces(const QString &markdown);
+
+    // Loads the fonts a rendering uses and draws their letters once, on the calling (GUI) thread,
+    // which keeps them: the first reply's first lines would otherwise wait for that.
+    static void prepareFonts();
 
     // The font size of a heading level (1 to 6).
     static int headingPixelSize(int level);

@@ -11,6 +11,8 @@ TextEdit {
     // For a slice of a long block: whether it meets the slice before or after it.
     property alias joinsPreviousSlice: document.joinsPrevious
     property alias joinsNextSlice: document.joinsNext
+    // The width of the widest line, unwrapped.
+    readonly property alias naturalWidth: document.naturalWidth
 
     bottomPadding: document.bottomSpacing
     readOnly: true

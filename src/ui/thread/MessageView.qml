@@ -197,8 +197,13 @@ Item {
                     id: markdownText
 
                     Column {
+                        id: blocks
+
                         objectName: "markdownBlocks"
 
+                        BlockCulling {
+                            column: blocks
+                        }
                         StreamingMarkdown {
                             id: streamed
 
@@ -215,13 +220,20 @@ Item {
                                 required property bool joinsNext
                                 required property bool isCode
 
+                                // Far off screen, its view leaves the scene graph (it keeps
+                                // its layout and height).
+                                property bool onScreen: true
+
                                 width: parent.width
                                 height: view.height
 
+                                // Its views take the block's width themselves: a loader given a
+                                // width reads its view's implicit width, for which a text view lays
+                                // its document out twice more on every change.
                                 Loader {
                                     id: view
 
-                                    width: parent.width
+                                    visible: block.onScreen
                                     sourceComponent: block.isCode ? codeBlock : textBlock
                                 }
 
@@ -230,6 +242,7 @@ Item {
 
                                     MarkdownText {
                                         objectName: "markdownText"
+                                        width: block.width
                                         markdown: block.source
                                         joinsPreviousSlice: block.joinsPrevious
                                         joinsNextSlice: block.joinsNext
@@ -244,6 +257,7 @@ Item {
                                         id: scroller
 
                                         objectName: "codeScroller"
+                                        width: block.width
                                         height: code.height
                                         contentWidth: code.width
                                         contentHeight: code.height
@@ -259,7 +273,7 @@ Item {
                                             id: code
 
                                             objectName: "markdownText"
-                                            width: Math.max(scroller.width, implicitWidth)
+                                            width: Math.max(scroller.width, naturalWidth + leftPadding + rightPadding)
                                             wrapMode: TextEdit.NoWrap
                                             markdown: block.source
                                             joinsPreviousSlice: block.joinsPrevious

@@ -2,5 +2,7 @@
 
 StreamingMarkdown::StreamingMarkdown(QObject *parent) : QObject(parent)
 {
+    static const bool fontsPrepared = (MarkdownDocumentBuilder::prepareFonts(), true);
+    Q_UNUSED(fontsPrepared);
     connect(&m_blocks, &MarkdownBlockList::markdownChanged, this, &StreamingMarkdown::markdownChanged);
 }

@@ -138,6 +138,7 @@ private slots:
     void longTableRendersInJoinedSlices();
     void longCodeLinesScrollWhileTextWraps();
     void quotesHaveABarPerLevel();
+    void blocksFarOffScreenLeaveTheScene();
     void streamingReplyShowsTheSpinner();
     void finishedReplyLeavesTheListAtItsEnd();
     void rawTextChoiceStaysWithTheMessage();
@@ -518,6 +519,33 @@ void ThreadViewTest::longCodeLinesScrollWhileTextWraps()
     QCOMPARE(narrowCode->width(), narrow->width());
     QCOMPARE(wideCode->height(), narrowCode->height()); // the long line is one line too
     QVERIFY(!narrow->property("interactive").toBool());
+}
+
+// A long reply's blocks far outside the list's visible part are hidden, keeping their height; the
+// ones that scroll into view are shown.
+void ThreadViewTest::blocksFarOffScreenLeaveTheScene()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    QString reply;
+    for (int paragraph = 0; paragraph < 60; ++paragraph)
+        reply += QStringLiteral("Paragraph %1 wraps over more than one line of the panel, so that the reply is far taller than the list.\n\n").arg(paragraph);
+    core.setMessages({textMessage(MessageRole::Assistant, reply)});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QList<QQuickItem *> texts;
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return (texts = findItems(view, "markdownText")).size() == 60; }));
+    QQuickItem *list = findItem(view, "messageList");
+    // The list shows the reply's end.
+    const auto shown = [](QQuickItem *text) { return text->parentItem()->isVisible(); };
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return !shown(texts.first()) && shown(texts.last()); }));
+    QVERIFY(texts.first()->height() > 15);
+    const qreal firstHeight = texts.first()->height();
+    list->setProperty("keepsNewestRowInView", false);
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return shown(texts.first()) && !shown(texts.last()); }));
+    QCOMPARE(texts.first()->height(), firstHeight);
+    QVERIFY(texts.last()->height() > 15);
 }
 
 // Each level of a quote has a bar beside it, as long as its lines; text outside has none.
