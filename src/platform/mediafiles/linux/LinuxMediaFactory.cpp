@@ -14,10 +14,24 @@ extern "C" {
 
 #include <QFile>
 
+#include <malloc.h>
+
+namespace {
+
+// Blocks from this size up get pages of their own, handed back when freed. glibc otherwise raises
+// that limit to the largest block freed so far (a recording encoder's 11 MB frame), after which
+// frames and encoder buffers come from the heaps of the threads that ask for them, and what those
+// free is kept: the stop's resident size then grew with the recording's length. The large blocks
+// here are frames and codec buffers, allocated once and pooled, so the pages cost nothing per frame.
+constexpr int ownPagesFromBytes = 1 << 20;
+
+} // namespace
+
 LinuxMediaFactory::LinuxMediaFactory()
 {
     // FFmpeg's per-file statistics would flood standard error; keep its warnings and errors.
     av_log_set_level(AV_LOG_WARNING);
+    mallopt(M_MMAP_THRESHOLD, ownPagesFromBytes);
 }
 
 std::shared_ptr<AssetWriter> LinuxMediaFactory::makeAssetWriter(const QString &path)
