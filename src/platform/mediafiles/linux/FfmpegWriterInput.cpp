@@ -96,8 +96,9 @@ constexpr const char *x264Preset = "veryfast";
 // for the frames of the next one: the two took turns (measured at 1080p on 15 cores: the feeding
 // thread waited 67 % of the time for decided frames, the lookahead 14 % for new ones, the frame
 // threads 45 % for work). A buffer of three lets the next decision start while the last one's
-// frames are fed; its two frames more take a frame thread's memory, four at 1080p, which are
-// enough once they are fed without pauses (the stop of 60 s: see the README's benchmark figures).
+// frames are fed; its two frames more take a frame thread's memory, four at 1080p, now busy
+// 84-91 % of the time: the stop of 60 s took 7-18 % less time in four of five runs beside the
+// one-frame buffer's.
 constexpr int offlineLookaheadFrames = 3;
 constexpr int offlineSyncLookaheadFrames = 3;
 constexpr size_t offlineEncoderBytes = 113u << 20;
