@@ -89,14 +89,18 @@ constexpr const char *x264Preset = "veryfast";
 // (19 MB at 1080p); its automatic count, one and a half a core, took the stop to 900 MB on 15
 // cores. Each frame of its lookahead (rc-lookahead frames and the sync-lookahead buffer behind
 // them) holds about two pictures. The stop looks ahead three frames, the preset's B-frames (x264
-// holds that many back anyway), with a buffer of one: the memory of two lookahead frames pays for
-// a frame thread, five at 1080p within the budget that once held four with a lookahead of five and
-// a buffer of two (measured, the stop of 60 s peaked at 318 MB against 320-328 MB before).
-// With enough frame threads the lookahead sets the pace: its slice threads, a third of the
-// cores, took the stop of 60 s of 1080p on 15 cores from 12.5 s (a quarter of them) to 10.1-10.5 s;
-// half of them took 11.1 s for more CPU, and a sixth frame thread did not help.
+// holds that many back anyway).
+// The lookahead sets the pace: one thread decides the frame types a mini-GOP (up to four frames)
+// at a time, its slice threads, a third of the cores, costing the frames. With a buffer of one
+// frame behind it, the thread feeding the encoder waited for each decision and the lookahead then
+// for the frames of the next one: the two took turns (measured at 1080p on 15 cores: the feeding
+// thread waited 67 % of the time for decided frames, the lookahead 14 % for new ones, the frame
+// threads 45 % for work). A buffer of three lets the next decision start while the last one's
+// frames are fed; its two frames more take a frame thread's memory, four at 1080p, now busy
+// 84-91 % of the time: the stop of 60 s took 7-18 % less time in four of five runs beside the
+// one-frame buffer's.
 constexpr int offlineLookaheadFrames = 3;
-constexpr int offlineSyncLookaheadFrames = 1;
+constexpr int offlineSyncLookaheadFrames = 3;
 constexpr size_t offlineEncoderBytes = 113u << 20;
 int offlineEncoderThreads(size_t pictureBytes)
 {
