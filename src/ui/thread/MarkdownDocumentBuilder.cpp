@@ -157,6 +157,47 @@ void walk(cmark_node *top, Enter enter, Exit exit)
     }
 }
 
+struct ListLevel
+{
+    QTextListFormat format;
+    QTextList *list = nullptr;
+    bool ordered = false;
+    bool tight = true;
+    bool itemPending = false;
+    // Whether an item has shown its marker yet (an unordered list's QTextList exists then).
+    bool started = false;
+    int nextNumber = 1;
+    QChar delimiter;
+    std::optional<bool> taskChecked;
+
+    // The same but for the QTextList, which belongs to one document.
+    bool sameAs(const ListLevel &other) const
+    {
+        return format == other.format && ordered == other.ordered && tight == other.tight && itemPending == other.itemPending
+               && started == other.started && nextNumber == other.nextNumber && delimiter == other.delimiter
+               && taskChecked == other.taskChecked;
+    }
+};
+
+// The writer at the start of a block inside a top-level block, so that a later render of the
+// same top-level block can go on writing from there (a growing list is then written again only
+// from its last item).
+struct WriterCheckpoint
+{
+    // The block's first line in the text, and its first character's offset in its top-level
+    // block's source.
+    int line = 0;
+    qsizetype sourceOffset = 0;
+    // The cursor's position before the block, and the format of the block there at the time.
+    int position = 0;
+    QTextBlockFormat blockFormat;
+    QTextCharFormat charFormat;
+    QList<ListLevel> lists;
+    int quoteLevel = 0;
+    QList<int> quoteEdges;
+    bool reuseCurrentBlock = false;
+};
+
 class DocumentWriter
 {
 public:
@@ -173,29 +214,140 @@ public:
         m_mutedColor.setAlphaF(0.62f);
     }
 
-    void writeTopLevelBlock(cmark_node *top)
+    // Writes a top-level block; `record`, when given, keeps the checkpoint of the last block in
+    // it that a later render may go on from (and stays untouched when there is none).
+    void writeTopLevelBlock(cmark_node *top, WriterCheckpoint *record = nullptr)
     {
-        walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
+        m_mode = Mode::Writing;
+        m_record = record;
+        walkBlocks(top);
+        m_record = nullptr;
+    }
+    // Writes a top-level block on from its block `resumeAt`, found by resumableBlock() for the
+    // checkpoint; the document ends at the checkpoint's position.
+    void writeTopLevelBlockFrom(cmark_node *top, cmark_node *resumeAt, const WriterCheckpoint &checkpoint,
+                                WriterCheckpoint *record)
+    {
+        m_mode = Mode::Skipping;
+        m_resumeAt = resumeAt;
+        m_checkpoint = &checkpoint;
+        m_record = record;
+        walkBlocks(top);
+        m_record = nullptr;
+        m_checkpoint = nullptr;
+    }
+    // The block of `top` at which writing can go on from a checkpoint of an earlier render of
+    // it, whose text before the checkpoint's line is the same: the block must start on that line
+    // after blocks that all end before it, and find the writer as it was. Null when there is
+    // none. Writes nothing.
+    cmark_node *resumableBlock(cmark_node *top, const WriterCheckpoint &checkpoint)
+    {
+        m_mode = Mode::Finding;
+        m_checkpoint = &checkpoint;
+        m_resumeAt = nullptr;
+        m_findingDone = false;
+        m_lastSkippedLine = 0;
+        walkBlocks(top);
+        m_checkpoint = nullptr;
+        return m_resumeAt;
     }
     int position() const { return m_cursor.position(); }
     bool reusesCurrentBlock() const { return m_reuseCurrentBlock; }
 
 private:
-    struct ListLevel
+    // Writing writes; the other modes only follow the nesting, to find a checkpoint's block or to
+    // reach it.
+    enum class Mode { Writing, Skipping, Finding };
+
+    void walkBlocks(cmark_node *top)
     {
-        QTextListFormat format;
-        QTextList *list = nullptr;
-        bool ordered = false;
-        bool tight = true;
-        bool itemPending = false;
-        int nextNumber = 1;
-        QChar delimiter;
-        std::optional<bool> taskChecked;
-    };
+        walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
+    }
+
+    static bool isLeafBlock(cmark_node *node)
+    {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_PARAGRAPH:
+        case CMARK_NODE_HEADING:
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_THEMATIC_BREAK:
+            return true;
+        default:
+            return hasTypeString(node, "table");
+        }
+    }
+    // A block that always writes something, so that nothing after it changes the blocks before.
+    static bool isResumable(cmark_node *node) { return isLeafBlock(node) && !hasTypeString(node, "table"); }
+
+    bool sameStateAs(const WriterCheckpoint &checkpoint) const
+    {
+        return m_quoteLevel == checkpoint.quoteLevel && m_quoteEdges == checkpoint.quoteEdges
+               && m_reuseCurrentBlock == checkpoint.reuseCurrentBlock && m_lists.size() == checkpoint.lists.size()
+               && std::equal(m_lists.cbegin(), m_lists.cend(), checkpoint.lists.cbegin(),
+                             [](const ListLevel &level, const ListLevel &other) { return level.sameAs(other); });
+    }
+
+    WriterCheckpoint checkpointAt(cmark_node *node) const
+    {
+        return {cmark_node_get_start_line(node), 0, m_cursor.position(), m_cursor.blockFormat(), m_cursor.blockCharFormat(),
+                m_lists, m_quoteLevel, m_quoteEdges, m_reuseCurrentBlock};
+    }
+
+    // A leaf block while not writing: only what writing it changes in the writer.
+    void skipLeafBlock(cmark_node *node)
+    {
+        const bool framed = cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK || hasTypeString(node, "table");
+        if (hasTypeString(node, "table") && !writesTable(node))
+            return;
+        skipStartBlock();
+        m_reuseCurrentBlock = framed;
+    }
+    void skipStartBlock()
+    {
+        if (!m_lists.isEmpty() && m_lists.last().itemPending) {
+            for (ListLevel &outer : m_lists)
+                outer.itemPending = false;
+            ListLevel &level = m_lists.last();
+            level.started = true;
+            if (level.ordered)
+                ++level.nextNumber;
+        }
+        m_reuseCurrentBlock = false;
+    }
+
+    // In the modes that do not write, handles a leaf block; true when it is to be written.
+    bool reachLeafBlock(cmark_node *node)
+    {
+        if (m_mode == Mode::Finding) {
+            const int line = cmark_node_get_start_line(node);
+            if (!m_findingDone && line >= m_checkpoint->line) {
+                if (line == m_checkpoint->line && m_lastSkippedLine < line && isResumable(node) && sameStateAs(*m_checkpoint))
+                    m_resumeAt = node;
+                m_findingDone = true;
+            } else if (!m_findingDone) {
+                m_lastSkippedLine = std::max(m_lastSkippedLine, cmark_node_get_end_line(node));
+            }
+        } else if (node == m_resumeAt) {
+            // The same state as then, with the lists that the document holds.
+            m_lists = m_checkpoint->lists;
+            m_quoteLevel = m_checkpoint->quoteLevel;
+            m_quoteEdges = m_checkpoint->quoteEdges;
+            m_reuseCurrentBlock = m_checkpoint->reuseCurrentBlock;
+            m_mode = Mode::Writing;
+            return true;
+        }
+        skipLeafBlock(node);
+        return false;
+    }
 
     // Starts a block-level node; true when its children are blocks to walk.
     bool enterBlock(cmark_node *node)
     {
+        if (m_mode != Mode::Writing && isLeafBlock(node) && !reachLeafBlock(node))
+            return false;
+        if (m_record && isResumable(node))
+            *m_record = checkpointAt(node);
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_PARAGRAPH:
             startBlock(paragraphFormat(), textFormat());
@@ -249,8 +401,12 @@ private:
             exitList(node);
             return;
         case CMARK_NODE_ITEM:
-            if (m_lists.last().itemPending) // an empty item still shows its bullet
-                startBlock(paragraphFormat(), QTextCharFormat());
+            if (m_lists.last().itemPending) { // an empty item still shows its bullet
+                if (m_mode == Mode::Writing)
+                    startBlock(paragraphFormat(), QTextCharFormat());
+                else
+                    skipStartBlock();
+            }
             return;
         default:
             return;
@@ -311,6 +467,7 @@ private:
         for (ListLevel &outer : m_lists)
             outer.itemPending = false;
         ListLevel &level = m_lists.last();
+        level.started = true;
         if (level.ordered) {
             // Qt's lists count from 1: ordered items carry their number as text, hanging left.
             const QString marker = QString::number(level.nextNumber) + level.delimiter + u' ';
@@ -404,6 +561,8 @@ private:
     void exitList(cmark_node *node)
     {
         m_lists.removeLast();
+        if (m_mode != Mode::Writing)
+            return;
         // Space between a list and what follows it, as between paragraphs.
         const bool endsItem = cmark_node_get_type(cmark_node_parent(node)) == CMARK_NODE_ITEM && !cmark_node_next(node);
         if (!endsItem && !m_reuseCurrentBlock) {
@@ -481,18 +640,26 @@ private:
         m_reuseCurrentBlock = true;
     }
 
+    // A slice after the first repeats its table's header in its source, to be parsed alike.
+    cmark_node *firstTableRow(cmark_node *table) const
+    {
+        cmark_node *firstRow = cmark_node_first_child(table);
+        return m_joins.previous && firstRow ? cmark_node_next(firstRow) : firstRow;
+    }
+    bool writesTable(cmark_node *table) const
+    {
+        return firstTableRow(table) && cmark_gfm_extensions_get_table_columns(table) > 0;
+    }
+
     void writeTable(cmark_node *node)
     {
-        // A slice after the first repeats its table's header in its source, to be parsed alike.
-        cmark_node *firstRow = cmark_node_first_child(node);
-        if (m_joins.previous && firstRow)
-            firstRow = cmark_node_next(firstRow);
+        if (!writesTable(node))
+            return;
+        cmark_node *firstRow = firstTableRow(node);
         int rows = 0;
         for (cmark_node *row = firstRow; row; row = cmark_node_next(row))
             ++rows;
         const int columns = cmark_gfm_extensions_get_table_columns(node);
-        if (rows == 0 || columns == 0)
-            return;
         const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
         if (!m_lists.isEmpty() && m_lists.last().itemPending) // a table first in an item still shows its bullet
             startBlock(paragraphFormat(), QTextCharFormat());
@@ -637,6 +804,12 @@ private:
     bool m_reuseCurrentBlock;
     QColor m_mutedColor;
     int m_unbrokenRun = 0;
+    Mode m_mode = Mode::Writing;
+    WriterCheckpoint *m_record = nullptr;
+    const WriterCheckpoint *m_checkpoint = nullptr;
+    cmark_node *m_resumeAt = nullptr;
+    bool m_findingDone = false;
+    int m_lastSkippedLine = 0;
 };
 
 // Where each line starts, counted as the parser counts them: "\n", "\r\n" and a lone "\r" end a line.
@@ -866,7 +1039,29 @@ QStringList paragraphSlices(const QString &source)
     return slices;
 }
 
+// The offset of a line (counted from 1, as lineStarts() counts them) in a text, or -1 when the
+// text has fewer lines.
+qsizetype offsetOfLine(const QString &text, int line)
+{
+    int current = 1;
+    for (qsizetype index = 0; index < text.size() && current < line; ++index) {
+        if (text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n')
+            ++index;
+        if (text[index] == u'\n' || text[index] == u'\r') {
+            if (++current == line)
+                return index + 1;
+        }
+    }
+    return current == line ? 0 : -1;
+}
+
 } // namespace
+
+struct MarkdownDocumentBuilder::ResumePoint
+{
+    qsizetype block = 0;
+    WriterCheckpoint checkpoint;
+};
 
 void MarkdownDocumentBuilder::build(QTextDocument &document, const QString &markdown,
                                     const CodeBlockHighlighter &highlighter)
@@ -941,17 +1136,35 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
             --kept;
     }
 
+    const bool reuse = kept > 0 ? m_rendered[kept - 1].reusesCurrentBlock : true;
+    // The first block rendered again goes on from its last render's checkpoint when its text
+    // before it is the same: a growing list or quote is written again only from its last item.
+    cmark_node *resumeAt = nullptr;
+    const WriterCheckpoint *checkpoint = nullptr;
+    if (sameDocument && m_resumePoint && m_resumePoint->block == kept && kept < nodes.size() && kept < m_rendered.size()) {
+        checkpoint = &m_resumePoint->checkpoint;
+        const QStringView before = QStringView(m_rendered[kept].source).first(checkpoint->sourceOffset);
+        if (QStringView(blocks[kept].source).startsWith(before)) {
+            DocumentWriter finder(QTextCursor(&document), reuse, highlighter, joins);
+            resumeAt = finder.resumableBlock(nodes[kept], *checkpoint);
+        }
+    }
+    // Kept alive while it is written from.
+    const std::shared_ptr<const ResumePoint> lastResumePoint = m_resumePoint;
+
     // One edit block: the layout and the views hear of one change at the end, not of every
     // insertion (which would lay out a long reply again for each run of text).
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    bool reuse = true;
     QTextBlockFormat lastKeptFormat;
     QTextCharFormat lastKeptCharFormat;
-    if (kept > 0) {
+    if (resumeAt) {
+        cursor.setPosition(checkpoint->position);
+        lastKeptFormat = checkpoint->blockFormat;
+        lastKeptCharFormat = checkpoint->charFormat;
+    } else if (kept > 0) {
         cursor.setPosition(m_rendered[kept - 1].endPosition);
-        reuse = m_rendered[kept - 1].reusesCurrentBlock;
         lastKeptFormat = cursor.blockFormat();
         lastKeptCharFormat = cursor.blockCharFormat();
     }
@@ -962,14 +1175,28 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     cursor.setBlockFormat(lastKeptFormat);
     cursor.setBlockCharFormat(lastKeptCharFormat);
     DocumentWriter writer(cursor, reuse, highlighter, joins);
+    const qsizetype last = nodes.size() - 1;
+    auto resumePoint = std::make_shared<ResumePoint>();
+    resumePoint->checkpoint.line = -1;
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         if (index < kept) {
             blocks[index] = m_rendered[index];
             continue;
         }
-        writer.writeTopLevelBlock(nodes[index]);
+        WriterCheckpoint *record = index == last && ordered ? &resumePoint->checkpoint : nullptr;
+        if (index == kept && resumeAt)
+            writer.writeTopLevelBlockFrom(nodes[index], resumeAt, *checkpoint, record);
+        else
+            writer.writeTopLevelBlock(nodes[index], record);
         blocks[index].endPosition = writer.position();
         blocks[index].reusesCurrentBlock = writer.reusesCurrentBlock();
+    }
+    if (last >= kept) {
+        resumePoint->block = last;
+        if (resumePoint->checkpoint.line > 0)
+            resumePoint->checkpoint.sourceOffset = offsetOfLine(blocks[last].source, resumePoint->checkpoint.line - startLines[last] + 1);
+        const bool found = resumePoint->checkpoint.line > 0 && resumePoint->checkpoint.sourceOffset >= 0;
+        m_resumePoint = found ? std::move(resumePoint) : nullptr;
     }
     if (writer.reusesCurrentBlock()) {
         // The empty block a frame leaves at the document's end takes no height: a reply shown as
