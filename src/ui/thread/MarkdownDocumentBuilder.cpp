@@ -214,8 +214,8 @@ public:
         m_mutedColor.setAlphaF(0.62f);
     }
 
-    // Writes a top-level block; `record`, when given, keeps the checkpoint of the last block in
-    // it that a later render may go on from (and stays untouched when there is none).
+    // Writes a top-level block; `record`, when given, keeps the checkpoint of its last block,
+    // from which a later render may go on (and stays untouched when there is none).
     void writeTopLevelBlock(cmark_node *top, WriterCheckpoint *record = nullptr)
     {
         m_mode = Mode::Writing;
@@ -261,6 +261,7 @@ private:
 
     void walkBlocks(cmark_node *top)
     {
+        m_top = top;
         walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
     }
 
@@ -279,6 +280,18 @@ private:
     }
     // A block that always writes something, so that nothing after it changes the blocks before.
     static bool isResumable(cmark_node *node) { return isLeafBlock(node) && !hasTypeString(node, "table"); }
+
+    // Whether nothing follows the node in the top-level block being written (the checkpoint of
+    // the block a later render may go on from is taken only there: copying the state is as
+    // costly as the nesting is deep).
+    bool isLastInTopLevelBlock(cmark_node *node) const
+    {
+        for (; node && node != m_top; node = cmark_node_parent(node)) {
+            if (cmark_node_next(node))
+                return false;
+        }
+        return true;
+    }
 
     bool sameStateAs(const WriterCheckpoint &checkpoint) const
     {
@@ -346,7 +359,7 @@ private:
     {
         if (m_mode != Mode::Writing && isLeafBlock(node) && !reachLeafBlock(node))
             return false;
-        if (m_record && isResumable(node))
+        if (m_record && isResumable(node) && isLastInTopLevelBlock(node))
             *m_record = checkpointAt(node);
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_PARAGRAPH:
@@ -805,6 +818,7 @@ private:
     QColor m_mutedColor;
     int m_unbrokenRun = 0;
     Mode m_mode = Mode::Writing;
+    cmark_node *m_top = nullptr;
     WriterCheckpoint *m_record = nullptr;
     const WriterCheckpoint *m_checkpoint = nullptr;
     cmark_node *m_resumeAt = nullptr;
