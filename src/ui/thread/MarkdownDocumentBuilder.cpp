@@ -748,6 +748,26 @@ private:
                 if (node != parent)
                     formats.removeLast();
             });
+        flushText();
+    }
+
+    // Inline text goes in a run at a time: neighbours of one format (such as the delimiters that
+    // the parser leaves as text nodes of their own) are inserted together, which costs as much as
+    // inserting one of them.
+    void appendText(const QString &text, const QTextCharFormat &format)
+    {
+        if (!m_pendingText.isEmpty() && format != m_pendingFormat)
+            flushText();
+        if (m_pendingText.isEmpty())
+            m_pendingFormat = format;
+        m_pendingText += text;
+    }
+    void flushText()
+    {
+        if (m_pendingText.isEmpty())
+            return;
+        m_cursor.insertText(m_pendingText, m_pendingFormat);
+        m_pendingText.clear();
     }
 
     // Writes an inline leaf; for a container, the format of its children.
@@ -756,27 +776,27 @@ private:
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_FOOTNOTE_REFERENCE:
-            m_cursor.insertText(breakableText(blockText(literalOf(node))), format);
+            appendText(breakableText(blockText(literalOf(node))), format);
             return std::nullopt;
         case CMARK_NODE_HTML_INLINE: {
             // Raw HTML shows as its source, but for a line break in a table cell, which has no
             // other way to break a line.
             const QString html = literalOf(node);
             const bool lineBreak = context == InlineContext::TableCell && isLineBreakTag(html);
-            m_cursor.insertText(lineBreak ? QString(QChar::LineSeparator) : breakableText(blockText(html)), format);
+            appendText(lineBreak ? QString(QChar::LineSeparator) : breakableText(blockText(html)), format);
             return std::nullopt;
         }
         case CMARK_NODE_SOFTBREAK:
-            m_cursor.insertText(QStringLiteral(" "), format);
+            appendText(QStringLiteral(" "), format);
             return std::nullopt;
         case CMARK_NODE_LINEBREAK:
-            m_cursor.insertText(QString(QChar::LineSeparator), format);
+            appendText(QString(QChar::LineSeparator), format);
             return std::nullopt;
         case CMARK_NODE_CODE:
             format.setFontFamilies(monospaceFamilies());
             format.setFontFixedPitch(true);
             format.setBackground(codeBackground);
-            m_cursor.insertText(breakableText(blockText(literalOf(node))), format);
+            appendText(breakableText(blockText(literalOf(node))), format);
             return std::nullopt;
         case CMARK_NODE_EMPH:
             format.setFontItalic(true);
@@ -792,7 +812,7 @@ private:
             format.setForeground(linkColor);
             format.setFontUnderline(true);
             if (!cmark_node_first_child(node)) { // nothing to click on: the address is the label
-                m_cursor.insertText(breakableText(blockText(url)), format);
+                appendText(breakableText(blockText(url)), format);
                 return std::nullopt;
             }
             break;
@@ -819,6 +839,8 @@ private:
     int m_unbrokenRun = 0;
     Mode m_mode = Mode::Writing;
     cmark_node *m_top = nullptr;
+    QString m_pendingText;
+    QTextCharFormat m_pendingFormat;
     WriterCheckpoint *m_record = nullptr;
     const WriterCheckpoint *m_checkpoint = nullptr;
     cmark_node *m_resumeAt = nullptr;
