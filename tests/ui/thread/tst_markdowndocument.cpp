@@ -155,6 +155,7 @@ private slots:
     void streamedSplitEqualsWholeSplit_data();
     void streamedSplitEqualsWholeSplit();
     void flushedTextOutlivesOlderSplits();
+    void newBlockViewsComeOneAFrame();
     void longBlocksStreamInSlices_data();
     void longBlocksStreamInSlices();
 };
@@ -486,6 +487,31 @@ void MarkdownDocumentTest::flushedTextOutlivesOlderSplits()
     blocks.setMarkdown(newer + "\nend\n");
     QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(newer + "\nend\n")));
     QVERIFY(!showedOlder);
+}
+
+// New views come one a frame, in order, and not in the frame that changes a view before them: each
+// costs a few ms to create, and together with a render they made a frame too long.
+void MarkdownDocumentTest::newBlockViewsComeOneAFrame()
+{
+    MarkdownBlockList blocks;
+    blocks.setMarkdown(QStringLiteral("a"));
+    blocks.flush();
+    bool changedThisFrame = false;
+    QList<int> insertedRows;
+    connect(&blocks, &QAbstractItemModel::dataChanged, this, [&] {
+        changedThisFrame = true;
+        QTimer::singleShot(0, this, [&] { changedThisFrame = false; });
+    });
+    connect(&blocks, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        QVERIFY(!changedThisFrame);
+        QCOMPARE(last, first);
+        insertedRows.append(first);
+    });
+    const QString markdown = QStringLiteral("a b\n\n# c\n\n```\nd\n```\n\n- e\n\nf\n");
+    blocks.setMarkdown(markdown);
+    QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(markdown)));
+    QCOMPARE(insertedRows, (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(blocks.sources().join(QString()), markdown);
 }
 
 void MarkdownDocumentTest::referencesResolveInStreamedPieces_data()
