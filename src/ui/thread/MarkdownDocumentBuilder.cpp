@@ -1,6 +1,7 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QMap>
@@ -1302,6 +1303,9 @@ void MarkdownDocumentBuilder::prepareFonts()
     QImage image(document.size().toSize(), QImage::Format_ARGB32_Premultiplied); // letters off the image are not drawn
     QPainter painter(&image);
     document.drawContents(&painter);
+    // The text view draws list bullets as characters that the text font lacks: the first search
+    // for a font that has them asks fontconfig and takes several ms.
+    QFontMetricsF(document.defaultFont()).horizontalAdvance(QStringLiteral("\u2022\u25E6\u25AA"));
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)
