@@ -1,7 +1,8 @@
 // Markdown replies of many shapes and sizes streamed into the chat panel's message view in about
 // 1000 pieces, one every 10 ms: for each, the GUI thread's longest stall while it streams, the
 // stall when the stream ends (the view switches to the finished message), and beside them the
-// stall of rendering the same text at once. The shapes are ordinary ones at large sizes and
+// stall of rendering the same text at once; each followed for 4 s, in which the views parse and
+// render on their own, as in the app. The shapes are ordinary ones at large sizes and
 // inputs that are hard for a Markdown parser (deep nesting, unmatched delimiters, long runs).
 // A stream that takes over a minute is cut short and says so. Software renderer, as on the test
 // desktop. Arguments: names of the cases to run (all when none).
@@ -113,12 +114,15 @@ QList<QQuickItem *> allItems(QQuickItem *root)
     return items;
 }
 
-void flushDocuments(QQuickItem *root)
+// The views whose text is not rendered yet.
+int pendingDocuments(QQuickItem *root)
 {
+    int pending = 0;
     for (QQuickItem *item : allItems(root)) {
         for (MarkdownDocument *document : item->findChildren<MarkdownDocument *>(Qt::FindDirectChildrenOnly))
-            document->flush();
+            pending += document->isRenderPending() ? 1 : 0;
     }
+    return pending;
 }
 
 // Runs the event loop for a while with a 1 ms ticker and returns the longest gap between ticks.
@@ -173,16 +177,19 @@ public:
     QQuickItem *item() const { return qobject_cast<QQuickItem *>(m_root.get()); }
     QObject *root() const { return m_root.get(); }
 
-    // The time the GUI thread is held by one change, and by what follows it in the next frames.
+    // The time the GUI thread is held by one change, and by what follows it in the next frames:
+    // a long text is parsed on workers and comes on screen over some frames, as in the app.
     double stallOf(const std::function<void()> &change)
     {
         QElapsedTimer timer;
         timer.start();
         change();
         QCoreApplication::processEvents();
-        flushDocuments(item());
         const double immediate = double(timer.nsecsElapsed()) / 1e6;
-        return std::max(immediate, longestGapWhileRunning(4000)); // a long text comes on screen over some frames
+        const double stall = std::max(immediate, longestGapWhileRunning(4000));
+        if (const int pending = pendingDocuments(item()))
+            std::fprintf(stderr, "%d views still rendering after 4 s\n", pending);
+        return stall;
     }
 
 private:

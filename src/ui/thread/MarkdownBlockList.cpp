@@ -91,9 +91,11 @@ void MarkdownBlockList::updateRows()
 {
     const Pieces &pieces = m_split;
     const int common = int(std::min(pieces.size(), m_pieces.size()));
+    bool changed = false;
     for (int row = 0; row < common; ++row) {
         if (pieces[row] != m_pieces[row]) {
             m_pieces[row] = pieces[row];
+            changed = true;
             emit dataChanged(index(row), index(row));
         }
     }
@@ -102,20 +104,15 @@ void MarkdownBlockList::updateRows()
         m_pieces.resize(pieces.size());
         endRemoveRows();
     } else if (pieces.size() > m_pieces.size()) {
-        // A long text shown at once (a finished reply coming on screen) gets its views over a few
-        // frames, each frame's new views holding about this much text.
-        constexpr qsizetype newCharactersPerFrame = 3000;
-        constexpr qsizetype newViewsPerFrame = 3;
-        qsizetype end = m_pieces.size();
-        qsizetype characters = 0;
-        while (end < pieces.size()
-               && (end == m_pieces.size()
-                   || (characters + pieces[end].source.size() <= newCharactersPerFrame && end - m_pieces.size() < newViewsPerFrame)))
-            characters += pieces[end++].source.size();
-        beginInsertRows({}, int(m_pieces.size()), int(end - 1));
-        m_pieces.append(pieces.mid(m_pieces.size(), end - m_pieces.size()));
-        endInsertRows();
-        if (end < pieces.size()) {
+        // A new view costs a few ms to create and lay out: one a frame, and none in a frame that
+        // renders a changed view again (a block that ends and the one after it), so that the
+        // costs fall into different frames. A reply shown at once gets a view a frame.
+        if (!changed) {
+            beginInsertRows({}, int(m_pieces.size()), int(m_pieces.size()));
+            m_pieces.append(pieces[m_pieces.size()]);
+            endInsertRows();
+        }
+        if (m_pieces.size() < pieces.size()) {
             m_pending = true;
             m_frameTimer.start(MarkdownDocument::frameInterval);
         }

@@ -56,6 +56,7 @@ public:
 
     // Renders now if a render is pending.
     void flush();
+    bool isRenderPending() const { return m_renderPending; }
 
 signals:
     void textDocumentChanged();

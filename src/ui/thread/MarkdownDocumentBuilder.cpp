@@ -1,6 +1,7 @@
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QMap>
@@ -157,6 +158,47 @@ void walk(cmark_node *top, Enter enter, Exit exit)
     }
 }
 
+struct ListLevel
+{
+    QTextListFormat format;
+    QTextList *list = nullptr;
+    bool ordered = false;
+    bool tight = true;
+    bool itemPending = false;
+    // Whether an item has shown its marker yet (an unordered list's QTextList exists then).
+    bool started = false;
+    int nextNumber = 1;
+    QChar delimiter;
+    std::optional<bool> taskChecked;
+
+    // The same but for the QTextList, which belongs to one document.
+    bool sameAs(const ListLevel &other) const
+    {
+        return format == other.format && ordered == other.ordered && tight == other.tight && itemPending == other.itemPending
+               && started == other.started && nextNumber == other.nextNumber && delimiter == other.delimiter
+               && taskChecked == other.taskChecked;
+    }
+};
+
+// The writer at the start of a block inside a top-level block, so that a later render of the
+// same top-level block can go on writing from there (a growing list is then written again only
+// from its last item).
+struct WriterCheckpoint
+{
+    // The block's first line in the text, and its first character's offset in its top-level
+    // block's source.
+    int line = 0;
+    qsizetype sourceOffset = 0;
+    // The cursor's position before the block, and the format of the block there at the time.
+    int position = 0;
+    QTextBlockFormat blockFormat;
+    QTextCharFormat charFormat;
+    QList<ListLevel> lists;
+    int quoteLevel = 0;
+    QList<int> quoteEdges;
+    bool reuseCurrentBlock = false;
+};
+
 class DocumentWriter
 {
 public:
@@ -173,29 +215,153 @@ public:
         m_mutedColor.setAlphaF(0.62f);
     }
 
-    void writeTopLevelBlock(cmark_node *top)
+    // Writes a top-level block; `record`, when given, keeps the checkpoint of its last block,
+    // from which a later render may go on (and stays untouched when there is none).
+    void writeTopLevelBlock(cmark_node *top, WriterCheckpoint *record = nullptr)
     {
-        walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
+        m_mode = Mode::Writing;
+        m_record = record;
+        walkBlocks(top);
+        m_record = nullptr;
+    }
+    // Writes a top-level block on from its block `resumeAt`, found by resumableBlock() for the
+    // checkpoint; the document ends at the checkpoint's position.
+    void writeTopLevelBlockFrom(cmark_node *top, cmark_node *resumeAt, const WriterCheckpoint &checkpoint,
+                                WriterCheckpoint *record)
+    {
+        m_mode = Mode::Skipping;
+        m_resumeAt = resumeAt;
+        m_checkpoint = &checkpoint;
+        m_record = record;
+        walkBlocks(top);
+        m_record = nullptr;
+        m_checkpoint = nullptr;
+    }
+    // The block of `top` at which writing can go on from a checkpoint of an earlier render of
+    // it, whose text before the checkpoint's line is the same: the block must start on that line
+    // after blocks that all end before it, and find the writer as it was. Null when there is
+    // none. Writes nothing.
+    cmark_node *resumableBlock(cmark_node *top, const WriterCheckpoint &checkpoint)
+    {
+        m_mode = Mode::Finding;
+        m_checkpoint = &checkpoint;
+        m_resumeAt = nullptr;
+        m_findingDone = false;
+        m_lastSkippedLine = 0;
+        walkBlocks(top);
+        m_checkpoint = nullptr;
+        return m_resumeAt;
     }
     int position() const { return m_cursor.position(); }
     bool reusesCurrentBlock() const { return m_reuseCurrentBlock; }
 
 private:
-    struct ListLevel
+    // Writing writes; the other modes only follow the nesting, to find a checkpoint's block or to
+    // reach it.
+    enum class Mode { Writing, Skipping, Finding };
+
+    void walkBlocks(cmark_node *top)
     {
-        QTextListFormat format;
-        QTextList *list = nullptr;
-        bool ordered = false;
-        bool tight = true;
-        bool itemPending = false;
-        int nextNumber = 1;
-        QChar delimiter;
-        std::optional<bool> taskChecked;
-    };
+        m_top = top;
+        walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
+    }
+
+    static bool isLeafBlock(cmark_node *node)
+    {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_PARAGRAPH:
+        case CMARK_NODE_HEADING:
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_THEMATIC_BREAK:
+            return true;
+        default:
+            return hasTypeString(node, "table");
+        }
+    }
+    // A block that always writes something, so that nothing after it changes the blocks before.
+    static bool isResumable(cmark_node *node) { return isLeafBlock(node) && !hasTypeString(node, "table"); }
+
+    // Whether nothing follows the node in the top-level block being written (the checkpoint of
+    // the block a later render may go on from is taken only there: copying the state is as
+    // costly as the nesting is deep).
+    bool isLastInTopLevelBlock(cmark_node *node) const
+    {
+        for (; node && node != m_top; node = cmark_node_parent(node)) {
+            if (cmark_node_next(node))
+                return false;
+        }
+        return true;
+    }
+
+    bool sameStateAs(const WriterCheckpoint &checkpoint) const
+    {
+        return m_quoteLevel == checkpoint.quoteLevel && m_quoteEdges == checkpoint.quoteEdges
+               && m_reuseCurrentBlock == checkpoint.reuseCurrentBlock && m_lists.size() == checkpoint.lists.size()
+               && std::equal(m_lists.cbegin(), m_lists.cend(), checkpoint.lists.cbegin(),
+                             [](const ListLevel &level, const ListLevel &other) { return level.sameAs(other); });
+    }
+
+    WriterCheckpoint checkpointAt(cmark_node *node) const
+    {
+        return {cmark_node_get_start_line(node), 0, m_cursor.position(), m_cursor.blockFormat(), m_cursor.blockCharFormat(),
+                m_lists, m_quoteLevel, m_quoteEdges, m_reuseCurrentBlock};
+    }
+
+    // A leaf block while not writing: only what writing it changes in the writer.
+    void skipLeafBlock(cmark_node *node)
+    {
+        const bool framed = cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK || hasTypeString(node, "table");
+        if (hasTypeString(node, "table") && !writesTable(node))
+            return;
+        skipStartBlock();
+        m_reuseCurrentBlock = framed;
+    }
+    void skipStartBlock()
+    {
+        if (!m_lists.isEmpty() && m_lists.last().itemPending) {
+            for (ListLevel &outer : m_lists)
+                outer.itemPending = false;
+            ListLevel &level = m_lists.last();
+            level.started = true;
+            if (level.ordered)
+                ++level.nextNumber;
+        }
+        m_reuseCurrentBlock = false;
+    }
+
+    // In the modes that do not write, handles a leaf block; true when it is to be written.
+    bool reachLeafBlock(cmark_node *node)
+    {
+        if (m_mode == Mode::Finding) {
+            const int line = cmark_node_get_start_line(node);
+            if (!m_findingDone && line >= m_checkpoint->line) {
+                if (line == m_checkpoint->line && m_lastSkippedLine < line && isResumable(node) && sameStateAs(*m_checkpoint))
+                    m_resumeAt = node;
+                m_findingDone = true;
+            } else if (!m_findingDone) {
+                m_lastSkippedLine = std::max(m_lastSkippedLine, cmark_node_get_end_line(node));
+            }
+        } else if (node == m_resumeAt) {
+            // The same state as then, with the lists that the document holds.
+            m_lists = m_checkpoint->lists;
+            m_quoteLevel = m_checkpoint->quoteLevel;
+            m_quoteEdges = m_checkpoint->quoteEdges;
+            m_reuseCurrentBlock = m_checkpoint->reuseCurrentBlock;
+            m_mode = Mode::Writing;
+            return true;
+        }
+        skipLeafBlock(node);
+        return false;
+    }
 
     // Starts a block-level node; true when its children are blocks to walk.
     bool enterBlock(cmark_node *node)
     {
+        if (m_mode != Mode::Writing && isLeafBlock(node) && !reachLeafBlock(node))
+            return false;
+        if (m_record && isResumable(node) && isLastInTopLevelBlock(node))
+            *m_record = checkpointAt(node);
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_PARAGRAPH:
             startBlock(paragraphFormat(), textFormat());
@@ -249,8 +415,12 @@ private:
             exitList(node);
             return;
         case CMARK_NODE_ITEM:
-            if (m_lists.last().itemPending) // an empty item still shows its bullet
-                startBlock(paragraphFormat(), QTextCharFormat());
+            if (m_lists.last().itemPending) { // an empty item still shows its bullet
+                if (m_mode == Mode::Writing)
+                    startBlock(paragraphFormat(), QTextCharFormat());
+                else
+                    skipStartBlock();
+            }
             return;
         default:
             return;
@@ -311,6 +481,7 @@ private:
         for (ListLevel &outer : m_lists)
             outer.itemPending = false;
         ListLevel &level = m_lists.last();
+        level.started = true;
         if (level.ordered) {
             // Qt's lists count from 1: ordered items carry their number as text, hanging left.
             const QString marker = QString::number(level.nextNumber) + level.delimiter + u' ';
@@ -404,6 +575,8 @@ private:
     void exitList(cmark_node *node)
     {
         m_lists.removeLast();
+        if (m_mode != Mode::Writing)
+            return;
         // Space between a list and what follows it, as between paragraphs.
         const bool endsItem = cmark_node_get_type(cmark_node_parent(node)) == CMARK_NODE_ITEM && !cmark_node_next(node);
         if (!endsItem && !m_reuseCurrentBlock) {
@@ -481,18 +654,26 @@ private:
         m_reuseCurrentBlock = true;
     }
 
+    // A slice after the first repeats its table's header in its source, to be parsed alike.
+    cmark_node *firstTableRow(cmark_node *table) const
+    {
+        cmark_node *firstRow = cmark_node_first_child(table);
+        return m_joins.previous && firstRow ? cmark_node_next(firstRow) : firstRow;
+    }
+    bool writesTable(cmark_node *table) const
+    {
+        return firstTableRow(table) && cmark_gfm_extensions_get_table_columns(table) > 0;
+    }
+
     void writeTable(cmark_node *node)
     {
-        // A slice after the first repeats its table's header in its source, to be parsed alike.
-        cmark_node *firstRow = cmark_node_first_child(node);
-        if (m_joins.previous && firstRow)
-            firstRow = cmark_node_next(firstRow);
+        if (!writesTable(node))
+            return;
+        cmark_node *firstRow = firstTableRow(node);
         int rows = 0;
         for (cmark_node *row = firstRow; row; row = cmark_node_next(row))
             ++rows;
         const int columns = cmark_gfm_extensions_get_table_columns(node);
-        if (rows == 0 || columns == 0)
-            return;
         const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(node);
         if (!m_lists.isEmpty() && m_lists.last().itemPending) // a table first in an item still shows its bullet
             startBlock(paragraphFormat(), QTextCharFormat());
@@ -568,6 +749,26 @@ private:
                 if (node != parent)
                     formats.removeLast();
             });
+        flushText();
+    }
+
+    // Inline text goes in a run at a time: neighbours of one format (such as the delimiters that
+    // the parser leaves as text nodes of their own) are inserted together, which costs as much as
+    // inserting one of them.
+    void appendText(const QString &text, const QTextCharFormat &format)
+    {
+        if (!m_pendingText.isEmpty() && format != m_pendingFormat)
+            flushText();
+        if (m_pendingText.isEmpty())
+            m_pendingFormat = format;
+        m_pendingText += text;
+    }
+    void flushText()
+    {
+        if (m_pendingText.isEmpty())
+            return;
+        m_cursor.insertText(m_pendingText, m_pendingFormat);
+        m_pendingText.clear();
     }
 
     // Writes an inline leaf; for a container, the format of its children.
@@ -576,27 +777,27 @@ private:
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_FOOTNOTE_REFERENCE:
-            m_cursor.insertText(breakableText(blockText(literalOf(node))), format);
+            appendText(breakableText(blockText(literalOf(node))), format);
             return std::nullopt;
         case CMARK_NODE_HTML_INLINE: {
             // Raw HTML shows as its source, but for a line break in a table cell, which has no
             // other way to break a line.
             const QString html = literalOf(node);
             const bool lineBreak = context == InlineContext::TableCell && isLineBreakTag(html);
-            m_cursor.insertText(lineBreak ? QString(QChar::LineSeparator) : breakableText(blockText(html)), format);
+            appendText(lineBreak ? QString(QChar::LineSeparator) : breakableText(blockText(html)), format);
             return std::nullopt;
         }
         case CMARK_NODE_SOFTBREAK:
-            m_cursor.insertText(QStringLiteral(" "), format);
+            appendText(QStringLiteral(" "), format);
             return std::nullopt;
         case CMARK_NODE_LINEBREAK:
-            m_cursor.insertText(QString(QChar::LineSeparator), format);
+            appendText(QString(QChar::LineSeparator), format);
             return std::nullopt;
         case CMARK_NODE_CODE:
             format.setFontFamilies(monospaceFamilies());
             format.setFontFixedPitch(true);
             format.setBackground(codeBackground);
-            m_cursor.insertText(breakableText(blockText(literalOf(node))), format);
+            appendText(breakableText(blockText(literalOf(node))), format);
             return std::nullopt;
         case CMARK_NODE_EMPH:
             format.setFontItalic(true);
@@ -612,7 +813,7 @@ private:
             format.setForeground(linkColor);
             format.setFontUnderline(true);
             if (!cmark_node_first_child(node)) { // nothing to click on: the address is the label
-                m_cursor.insertText(breakableText(blockText(url)), format);
+                appendText(breakableText(blockText(url)), format);
                 return std::nullopt;
             }
             break;
@@ -637,6 +838,15 @@ private:
     bool m_reuseCurrentBlock;
     QColor m_mutedColor;
     int m_unbrokenRun = 0;
+    Mode m_mode = Mode::Writing;
+    cmark_node *m_top = nullptr;
+    QString m_pendingText;
+    QTextCharFormat m_pendingFormat;
+    WriterCheckpoint *m_record = nullptr;
+    const WriterCheckpoint *m_checkpoint = nullptr;
+    cmark_node *m_resumeAt = nullptr;
+    bool m_findingDone = false;
+    int m_lastSkippedLine = 0;
 };
 
 // Where each line starts, counted as the parser counts them: "\n", "\r\n" and a lone "\r" end a line.
@@ -866,7 +1076,29 @@ QStringList paragraphSlices(const QString &source)
     return slices;
 }
 
+// The offset of a line (counted from 1, as lineStarts() counts them) in a text, or -1 when the
+// text has fewer lines.
+qsizetype offsetOfLine(const QString &text, int line)
+{
+    int current = 1;
+    for (qsizetype index = 0; index < text.size() && current < line; ++index) {
+        if (text[index] == u'\r' && index + 1 < text.size() && text[index + 1] == u'\n')
+            ++index;
+        if (text[index] == u'\n' || text[index] == u'\r') {
+            if (++current == line)
+                return index + 1;
+        }
+    }
+    return current == line ? 0 : -1;
+}
+
 } // namespace
+
+struct MarkdownDocumentBuilder::ResumePoint
+{
+    qsizetype block = 0;
+    WriterCheckpoint checkpoint;
+};
 
 void MarkdownDocumentBuilder::build(QTextDocument &document, const QString &markdown,
                                     const CodeBlockHighlighter &highlighter)
@@ -941,17 +1173,35 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
             --kept;
     }
 
+    const bool reuse = kept > 0 ? m_rendered[kept - 1].reusesCurrentBlock : true;
+    // The first block rendered again goes on from its last render's checkpoint when its text
+    // before it is the same: a growing list or quote is written again only from its last item.
+    cmark_node *resumeAt = nullptr;
+    const WriterCheckpoint *checkpoint = nullptr;
+    if (sameDocument && m_resumePoint && m_resumePoint->block == kept && kept < nodes.size() && kept < m_rendered.size()) {
+        checkpoint = &m_resumePoint->checkpoint;
+        const QStringView before = QStringView(m_rendered[kept].source).first(checkpoint->sourceOffset);
+        if (QStringView(blocks[kept].source).startsWith(before)) {
+            DocumentWriter finder(QTextCursor(&document), reuse, highlighter, joins);
+            resumeAt = finder.resumableBlock(nodes[kept], *checkpoint);
+        }
+    }
+    // Kept alive while it is written from.
+    const std::shared_ptr<const ResumePoint> lastResumePoint = m_resumePoint;
+
     // One edit block: the layout and the views hear of one change at the end, not of every
     // insertion (which would lay out a long reply again for each run of text).
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    bool reuse = true;
     QTextBlockFormat lastKeptFormat;
     QTextCharFormat lastKeptCharFormat;
-    if (kept > 0) {
+    if (resumeAt) {
+        cursor.setPosition(checkpoint->position);
+        lastKeptFormat = checkpoint->blockFormat;
+        lastKeptCharFormat = checkpoint->charFormat;
+    } else if (kept > 0) {
         cursor.setPosition(m_rendered[kept - 1].endPosition);
-        reuse = m_rendered[kept - 1].reusesCurrentBlock;
         lastKeptFormat = cursor.blockFormat();
         lastKeptCharFormat = cursor.blockCharFormat();
     }
@@ -962,14 +1212,28 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     cursor.setBlockFormat(lastKeptFormat);
     cursor.setBlockCharFormat(lastKeptCharFormat);
     DocumentWriter writer(cursor, reuse, highlighter, joins);
+    const qsizetype last = nodes.size() - 1;
+    auto resumePoint = std::make_shared<ResumePoint>();
+    resumePoint->checkpoint.line = -1;
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         if (index < kept) {
             blocks[index] = m_rendered[index];
             continue;
         }
-        writer.writeTopLevelBlock(nodes[index]);
+        WriterCheckpoint *record = index == last && ordered ? &resumePoint->checkpoint : nullptr;
+        if (index == kept && resumeAt)
+            writer.writeTopLevelBlockFrom(nodes[index], resumeAt, *checkpoint, record);
+        else
+            writer.writeTopLevelBlock(nodes[index], record);
         blocks[index].endPosition = writer.position();
         blocks[index].reusesCurrentBlock = writer.reusesCurrentBlock();
+    }
+    if (last >= kept) {
+        resumePoint->block = last;
+        if (resumePoint->checkpoint.line > 0)
+            resumePoint->checkpoint.sourceOffset = offsetOfLine(blocks[last].source, resumePoint->checkpoint.line - startLines[last] + 1);
+        const bool found = resumePoint->checkpoint.line > 0 && resumePoint->checkpoint.sourceOffset >= 0;
+        m_resumePoint = found ? std::move(resumePoint) : nullptr;
     }
     if (writer.reusesCurrentBlock()) {
         // The empty block a frame leaves at the document's end takes no height: a reply shown as
@@ -1039,6 +1303,9 @@ void MarkdownDocumentBuilder::prepareFonts()
     QImage image(document.size().toSize(), QImage::Format_ARGB32_Premultiplied); // letters off the image are not drawn
     QPainter painter(&image);
     document.drawContents(&painter);
+    // The text view draws list bullets as characters that the text font lacks: the first search
+    // for a font that has them asks fontconfig and takes several ms.
+    QFontMetricsF(document.defaultFont()).horizontalAdvance(QStringLiteral("\u2022\u25E6\u25AA"));
 }
 
 int MarkdownDocumentBuilder::headingPixelSize(int level)

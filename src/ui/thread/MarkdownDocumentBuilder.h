@@ -72,7 +72,11 @@ public:
     void render(QTextDocument &document, const QString &markdown, const ParsedMarkdown &parsed,
                 const CodeBlockHighlighter &highlighter, SliceJoins joins);
     // Forgets the last render, so that the next one is whole (after a change of colours).
-    void invalidate() { m_rendered.clear(); }
+    void invalidate()
+    {
+        m_rendered.clear();
+        m_resumePoint.reset();
+    }
 
     // The pieces of a reply: the source of each top-level block (its lines up to the next
     // block's), long ones sliced; the whole text as one when a link reference definition ties
@@ -94,7 +98,11 @@ private:
         bool reusesCurrentBlock = false;
     };
 
+    // Where the last top-level block's last render may go on from.
+    struct ResumePoint;
+
     QList<RenderedBlock> m_rendered;
+    std::shared_ptr<const ResumePoint> m_resumePoint;
     QPointer<QTextDocument> m_document;
     int m_revision = -1;
     SliceJoins m_joins;

@@ -120,6 +120,15 @@ QTextCharFormat formatOf(const QTextDocument &document, const QString &word)
     return inside.charFormat();
 }
 
+// A list nested `depth` levels deep, one item a level, bullets and numbers taking turns.
+QString deepList(int depth)
+{
+    QString text;
+    for (int level = 0; level < depth; ++level)
+        text += QString(level * 3, u' ') + (level % 2 ? QStringLiteral("1. a\n") : QStringLiteral("- a\n"));
+    return text;
+}
+
 } // namespace
 
 class MarkdownDocumentTest : public QObject
@@ -138,6 +147,7 @@ private slots:
     void deepNestingStaysInView();
     void streamedRenderEqualsOneShot_data();
     void streamedRenderEqualsOneShot();
+    void growingListIsWrittenFromItsLastItem();
     void streamedBlocksChangeOnlyAtTheEnd();
     void referencesResolveInStreamedPieces_data();
     void referencesResolveInStreamedPieces();
@@ -145,6 +155,7 @@ private slots:
     void streamedSplitEqualsWholeSplit_data();
     void streamedSplitEqualsWholeSplit();
     void flushedTextOutlivesOlderSplits();
+    void newBlockViewsComeOneAFrame();
     void longBlocksStreamInSlices_data();
     void longBlocksStreamInSlices();
 };
@@ -336,6 +347,12 @@ void MarkdownDocumentTest::streamedRenderEqualsOneShot_data()
         << QString::fromUtf8("# Title\n\n\xd3" "ext*, `c *t*\n| a b |\n|---|--:|\n| 1 uote\n\v---\n<b>h\n\n```c\n\n");
     QTest::newRow("carriage returns end lines") << QString::fromUtf8("\r\0Ti\r\n\r\n# h\rpara\r\r- a", 17);
     QTest::newRow("tasks and code in items") << "- [ ] a\n- [x] b\n\n  ```\n  x\n  ```\n1. n";
+    QTest::newRow("nested lists of both kinds")
+        << "1. one\n   - a\n     - b\n       3) c\n       4) d\n   - e\n2. two\n   * [ ] f\n   * [x] g\n     ```\n     code\n     ```\n"
+           "   | t |\n   |---|\n   | v |\n3. three\n\n   loose now\n4.\n5. five\n   ---\n   # head\n   <div>x</div>\n\nafter";
+    QTest::newRow("quotes around lists") << "> - a\n>   > b\n>   > c\n> - d\n>\n> > > e\n> f\n\n> g\n>\n>     code\n> h";
+    QTest::newRow("deep list") << deepList(40);
+    QTest::newRow("item becomes a heading") << "- a\n  b\n  ---\n- c\n  ===\n- ";
 }
 
 void MarkdownDocumentTest::streamedRenderEqualsOneShot()
@@ -356,6 +373,27 @@ void MarkdownDocumentTest::streamedRenderEqualsOneShot()
     steps.render(twoSteps, markdown.left(markdown.size() / 2), lightHighlighter);
     steps.render(twoSteps, markdown, lightHighlighter);
     QCOMPARE(twoSteps.toHtml(), streamed.toHtml());
+}
+
+// A list that grows by an item is written again from its last item on, not from its start:
+// the document changes only after the items before.
+void MarkdownDocumentTest::growingListIsWrittenFromItsLastItem()
+{
+    const QString list = deepList(30);
+    QTextDocument streamed;
+    MarkdownDocumentBuilder builder;
+    builder.render(streamed, list, lightHighlighter);
+    streamed.documentLayout(); // a document reports changes once it has a layout
+    int changedFrom = -1;
+    connect(&streamed, &QTextDocument::contentsChange, this,
+            [&](int from, int, int) { changedFrom = changedFrom < 0 ? from : std::min(changedFrom, from); });
+    const int before = streamed.characterCount();
+    const QString grown = list + QString(30 * 3, u' ') + "- b\n";
+    builder.render(streamed, grown, lightHighlighter);
+    QTextDocument oneShot;
+    MarkdownDocumentBuilder::build(oneShot, grown, lightHighlighter);
+    QCOMPARE(streamed.toHtml(), oneShot.toHtml());
+    QVERIFY2(changedFrom >= before - 10, qPrintable(QStringLiteral("changed from %1 of %2").arg(changedFrom).arg(before)));
 }
 
 void MarkdownDocumentTest::streamedBlocksChangeOnlyAtTheEnd()
@@ -449,6 +487,31 @@ void MarkdownDocumentTest::flushedTextOutlivesOlderSplits()
     blocks.setMarkdown(newer + "\nend\n");
     QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(newer + "\nend\n")));
     QVERIFY(!showedOlder);
+}
+
+// New views come one a frame, in order, and not in the frame that changes a view before them: each
+// costs a few ms to create, and together with a render they made a frame too long.
+void MarkdownDocumentTest::newBlockViewsComeOneAFrame()
+{
+    MarkdownBlockList blocks;
+    blocks.setMarkdown(QStringLiteral("a"));
+    blocks.flush();
+    bool changedThisFrame = false;
+    QList<int> insertedRows;
+    connect(&blocks, &QAbstractItemModel::dataChanged, this, [&] {
+        changedThisFrame = true;
+        QTimer::singleShot(0, this, [&] { changedThisFrame = false; });
+    });
+    connect(&blocks, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+        QVERIFY(!changedThisFrame);
+        QCOMPARE(last, first);
+        insertedRows.append(first);
+    });
+    const QString markdown = QStringLiteral("a b\n\n# c\n\n```\nd\n```\n\n- e\n\nf\n");
+    blocks.setMarkdown(markdown);
+    QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(markdown)));
+    QCOMPARE(insertedRows, (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(blocks.sources().join(QString()), markdown);
 }
 
 void MarkdownDocumentTest::referencesResolveInStreamedPieces_data()
