@@ -129,8 +129,6 @@ void recordAnHour(benchmark::State &state)
     const PlatformService<MediaFactory>::Installation mediaInstalled(&media);
     const PlatformService<CaptureDeviceAuthorization>::Installation authorizationInstalled(&authorization);
 
-    // Three distinct frames (25 MB) stand for the screen; the moving window differs in each.
-    const auto frames = screenFrames(3);
     ShareableDisplay display;
     display.displayID = 1;
     display.frame = QRectF(0, 0, width, height);
@@ -138,6 +136,8 @@ void recordAnHour(benchmark::State &state)
     const QString output = QDir::temp().filePath(QStringLiteral("corvane-bench-capturememory.mp4"));
 
     for (auto _ : state) {
+        // Three distinct frames (25 MB) stand for the screen; the moving window differs in each.
+        auto frames = screenFrames(3);
         EngineObserver observer;
         const std::shared_ptr<CaptureEngine> engine =
             QCoro::waitFor(CaptureEngine::create(QUrl::fromLocalFile(output), ContentFilter::displayExcluding(display, {}, {})));
@@ -179,6 +179,9 @@ void recordAnHour(benchmark::State &state)
         }
         const double peakRecording = peakResidentMegabytes();
         const int dropped = engine->streamOutput().droppedFrameCount();
+        // A real stream's frame pool goes with its capture thread when the stop begins; frames
+        // the engine still holds stay alive through their own references.
+        frames.clear();
         QCoro::waitFor(engine->stop());
         if (!observer.completed())
             state.SkipWithError("the recording's stop did not complete");
