@@ -296,7 +296,10 @@ private:
 
     bool sameStateAs(const WriterCheckpoint &checkpoint) const
     {
-        return m_quoteLevel == checkpoint.quoteLevel && m_quoteEdges == checkpoint.quoteEdges
+        // std::equal, not QList's ==: Qt 6.4's compares an empty list with a cleared one by a
+        // memcmp of a null pointer.
+        return m_quoteLevel == checkpoint.quoteLevel
+               && std::equal(m_quoteEdges.cbegin(), m_quoteEdges.cend(), checkpoint.quoteEdges.cbegin(), checkpoint.quoteEdges.cend())
                && m_reuseCurrentBlock == checkpoint.reuseCurrentBlock && m_lists.size() == checkpoint.lists.size()
                && std::equal(m_lists.cbegin(), m_lists.cend(), checkpoint.lists.cbegin(),
                              [](const ListLevel &level, const ListLevel &other) { return level.sameAs(other); });
