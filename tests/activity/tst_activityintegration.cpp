@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include <unistd.h>
@@ -48,10 +49,15 @@ QString windowOf(qint64 pid, const QString &titlePart = QString(), int timeoutMs
                           QStringLiteral("--pid"), QString::number(pid)};
     if (!titlePart.isEmpty())
         arguments << QStringLiteral("--name") << QRegularExpression::escape(titlePart);
-    QProcess search;
-    if (!runToEnd(search, QStringLiteral("xdotool"), arguments, timeoutMs))
-        return {};
-    return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0);
+    // xdotool's search gives up on an X error, as when a window it reads is destroyed while a
+    // browser starts: search again until the time is up.
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        QProcess search;
+        if (runToEnd(search, QStringLiteral("xdotool"), arguments, int(std::max<qint64>(1, deadline.remainingTime()))))
+            return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0);
+    } while (!deadline.hasExpired());
+    return {};
 }
 
 // Makes the window manager activate the window and waits until it is active.
