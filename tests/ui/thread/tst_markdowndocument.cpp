@@ -494,6 +494,11 @@ void MarkdownDocumentTest::streamedSplitEqualsWholeSplit_data()
     QTest::newRow("link reference definitions")
         << QStringLiteral("[r] and [s]\n\n[r]: /u\n\n> [s]: /v \"Title\"\n\n- [r]\n\n").repeated(300);
     QTest::newRow("paragraph") << QStringLiteral("Sentence number eleven goes on a while. ").repeated(600);
+    QString deepList;
+    for (int level = 0; level < 400; ++level)
+        deepList += QString(level * 2, u' ') + QStringLiteral("* a\n");
+    QTest::newRow("deep list") << deepList;
+    QTest::newRow("list turning loose") << QStringLiteral("1. item\n   - inner\n").repeated(300) + "\n1. loose now\n";
 }
 
 // A long reply streamed in pieces, split on the worker while it grows, ends with the rows that a
@@ -508,7 +513,11 @@ void MarkdownDocumentTest::streamedSplitEqualsWholeSplit()
         if (step % 7 == 0)
             QCoreApplication::processEvents();
     }
-    QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(markdown)));
+    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown);
+    QVERIFY(settlesOn(blocks, pieces));
+    // The views read where a list's slice sits in its list.
+    const QModelIndex last = blocks.index(blocks.rowCount() - 1);
+    QCOMPARE(blocks.data(last, MarkdownBlockList::ListContextRole).value<MarkdownDocumentBuilder::ListContext>(), pieces.last().list);
 }
 
 // A split still running on the worker when the text is applied at once is older than it and is
