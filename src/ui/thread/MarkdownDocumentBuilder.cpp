@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -271,6 +272,12 @@ private:
     void walkBlocks(cmark_node *top)
     {
         m_top = top;
+        // The nodes nothing follows, whose lists a slice that continues ends without space.
+        m_endingNodes.clear();
+        if (m_listContext.continues && !cmark_node_next(top)) {
+            for (cmark_node *node = top; node; node = cmark_node_last_child(node))
+                m_endingNodes.insert(node);
+        }
         walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
     }
 
@@ -596,7 +603,7 @@ private:
         // Space between a list and what follows it, as between paragraphs.
         const bool endsItem = cmark_node_get_type(cmark_node_parent(node)) == CMARK_NODE_ITEM && !cmark_node_next(node);
         // A list that goes on in the next slice ends there, or as the last block of an item.
-        const bool goesOn = m_listContext.continues && isLastInTopLevelBlock(node) && !cmark_node_next(m_top);
+        const bool goesOn = m_endingNodes.contains(node);
         if (!endsItem && !goesOn && !m_reuseCurrentBlock) {
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setBottomMargin(std::max(format.bottomMargin(), qreal(8)));
@@ -867,6 +874,7 @@ private:
     int m_lastSkippedLine = 0;
     MarkdownDocumentBuilder::ListContext m_listContext;
     qsizetype m_listsEntered = 0;
+    QSet<cmark_node *> m_endingNodes;
 };
 
 // Where each line starts, counted as the parser counts them: "\n", "\r\n" and a lone "\r" end a line.

@@ -351,6 +351,7 @@ void MarkdownDocumentTest::deepNestingStaysInView_data()
     QTest::newRow("emphasis and strong") << QStringLiteral("*a **a ").repeated(20000) + "b" + QStringLiteral(" a** a*").repeated(20000)
                                          << QStringLiteral("a a ").repeated(20000) + "b" + QStringLiteral(" a a").repeated(20000);
     QTest::newRow("lists") << QStringLiteral("- ").repeated(100000) + "leaf" << "leaf";
+    QTest::newRow("lists on lines of their own") << QStringLiteral("- ").repeated(50000) + "a\n" + QString(100000, u' ') + "- leaf" << "a\nleaf";
     QTest::newRow("ordered lists in quotes") << QStringLiteral("> 1. ").repeated(5000) + "x" << "1. x";
     QTest::newRow("links") << QStringLiteral("[a").repeated(20000) + QStringLiteral("](b)").repeated(20000)
                            << QStringLiteral("[a").repeated(19999) + "a" + QStringLiteral("](b)").repeated(19999);
@@ -366,6 +367,8 @@ void MarkdownDocumentTest::deepNestingStaysInView()
     QString shown = document.toPlainText();
     shown.remove(QChar(0x200B));
     QCOMPARE(shown.trimmed(), text);
+    // Streamed, it is cut into pieces and they render without recursion too.
+    QVERIFY(!describePieces(MarkdownDocumentBuilder::streamingPieces(markdown)).isEmpty());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
         const int listIndent = block.textList() ? block.textList()->format().indent() : format.indent();
