@@ -725,6 +725,21 @@ void MarkdownDocumentTest::longListSlicesRenderAsTheWholeList()
     QTextDocument whole;
     MarkdownDocumentBuilder::build(whole, markdown, lightHighlighter);
     QCOMPARE(describePieces(pieces), describeLayout(whole));
+    // Stacked as the views stack them (each adding its last block's space below it), the slices
+    // are as tall as the whole list.
+    const auto heightOf = [](QTextDocument &document) {
+        document.setDocumentMargin(0);
+        document.setTextWidth(500);
+        return document.size().height() + document.lastBlock().blockFormat().bottomMargin();
+    };
+    qreal stacked = 0;
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
+        const QString text = MarkdownDocumentBuilder::listSliceText(piece.source, piece.list);
+        QTextDocument document;
+        MarkdownDocumentBuilder().render(document, text, MarkdownDocumentBuilder::parse(text), lightHighlighter, piece.joins, piece.list);
+        stacked += heightOf(document);
+    }
+    QCOMPARE(qRound(stacked), qRound(heightOf(whole)));
 }
 
 // While a list streams in, every state of it shows as the whole list, its finished slices stay
