@@ -144,8 +144,11 @@ int main(int argc, char **argv)
             continue;
         QQuickTextDocument *text = edit->property("textDocument").value<QQuickTextDocument *>();
         ++blockViews;
+        // A slice of a long list renders its lines in their place in the list.
+        const auto list = edit->property("listContext").value<MarkdownDocumentBuilder::ListContext>();
+        const QString source = MarkdownDocumentBuilder::listSliceText(edit->property("markdown").toString(), list);
         QTextDocument oneShot;
-        MarkdownDocumentBuilder::build(oneShot, edit->property("markdown").toString(), light);
+        MarkdownDocumentBuilder().render(oneShot, source, MarkdownDocumentBuilder::parse(source), light, {}, list);
         identical = identical && oneShot.toHtml() == text->textDocument()->toHtml();
     }
     identical = identical && blockViews == blocks->rowCount();

@@ -146,6 +146,8 @@ QVariant MarkdownBlockList::data(const QModelIndex &index, int role) const
         return piece.joins.next;
     case IsCodeRole:
         return piece.isCode;
+    case ListContextRole:
+        return QVariant::fromValue(piece.list);
     default:
         return {};
     }
@@ -153,5 +155,5 @@ QVariant MarkdownBlockList::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MarkdownBlockList::roleNames() const
 {
-    return {{SourceRole, "source"}, {JoinsPreviousRole, "joinsPrevious"}, {JoinsNextRole, "joinsNext"}, {IsCodeRole, "isCode"}};
+    return {{SourceRole, "source"}, {JoinsPreviousRole, "joinsPrevious"}, {JoinsNextRole, "joinsNext"}, {IsCodeRole, "isCode"}, {ListContextRole, "listContext"}};
 }

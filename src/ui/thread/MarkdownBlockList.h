@@ -18,7 +18,7 @@ class MarkdownBlockList : public QAbstractListModel
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
 
 public:
-    enum Role { SourceRole = Qt::UserRole + 1, JoinsPreviousRole, JoinsNextRole, IsCodeRole };
+    enum Role { SourceRole = Qt::UserRole + 1, JoinsPreviousRole, JoinsNextRole, IsCodeRole, ListContextRole };
 
     explicit MarkdownBlockList(QObject *parent = nullptr);
 

@@ -90,6 +90,16 @@ void MarkdownDocument::setJoinsPrevious(bool joins)
     scheduleRender();
 }
 
+void MarkdownDocument::setListContext(const QVariant &list)
+{
+    const auto context = list.value<MarkdownDocumentBuilder::ListContext>();
+    if (context == m_list)
+        return;
+    m_list = context;
+    emit listContextChanged();
+    scheduleRender();
+}
+
 void MarkdownDocument::setJoinsNext(bool joins)
 {
     if (joins == m_joins.next)
@@ -115,8 +125,9 @@ void MarkdownDocument::flush()
         return;
     m_frameTimer.stop();
     m_builtNumber = ++m_parseNumber; // a parse still running on the worker is older
-    MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::parse(m_markdown);
-    build(parsed, m_markdown);
+    const QString text = renderedText();
+    MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::parse(text);
+    build(parsed, text);
     freeOnWorker(std::move(parsed));
 }
 
@@ -136,20 +147,21 @@ void MarkdownDocument::render()
         return;
     }
     // Another thread parsing holds the parser: try again in a frame rather than wait for it.
-    const MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::tryParse(m_markdown);
+    const QString text = renderedText();
+    const MarkdownDocumentBuilder::ParsedMarkdown parsed = MarkdownDocumentBuilder::tryParse(text);
     if (!parsed) {
         m_frameTimer.start(frameInterval);
         return;
     }
     m_builtNumber = ++m_parseNumber;
-    build(parsed, m_markdown);
+    build(parsed, text);
 }
 
 void MarkdownDocument::startParse()
 {
-    m_parsingMarkdown = m_markdown;
+    m_parsingMarkdown = renderedText();
     m_parsingNumber = ++m_parseNumber;
-    m_parser.setFuture(QtConcurrent::run([markdown = m_markdown] { return MarkdownDocumentBuilder::parse(markdown); }));
+    m_parser.setFuture(QtConcurrent::run([markdown = m_parsingMarkdown] { return MarkdownDocumentBuilder::parse(markdown); }));
 }
 
 void MarkdownDocument::parseFinished()
@@ -161,7 +173,7 @@ void MarkdownDocument::parseFinished()
     }
     freeOnWorker(std::move(parsed));
     // The text went on growing meanwhile: parse its latest state next.
-    if (m_parsingMarkdown != m_markdown)
+    if (m_parsingMarkdown != renderedText())
         scheduleRender();
 }
 
@@ -173,7 +185,7 @@ void MarkdownDocument::build(const MarkdownDocumentBuilder::ParsedMarkdown &pars
     buildTime.start();
     const CodeBlockHighlighter highlighter{TextOutputFormat(CodeTheme::forScheme(m_isDark))};
     QTextDocument &document = *m_textDocument->textDocument();
-    m_builder.render(document, markdown, parsed, highlighter, m_joins);
+    m_builder.render(document, markdown, parsed, highlighter, m_joins, m_list);
     m_bottomSpacing = document.lastBlock().blockFormat().bottomMargin();
     emit rendered();
     updateQuoteBars();

@@ -25,6 +25,8 @@ class MarkdownDocument : public QObject
     // For a slice of a long block: whether it meets the slice before or after it.
     Q_PROPERTY(bool joinsPrevious READ joinsPrevious WRITE setJoinsPrevious NOTIFY joinsChanged)
     Q_PROPERTY(bool joinsNext READ joinsNext WRITE setJoinsNext NOTIFY joinsChanged)
+    // For a slice of a long list: its MarkdownDocumentBuilder::ListContext.
+    Q_PROPERTY(QVariant listContext READ listContext WRITE setListContext NOTIFY listContextChanged)
     // The space the document's last block asks for below it, which a document leaves out: the
     // view of one block of a reply adds it, to keep the space between blocks.
     Q_PROPERTY(qreal bottomSpacing READ bottomSpacing NOTIFY rendered)
@@ -50,6 +52,8 @@ public:
     void setJoinsPrevious(bool joins);
     bool joinsNext() const { return m_joins.next; }
     void setJoinsNext(bool joins);
+    QVariant listContext() const { return QVariant::fromValue(m_list); }
+    void setListContext(const QVariant &list);
     qreal bottomSpacing() const { return m_bottomSpacing; }
     QVariantList quoteBars() const { return m_quoteBars; }
     qreal naturalWidth() const { return m_naturalWidth; }
@@ -63,6 +67,7 @@ signals:
     void markdownChanged();
     void isDarkChanged();
     void joinsChanged();
+    void listContextChanged();
     void rendered();
     void quoteBarsChanged();
     void naturalWidthChanged();
@@ -75,6 +80,8 @@ private:
     void build(const MarkdownDocumentBuilder::ParsedMarkdown &parsed, const QString &markdown);
     void updateQuoteBars();
     void updateNaturalWidth();
+    // The text rendered: the Markdown, or a list slice's text.
+    QString renderedText() const { return MarkdownDocumentBuilder::listSliceText(m_markdown, m_list); }
 
     QPointer<QQuickTextDocument> m_textDocument;
     QString m_markdown;
@@ -86,6 +93,7 @@ private:
     QMetaObject::Connection m_layoutSizeConnection;
     QMetaObject::Connection m_layoutUpdateConnection;
     MarkdownDocumentBuilder::SliceJoins m_joins;
+    MarkdownDocumentBuilder::ListContext m_list;
     bool m_renderPending = false;
     // The text being parsed on the worker, of which the parse is built when it is done, even when
     // the text has grown meanwhile (the newest text is parsed next).

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -255,6 +256,14 @@ public:
     int position() const { return m_cursor.position(); }
     bool reusesCurrentBlock() const { return m_reuseCurrentBlock; }
 
+    // Writes a slice of a long list as that part of the whole list: inside its outer lists (whose
+    // items all began before the slice), numbered and spaced as the whole list.
+    void setListContext(const MarkdownDocumentBuilder::ListContext &list)
+    {
+        m_listContext = list;
+        m_lists = QList<ListLevel>(list.depth);
+    }
+
 private:
     // Writing writes; the other modes only follow the nesting, to find a checkpoint's block or to
     // reach it.
@@ -263,6 +272,12 @@ private:
     void walkBlocks(cmark_node *top)
     {
         m_top = top;
+        // The nodes nothing follows, whose lists a slice that continues ends without space.
+        m_endingNodes.clear();
+        if (m_listContext.continues && !cmark_node_next(top)) {
+            for (cmark_node *node = top; node; node = cmark_node_last_child(node))
+                m_endingNodes.insert(node);
+        }
         walk(top, [this](cmark_node *node) { return enterBlock(node); }, [this](cmark_node *node) { exitBlock(node); });
     }
 
@@ -572,6 +587,11 @@ private:
         }
         level.format.setIndent(std::min(depth, maxListIndentLevels));
         level.tight = cmark_node_get_list_tight(node);
+        if (m_listsEntered < m_listContext.tight.size())
+            level.tight = m_listContext.tight[m_listsEntered];
+        if (m_listsEntered == 0 && m_listContext.isSlice())
+            level.nextNumber = m_listContext.number;
+        ++m_listsEntered;
         m_lists.append(level);
     }
 
@@ -582,7 +602,9 @@ private:
             return;
         // Space between a list and what follows it, as between paragraphs.
         const bool endsItem = cmark_node_get_type(cmark_node_parent(node)) == CMARK_NODE_ITEM && !cmark_node_next(node);
-        if (!endsItem && !m_reuseCurrentBlock) {
+        // A list that goes on in the next slice ends there, or as the last block of an item.
+        const bool goesOn = m_endingNodes.contains(node);
+        if (!endsItem && !goesOn && !m_reuseCurrentBlock) {
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setBottomMargin(std::max(format.bottomMargin(), qreal(8)));
             m_cursor.setBlockFormat(format);
@@ -850,6 +872,9 @@ private:
     cmark_node *m_resumeAt = nullptr;
     bool m_findingDone = false;
     int m_lastSkippedLine = 0;
+    MarkdownDocumentBuilder::ListContext m_listContext;
+    qsizetype m_listsEntered = 0;
+    QSet<cmark_node *> m_endingNodes;
 };
 
 // Where each line starts, counted as the parser counts them: "\n", "\r\n" and a lone "\r" end a line.
@@ -954,6 +979,8 @@ private:
 // Slices of a long block: about this many characters each, tables this many rows.
 constexpr qsizetype maxSliceCharacters = 3000;
 constexpr int maxSliceRows = 16;
+// A list's slices hold at most this many items: a view costs with each block it holds.
+constexpr int maxSliceItems = 32;
 
 // The text's lines, each with its line end.
 QStringList linesOf(const QString &text)
@@ -988,7 +1015,7 @@ QList<MarkdownDocumentBuilder::Piece> joined(const QStringList &sources)
 {
     QList<MarkdownDocumentBuilder::Piece> pieces;
     for (qsizetype index = 0; index < sources.size(); ++index)
-        pieces.append({sources[index], {index > 0, index + 1 < sources.size()}, false});
+        pieces.append({sources[index], {index > 0, index + 1 < sources.size()}, false, {}});
     return pieces;
 }
 
@@ -1079,6 +1106,130 @@ QStringList paragraphSlices(const QString &source)
     return slices;
 }
 
+// The columns of spaces a line starts with.
+qsizetype leadingSpaces(QStringView line)
+{
+    qsizetype spaces = 0;
+    while (spaces < line.size() && line[spaces] == u' ')
+        ++spaces;
+    return spaces;
+}
+
+bool isBlankLine(QStringView line)
+{
+    return line.trimmed().isEmpty();
+}
+
+// A long list cut before items at any depth, so that a growing list lays out only its last slice.
+// A slice starts with an item that begins its line and holds that item's following siblings with
+// all they contain: its lines, without the item's indent, parse as that part of the list. Empty
+// when the list cannot be cut so (a quote around items, tabs, a line less indented than its
+// slice's first item, content of an outer item after a slice's list).
+QList<MarkdownDocumentBuilder::Piece> listSlices(cmark_node *list, const QString &source)
+{
+    if (source.contains(u'\t'))
+        return {};
+    const QList<qsizetype> starts = lineStarts(source);
+    const int firstLine = cmark_node_get_start_line(list);
+    const auto offsetOf = [&](int line) { return line - firstLine < starts.size() ? starts[line - firstLine] : source.size(); };
+    const auto lineAt = [&](int line) {
+        const qsizetype begin = offsetOf(line);
+        return QStringView(source).sliced(begin, offsetOf(line + 1) - begin);
+    };
+
+    struct Slice
+    {
+        int line = 0;
+        cmark_node *list = nullptr;
+        MarkdownDocumentBuilder::ListContext context;
+        int items = 0;
+    };
+    QList<Slice> slices;
+    // The next number of each open list, and how many quotes are open.
+    QList<int> numbers;
+    int quotes = 0;
+    bool sliceListEnded = false;
+    // Whether a list just ended before what follows it, which then gets the space after a list.
+    bool spaceAfterList = false;
+    bool cuttable = true;
+    walk(
+        list,
+        [&](cmark_node *node) {
+            if (!cuttable)
+                return false;
+            switch (cmark_node_get_type(node)) {
+            case CMARK_NODE_LIST:
+                numbers.append(cmark_node_get_list_start(node));
+                if (!slices.isEmpty())
+                    slices.last().context.tight.append(cmark_node_get_list_tight(node));
+                return true;
+            case CMARK_NODE_ITEM: {
+                const int number = numbers.last()++;
+                const int line = cmark_node_get_start_line(node);
+                const int column = cmark_node_get_start_column(node) - 1;
+                const bool startsLine = quotes == 0 && leadingSpaces(lineAt(line)) == column;
+                if (slices.isEmpty()) {
+                    slices.append({line, cmark_node_parent(node), {0, 0, number, {bool(cmark_node_get_list_tight(list))}, false}, 0});
+                } else {
+                    Slice &current = slices.last();
+                    const bool full = offsetOf(line) - offsetOf(current.line) >= maxSliceCharacters || current.items >= maxSliceItems;
+                    if (sliceListEnded && !startsLine) {
+                        cuttable = false;
+                        return false;
+                    }
+                    if ((sliceListEnded || full) && startsLine && line > current.line) {
+                        cmark_node *parent = cmark_node_parent(node);
+                        // The list of an item that is its first began in the slice before.
+                        if (!cmark_node_previous(node))
+                            current.context.tight.removeLast();
+                        current.context.continues = !spaceAfterList;
+                        slices.append({line, parent, {column, int(numbers.size()) - 1, number, {bool(cmark_node_get_list_tight(parent))}, false}, 0});
+                        sliceListEnded = false;
+                    }
+                }
+                ++slices.last().items;
+                spaceAfterList = false;
+                return true;
+            }
+            case CMARK_NODE_BLOCK_QUOTE:
+                ++quotes;
+                return true;
+            default:
+                // Content of an outer item after the slice's list has no place in a slice.
+                if (sliceListEnded)
+                    cuttable = false;
+                spaceAfterList = false;
+                return false;
+            }
+        },
+        [&](cmark_node *node) {
+            if (cmark_node_get_type(node) == CMARK_NODE_BLOCK_QUOTE)
+                --quotes;
+            if (cmark_node_get_type(node) != CMARK_NODE_LIST)
+                return;
+            numbers.removeLast();
+            if (cmark_node_get_type(cmark_node_parent(node)) != CMARK_NODE_ITEM || cmark_node_next(node))
+                spaceAfterList = true;
+            if (!slices.isEmpty() && node == slices.last().list && node != list)
+                sliceListEnded = true;
+        });
+    if (!cuttable || slices.size() < 2)
+        return {};
+    QList<MarkdownDocumentBuilder::Piece> pieces;
+    for (qsizetype index = 0; index < slices.size(); ++index) {
+        const Slice &slice = slices[index];
+        const qsizetype begin = offsetOf(slice.line);
+        const qsizetype end = index + 1 < slices.size() ? offsetOf(slices[index + 1].line) : source.size();
+        for (int line = slice.line; offsetOf(line) < end; ++line) {
+            const QStringView text = lineAt(line);
+            if (!isBlankLine(text) && leadingSpaces(text) < slice.context.indent)
+                return {};
+        }
+        pieces.append({source.mid(begin, end - begin), {}, false, slice.context});
+    }
+    return pieces;
+}
+
 // The offset of a line (counted from 1, as lineStarts() counts them) in a text, or -1 when the
 // text has fewer lines.
 qsizetype offsetOfLine(const QString &text, int line)
@@ -1141,6 +1292,12 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
 void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown, const ParsedMarkdown &parsed,
                                      const CodeBlockHighlighter &highlighter, SliceJoins joins)
 {
+    render(document, markdown, parsed, highlighter, joins, ListContext());
+}
+
+void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &markdown, const ParsedMarkdown &parsed,
+                                     const CodeBlockHighlighter &highlighter, SliceJoins joins, const ListContext &list)
+{
     cmark_node *const root = parsed.get();
     QFont font = document.defaultFont();
     if (font.pixelSize() != baseFontPixelSize) {
@@ -1165,7 +1322,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     // Blocks whose source is unchanged keep their rendering, up to the first that changed.
     qsizetype kept = 0;
     const bool sameDocument = m_document == &document && m_revision == document.revision() && m_joins == joins
-                              && !hasLinkReferenceDefinition(markdown) && ordered;
+                              && m_list == list && !hasLinkReferenceDefinition(markdown) && ordered;
     if (sameDocument) {
         while (kept < blocks.size() && kept < m_rendered.size() && blocks[kept].source == m_rendered[kept].source)
             ++kept;
@@ -1186,6 +1343,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
         const QStringView before = QStringView(m_rendered[kept].source).first(checkpoint->sourceOffset);
         if (QStringView(blocks[kept].source).startsWith(before)) {
             DocumentWriter finder(QTextCursor(&document), reuse, highlighter, joins);
+            finder.setListContext(list);
             resumeAt = finder.resumableBlock(nodes[kept], *checkpoint);
         }
     }
@@ -1215,6 +1373,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     cursor.setBlockFormat(lastKeptFormat);
     cursor.setBlockCharFormat(lastKeptCharFormat);
     DocumentWriter writer(cursor, reuse, highlighter, joins);
+    writer.setListContext(list);
     const qsizetype last = nodes.size() - 1;
     auto resumePoint = std::make_shared<ResumePoint>();
     resumePoint->checkpoint.line = -1;
@@ -1252,6 +1411,7 @@ void MarkdownDocumentBuilder::render(QTextDocument &document, const QString &mar
     m_document = &document;
     m_revision = document.revision();
     m_joins = joins;
+    m_list = list;
 }
 
 QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(const QString &markdown)
@@ -1264,16 +1424,17 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
         startLines.append(cmark_node_get_start_line(node));
     }
     if (!startsAreOrdered(startLines))
-        return {{markdown, {}, false}};
+        return {{markdown, {}, false, {}}};
     const QStringList sources = sourcesOf(markdown, startLines);
     QList<Piece> pieces;
+    QList<Piece> slices;
     for (qsizetype index = 0; index < nodes.size(); ++index) {
         cmark_node *node = nodes[index];
         const QString &source = sources[index];
         const bool isLong = source.size() > maxSliceCharacters;
         if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK) {
             const qsizetype first = pieces.size();
-            pieces.append(isLong ? joined(codeSlices(node, source)) : QList<Piece>{{source, {}, false}});
+            pieces.append(isLong ? joined(codeSlices(node, source)) : QList<Piece>{{source, {}, false, {}}});
             for (qsizetype slice = first; slice < pieces.size(); ++slice)
                 pieces[slice].isCode = true;
         }
@@ -1281,8 +1442,10 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
             pieces.append(joined(paragraphSlices(source)));
         else if (hasTypeString(node, "table"))
             pieces.append(joined(tableSlices(node, source)));
+        else if (cmark_node_get_type(node) == CMARK_NODE_LIST && isLong && !(slices = listSlices(node, source)).isEmpty())
+            pieces.append(slices);
         else
-            pieces.append({source, {}, false});
+            pieces.append({source, {}, false, {}});
     }
     if (hasLinkReferenceDefinition(markdown)) {
         const ReferenceDefinitions definitions(markdown);
@@ -1290,6 +1453,17 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
             piece.source.prepend(definitions.usedBy(piece.source));
     }
     return pieces;
+}
+
+QString MarkdownDocumentBuilder::listSliceText(const QString &source, const ListContext &list)
+{
+    if (list.indent == 0)
+        return source;
+    QString text;
+    text.reserve(source.size());
+    for (const QString &line : linesOf(source))
+        text += QStringView(line).sliced(std::min(leadingSpaces(line), qsizetype(list.indent)));
+    return text;
 }
 
 void MarkdownDocumentBuilder::prepareFonts()

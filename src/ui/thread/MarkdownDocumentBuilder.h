@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextFormat>
 
+#include <algorithm>
 #include <memory>
 
 struct cmark_node;
@@ -27,14 +28,35 @@ public:
         bool next = false;
         bool operator==(const SliceJoins &) const = default;
     };
+    // Where a slice of a long list sits in the list: its lines are shown without their first
+    // `indent` columns (deep items would read as code), inside `depth` lists, its first list
+    // numbered on from `number`. `tight` is the whole list's spacing of each list in the slice, in
+    // the order they begin (a later blank line can make a list loose); `continues` when items
+    // follow in the next slice, which the list's end spacing then waits for.
+    struct ListContext
+    {
+        int indent = 0;
+        int depth = 0;
+        int number = 1;
+        QList<bool> tight;
+        bool continues = false;
+        bool isSlice() const { return !tight.isEmpty(); }
+        // std::equal, not QList's ==: Qt 6.4's passes memcmp a null pointer for an empty list.
+        bool operator==(const ListContext &other) const
+        {
+            return indent == other.indent && depth == other.depth && number == other.number && continues == other.continues
+                   && std::equal(tight.cbegin(), tight.cend(), other.tight.cbegin(), other.tight.cend());
+        }
+    };
     // A piece of a reply as it is shown while streaming: a top-level block, or a slice of a long
-    // paragraph, code block or table, so that a growing block is laid out a slice at a time.
+    // paragraph, code block, table or list, so that a growing block is laid out a slice at a time.
     struct Piece
     {
         QString source;
         SliceJoins joins;
         // A code block's view keeps its lines whole and scrolls them sideways.
         bool isCode = false;
+        ListContext list;
         bool operator==(const Piece &) const = default;
     };
 
@@ -71,6 +93,9 @@ public:
     // The same from the text's parse (of exactly this text).
     void render(QTextDocument &document, const QString &markdown, const ParsedMarkdown &parsed,
                 const CodeBlockHighlighter &highlighter, SliceJoins joins);
+    // The same for a slice of a long list.
+    void render(QTextDocument &document, const QString &markdown, const ParsedMarkdown &parsed,
+                const CodeBlockHighlighter &highlighter, SliceJoins joins, const ListContext &list);
     // Forgets the last render, so that the next one is whole (after a change of colours).
     void invalidate()
     {
@@ -82,6 +107,8 @@ public:
     // block's), long ones sliced; the whole text as one when a link reference definition ties
     // blocks together. Safe on any thread.
     static QList<Piece> streamingPieces(const QString &markdown);
+    // The text that a slice of a list renders in its context: its source without the indent.
+    static QString listSliceText(const QString &source, const ListContext &list);
 
     // Loads the fonts a rendering uses and draws their letters once, on the calling (GUI) thread,
     // which keeps them: the first reply's first lines would otherwise wait for that.
@@ -106,4 +133,5 @@ private:
     QPointer<QTextDocument> m_document;
     int m_revision = -1;
     SliceJoins m_joins;
+    ListContext m_list;
 };

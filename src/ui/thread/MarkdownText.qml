@@ -11,6 +11,8 @@ TextEdit {
     // For a slice of a long block: whether it meets the slice before or after it.
     property alias joinsPreviousSlice: document.joinsPrevious
     property alias joinsNextSlice: document.joinsNext
+    // For a slice of a long list: where it sits in the list.
+    property alias listContext: document.listContext
     // The width of the widest line, unwrapped.
     readonly property alias naturalWidth: document.naturalWidth
 

@@ -219,6 +219,7 @@ Item {
                                 required property bool joinsPrevious
                                 required property bool joinsNext
                                 required property bool isCode
+                                required property var listContext
 
                                 // Far off screen, its view leaves the scene graph (it keeps
                                 // its layout and height).
@@ -246,6 +247,7 @@ Item {
                                         markdown: block.source
                                         joinsPreviousSlice: block.joinsPrevious
                                         joinsNextSlice: block.joinsNext
+                                        listContext: block.listContext
                                     }
                                 }
                                 Component {

@@ -120,6 +120,44 @@ QTextCharFormat formatOf(const QTextDocument &document, const QString &word)
     return inside.charFormat();
 }
 
+// Each shown block with what places it: indent, spacing, list style and marker, quote bars.
+QStringList describeLayout(const QTextDocument &document)
+{
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (block.text().isEmpty() && !block.textList() && !format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            continue;
+        const QTextListFormat list = block.textList() ? block.textList()->format() : QTextListFormat();
+        QStringList edges;
+        for (const QVariant &edge : format.property(MarkdownDocumentBuilder::QuoteEdgesProperty).toList())
+            edges.append(edge.toString());
+        lines.append(QStringLiteral("%1 | indent %2 list %3/%4 margins %5/%6 text %7 quote %8")
+                         .arg(describeBlock(block))
+                         .arg(format.indent())
+                         .arg(int(list.style()))
+                         .arg(list.indent())
+                         .arg(format.topMargin())
+                         .arg(format.bottomMargin())
+                         .arg(format.textIndent())
+                         .arg(edges.join(u',')));
+    }
+    return lines;
+}
+
+// The layout of a text's pieces, each rendered on its own as its view renders it.
+QStringList describePieces(const QList<MarkdownDocumentBuilder::Piece> &pieces)
+{
+    QStringList lines;
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
+        const QString text = MarkdownDocumentBuilder::listSliceText(piece.source, piece.list);
+        QTextDocument document;
+        MarkdownDocumentBuilder().render(document, text, MarkdownDocumentBuilder::parse(text), lightHighlighter, piece.joins, piece.list);
+        lines += describeLayout(document);
+    }
+    return lines;
+}
+
 // A list nested `depth` levels deep, one item a level, bullets and numbers taking turns.
 QString deepList(int depth)
 {
@@ -158,6 +196,9 @@ private slots:
     void newBlockViewsComeOneAFrame();
     void longBlocksStreamInSlices_data();
     void longBlocksStreamInSlices();
+    void longListSlicesRenderAsTheWholeList_data();
+    void longListSlicesRenderAsTheWholeList();
+    void growingListKeepsItsFinishedSlices();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -310,6 +351,7 @@ void MarkdownDocumentTest::deepNestingStaysInView_data()
     QTest::newRow("emphasis and strong") << QStringLiteral("*a **a ").repeated(20000) + "b" + QStringLiteral(" a** a*").repeated(20000)
                                          << QStringLiteral("a a ").repeated(20000) + "b" + QStringLiteral(" a a").repeated(20000);
     QTest::newRow("lists") << QStringLiteral("- ").repeated(100000) + "leaf" << "leaf";
+    QTest::newRow("lists on lines of their own") << QStringLiteral("- ").repeated(50000) + "a\n" + QString(100000, u' ') + "- leaf" << "a\nleaf";
     QTest::newRow("ordered lists in quotes") << QStringLiteral("> 1. ").repeated(5000) + "x" << "1. x";
     QTest::newRow("links") << QStringLiteral("[a").repeated(20000) + QStringLiteral("](b)").repeated(20000)
                            << QStringLiteral("[a").repeated(19999) + "a" + QStringLiteral("](b)").repeated(19999);
@@ -325,6 +367,8 @@ void MarkdownDocumentTest::deepNestingStaysInView()
     QString shown = document.toPlainText();
     shown.remove(QChar(0x200B));
     QCOMPARE(shown.trimmed(), text);
+    // Streamed, it is cut into pieces and they render without recursion too.
+    QVERIFY(!describePieces(MarkdownDocumentBuilder::streamingPieces(markdown)).isEmpty());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
         const int listIndent = block.textList() ? block.textList()->format().indent() : format.indent();
@@ -453,6 +497,11 @@ void MarkdownDocumentTest::streamedSplitEqualsWholeSplit_data()
     QTest::newRow("link reference definitions")
         << QStringLiteral("[r] and [s]\n\n[r]: /u\n\n> [s]: /v \"Title\"\n\n- [r]\n\n").repeated(300);
     QTest::newRow("paragraph") << QStringLiteral("Sentence number eleven goes on a while. ").repeated(600);
+    QString deepList;
+    for (int level = 0; level < 400; ++level)
+        deepList += QString(level * 2, u' ') + QStringLiteral("* a\n");
+    QTest::newRow("deep list") << deepList;
+    QTest::newRow("list turning loose") << QStringLiteral("1. item\n   - inner\n").repeated(300) + "\n1. loose now\n";
 }
 
 // A long reply streamed in pieces, split on the worker while it grows, ends with the rows that a
@@ -467,7 +516,11 @@ void MarkdownDocumentTest::streamedSplitEqualsWholeSplit()
         if (step % 7 == 0)
             QCoreApplication::processEvents();
     }
-    QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(markdown)));
+    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown);
+    QVERIFY(settlesOn(blocks, pieces));
+    // The views read where a list's slice sits in its list.
+    const QModelIndex last = blocks.index(blocks.rowCount() - 1);
+    QCOMPARE(blocks.data(last, MarkdownBlockList::ListContextRole).value<MarkdownDocumentBuilder::ListContext>(), pieces.last().list);
 }
 
 // A split still running on the worker when the text is applied at once is older than it and is
@@ -619,6 +672,110 @@ void MarkdownDocumentTest::longBlocksStreamInSlices()
         const auto ofKind = [&](const QString &line) { return line.startsWith(kind); };
         QCOMPARE(std::any_of(slicesBlocks.begin(), slicesBlocks.end(), ofKind), std::any_of(wholeBlocks.begin(), wholeBlocks.end(), ofKind));
     }
+}
+
+void MarkdownDocumentTest::longListSlicesRenderAsTheWholeList_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<bool>("sliced");
+
+    QString deepBullets;
+    for (int level = 0; level < 300; ++level)
+        deepBullets += QString(level * 2, u' ') + QStringLiteral("* a\n");
+    QString ordered;
+    for (int item = 0; item < 150; ++item)
+        ordered += QStringLiteral("%1. step %1\n   - detail\n     1) deeper\n     2) more\n").arg(item == 0 ? 3 : 1);
+    QString wavy; // down and up again, slices starting at every depth
+    for (int round = 0; round < 60; ++round) {
+        for (int level = 0; level < 6; ++level)
+            wavy += QString(level * 3, u' ') + (level % 2 ? QStringLiteral("7. n\n") : QStringLiteral("- b\n"));
+    }
+    const QString tight = QStringLiteral("- item with some words in it\n").repeated(200);
+
+    QTest::newRow("deep bullets") << deepBullets << true;
+    QTest::newRow("ordered with start numbers") << ordered << true;
+    QTest::newRow("down and up") << wavy << true;
+    QTest::newRow("loose") << QStringLiteral("1. loose item\n\n").repeated(300) + "after" << true;
+    QTest::newRow("loose after the cuts") << tight + "\n- last\n\nafter" << true;
+    QTest::newRow("loose inner list") << QStringLiteral("- a\n  - b\n\n  - c\n").repeated(250) << true;
+    QTest::newRow("tasks") << QStringLiteral("- [ ] open task\n- [x] done task\n").repeated(150) << true;
+    QTest::newRow("quotes and code in items")
+        << QStringLiteral("- a\n  > quoted\n  > more\n\n  ```\n  code\n  ```\n").repeated(120) + "after" << true;
+    QTest::newRow("lazy lines") << QStringLiteral("- a\nlazy\n  - b\nlazy\n").repeated(200) << true;
+    QTest::newRow("in a quote") << QStringLiteral("> - quoted item\n").repeated(300) << false;
+    QTest::newRow("tabs") << QStringLiteral("-\titem\n").repeated(600) << false;
+    QTest::newRow("paragraphs after inner lists") << QStringLiteral("- a\n  - b\n\n  after b\n").repeated(200) << true;
+    QTest::newRow("paragraph after a long inner list") << "- a\n" + QStringLiteral("  - b\n").repeated(600) + "\n  after\n- c\n" << false;
+    QTest::newRow("lists side by side in an item") << "- a\n" + QStringLiteral("  - b\n").repeated(600) + "  1. c\n  1. d\n- e\n" << true;
+}
+
+// A long list is shown in slices whose views together look exactly as the whole list: the same
+// indents, bullets, numbers, check boxes, spacing and quote bars.
+void MarkdownDocumentTest::longListSlicesRenderAsTheWholeList()
+{
+    QFETCH(QString, markdown);
+    QFETCH(bool, sliced);
+    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown);
+    const auto isListSlice = [](const MarkdownDocumentBuilder::Piece &piece) { return piece.list.isSlice(); };
+    QCOMPARE(std::count_if(pieces.begin(), pieces.end(), isListSlice) > 1, sliced);
+    QString sources;
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces)
+        sources += piece.source;
+    QCOMPARE(sources, markdown);
+    QTextDocument whole;
+    MarkdownDocumentBuilder::build(whole, markdown, lightHighlighter);
+    QCOMPARE(describePieces(pieces), describeLayout(whole));
+    // Stacked as the views stack them (each adding its last block's space below it), the slices
+    // are as tall as the whole list.
+    const auto heightOf = [](QTextDocument &document) {
+        document.setDocumentMargin(0);
+        document.setTextWidth(500);
+        return document.size().height() + document.lastBlock().blockFormat().bottomMargin();
+    };
+    qreal stacked = 0;
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
+        const QString text = MarkdownDocumentBuilder::listSliceText(piece.source, piece.list);
+        QTextDocument document;
+        MarkdownDocumentBuilder().render(document, text, MarkdownDocumentBuilder::parse(text), lightHighlighter, piece.joins, piece.list);
+        stacked += heightOf(document);
+    }
+    QCOMPARE(qRound(stacked), qRound(heightOf(whole)));
+}
+
+// While a list streams in, every state of it shows as the whole list, its finished slices stay
+// as they were, and the growing slice's view, rendered on from its last state, matches a fresh one.
+void MarkdownDocumentTest::growingListKeepsItsFinishedSlices()
+{
+    QString markdown;
+    for (int level = 0, indent = 0; level < 150; ++level) {
+        const QString marker = level % 3 ? QStringLiteral("* ") : QStringLiteral("1) ");
+        markdown += QString(indent, u' ') + marker + "a\n";
+        indent += int(marker.size());
+    }
+    QList<MarkdownDocumentBuilder::Piece> previous;
+    QTextDocument growing;
+    MarkdownDocumentBuilder growingBuilder;
+    qsizetype growingRow = -1;
+    for (qsizetype length = 500; length <= markdown.size(); length += 397) {
+        const QString text = markdown.left(length);
+        const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(text);
+        QTextDocument whole;
+        MarkdownDocumentBuilder::build(whole, text, lightHighlighter);
+        QCOMPARE(describePieces(pieces), describeLayout(whole));
+        for (qsizetype row = 0; row + 1 < previous.size(); ++row)
+            QCOMPARE(pieces[row], previous[row]);
+        const qsizetype last = pieces.size() - 1;
+        if (last != growingRow) {
+            growing.clear();
+            growingBuilder.invalidate();
+            growingRow = last;
+        }
+        const QString sliceText = MarkdownDocumentBuilder::listSliceText(pieces[last].source, pieces[last].list);
+        growingBuilder.render(growing, sliceText, MarkdownDocumentBuilder::parse(sliceText), lightHighlighter, {}, pieces[last].list);
+        QCOMPARE(describeLayout(growing), describePieces({pieces[last]}));
+        previous = pieces;
+    }
+    QVERIFY2(previous.size() > 6, qPrintable(QString::number(previous.size())));
 }
 
 QTEST_MAIN(MarkdownDocumentTest)

@@ -29,6 +29,7 @@
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -136,6 +137,7 @@ private slots:
     void screenshotWithoutADocumentsFolderSaysWhy();
     void repliesRenderAsMarkdown();
     void longTableRendersInJoinedSlices();
+    void deepListRendersInSlicesInPlace();
     void longCodeLinesScrollWhileTextWraps();
     void quotesHaveABarPerLevel();
     void blocksFarOffScreenLeaveTheScene();
@@ -490,6 +492,31 @@ void ThreadViewTest::longTableRendersInJoinedSlices()
     QVERIFY(tableOf(slices[1])->cellAt(0, 0).firstCursorPosition().block().text().startsWith(QStringLiteral("item")));
     QCOMPARE(tableOf(slices[0])->format().bottomMargin(), 0);
     QCOMPARE(tableOf(slices[0])->format().columnWidthConstraints(), tableOf(slices[1])->format().columnWidthConstraints());
+}
+
+// A deep list shows as slices whose items keep their place in the list: bullets at the capped
+// indent, not indented code.
+void ThreadViewTest::deepListRendersInSlicesInPlace()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    QString list;
+    for (int level = 0; level < 200; ++level)
+        list += QString(level * 2, u' ') + QStringLiteral("* a\n");
+    core.setMessages({textMessage(MessageRole::Assistant, list)});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    QList<QQuickItem *> slices;
+    const auto documentOf = [](QQuickItem *slice) { return slice->property("textDocument").value<QQuickTextDocument *>()->textDocument(); };
+    QVERIFY(waitForFrameUntil(harness.window(), [&] {
+        return (slices = findItems(view, "markdownText")).size() > 2 && !documentOf(slices[1])->isEmpty();
+    }));
+    QTextDocument *document = documentOf(slices[1]);
+    const QTextBlock first = document->firstBlock();
+    QCOMPARE(first.text(), QStringLiteral("a"));
+    QVERIFY(first.textList());
+    QCOMPARE(first.textList()->format().indent(), 5);
+    QVERIFY(!first.blockFormat().hasProperty(QTextFormat::BlockCodeFence));
 }
 
 // A code block keeps its lines whole and scrolls sideways; the paragraph beside it wraps.
