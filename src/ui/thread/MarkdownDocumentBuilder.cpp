@@ -981,6 +981,9 @@ constexpr qsizetype maxSliceCharacters = 3000;
 constexpr int maxSliceRows = 16;
 // A list's slices hold at most this many items: a view costs with each block it holds.
 constexpr int maxSliceItems = 32;
+// Code is shorter: its coloured runs make a character cost about twice as much to lay out and to
+// draw, and the growing slice is laid out and drawn whole on every change.
+constexpr qsizetype maxCodeSliceCharacters = 1500;
 
 // The text's lines, each with its line end.
 QStringList linesOf(const QString &text)
@@ -1027,7 +1030,7 @@ QStringList codeSlices(cmark_node *node, const QString &source)
     char fenceCharacter = 0;
     if (!cmark_node_get_fenced(node, &fenceLength, &fenceOffset, &fenceCharacter)) {
         QStringList slices;
-        for (const QStringList &group : groupLines(lines, maxSliceCharacters, std::numeric_limits<qsizetype>::max()))
+        for (const QStringList &group : groupLines(lines, maxCodeSliceCharacters, std::numeric_limits<qsizetype>::max()))
             slices.append(group.join(QString()));
         return slices;
     }
@@ -1040,7 +1043,7 @@ QStringList codeSlices(cmark_node *node, const QString &source)
         closing = lines.size();
     const QString opening = lines.first();
     const QStringList tail = lines.mid(closing);
-    const QList<QStringList> groups = groupLines(lines.mid(1, closing - 1), maxSliceCharacters, std::numeric_limits<qsizetype>::max());
+    const QList<QStringList> groups = groupLines(lines.mid(1, closing - 1), maxCodeSliceCharacters, std::numeric_limits<qsizetype>::max());
     QStringList slices;
     for (qsizetype index = 0; index < groups.size(); ++index) {
         const bool last = index + 1 == groups.size();
@@ -1434,7 +1437,7 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
         const bool isLong = source.size() > maxSliceCharacters;
         if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK) {
             const qsizetype first = pieces.size();
-            pieces.append(isLong ? joined(codeSlices(node, source)) : QList<Piece>{{source, {}, false, {}}});
+            pieces.append(source.size() > maxCodeSliceCharacters ? joined(codeSlices(node, source)) : QList<Piece>{{source, {}, false, {}}});
             for (qsizetype slice = first; slice < pieces.size(); ++slice)
                 pieces[slice].isCode = true;
         }

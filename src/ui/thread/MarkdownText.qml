@@ -47,10 +47,13 @@ TextEdit {
             color: ThreadStyle.gray(0.5)
         }
     }
+    // The text goes in once the view is complete: rendered before, it would be laid out again for
+    // each setting the view applies as it completes (wrap mode, base URL, width).
+    Component.onCompleted: document.textDocument = root.textDocument
+
     MarkdownDocument {
         id: document
 
-        textDocument: root.textDocument
         isDark: ThreadStyle.isDark
     }
 }

@@ -634,6 +634,8 @@ void MarkdownDocumentTest::longBlocksStreamInSlices_data()
     QTest::newRow("closed code") << code + "```\n\nafter" << 5;
     QTest::newRow("code still open") << code << 5;
     QTest::newRow("indented code") << QStringLiteral("    x = 1;\n").repeated(3000) << 5;
+    // Code slices are shorter than the other blocks' slices.
+    QTest::newRow("code of two short slices") << QStringLiteral("```\n") + QStringLiteral("total += values[i];\n").repeated(110) + "```\n" << 2;
     QTest::newRow("paragraph") << prose << 5;
     QTest::newRow("one long word") << QString(50000, u'x') << 8;
     QTest::newRow("nested brackets") << QString(20000, u'[') + "a" + QString(20000, u']') << 8;
