@@ -17,6 +17,7 @@ extern "C" {
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -55,8 +56,10 @@ constexpr size_t realTimeQueueMinimumDepth = 2;
 // counted in frames with a cap in bytes, so memory stays flat whatever the recording's length.
 // The encoder sets the pace, and the slack sits in front of it, where a frame costs least: three
 // 3 MB pictures at 1080p keep it fed through a pause of the stages before it (on a busy machine
-// they wait for the CPU at their lower priority), which each run faster than it and catch up;
-// one 8 MB BGRA frame waits for the conversion.
+// they wait for the CPU at their lower priority), which each run faster than it and catch up.
+// The BGRA frames are counted with the one being converted: at 1080p the input takes the next 8 MB
+// frame once the last is converted (1.5 ms, against the encoder's 4 ms a frame), while the reader
+// holds the one after it decoded.
 constexpr size_t offlineFrameQueueBytes = 9u << 20;
 constexpr size_t offlineFrameQueueMinimumDepth = 1;
 constexpr size_t offlinePictureQueueBytes = 10u << 20;
@@ -96,12 +99,14 @@ constexpr const char *x264Preset = "veryfast";
 // for the frames of the next one: the two took turns (measured at 1080p on 15 cores: the feeding
 // thread waited 67 % of the time for decided frames, the lookahead 14 % for new ones, the frame
 // threads 45 % for work). A buffer of three lets the next decision start while the last one's
-// frames are fed; its two frames more take a frame thread's memory, four at 1080p, now busy
-// 84-91 % of the time: the stop of 60 s took 7-18 % less time in four of five runs beside the
-// one-frame buffer's.
+// frames are fed: the stop of 60 s took 7-18 % less time in four of five runs beside the
+// one-frame buffer's, its frame threads then busy 84-91 % of the time. The feeding thread now
+// waits on the frame threads alone (its pictures are ready when it asks), so each one more pays:
+// five at 1080p, where the BGRA frame that no longer waits beside the conversion leaves room for
+// one (a stop of 60 s about 20 % faster than with four, its peak 325 MB against 319).
 constexpr int offlineLookaheadFrames = 3;
 constexpr int offlineSyncLookaheadFrames = 3;
-constexpr size_t offlineEncoderBytes = 113u << 20;
+constexpr size_t offlineEncoderBytes = 132u << 20;
 int offlineEncoderThreads(size_t pictureBytes)
 {
     const size_t lookaheadBytes = size_t(offlineLookaheadFrames + offlineSyncLookaheadFrames) * 2 * pictureBytes;
@@ -181,7 +186,7 @@ bool FfmpegWriterInput::readyLocked() const
     if (m_finished || !m_thread.joinable() || m_muxer->status() != AssetWriter::Status::writing)
         return false;
     if (m_convertsOnOwnThread)
-        return m_toConvert.size() < m_frameQueueDepth;
+        return m_toConvert.size() + (m_converting ? 1 : 0) < m_frameQueueDepth;
     return m_queue.size() < (m_convertsOnAppend ? m_pictureQueueDepth : audioQueueDepth);
 }
 
@@ -490,20 +495,25 @@ void FfmpegWriterInput::convertFrames()
         });
         if (m_cancelled || m_toConvert.empty())
             break;
-        const SampleBuffer next = std::move(m_toConvert.front());
+        std::optional<SampleBuffer> next = std::move(m_toConvert.front());
         m_toConvert.pop_front();
+        m_converting = true;
         AVFrame *picture = nullptr;
         if (!m_freePictures.empty()) {
             picture = m_freePictures.back();
             m_freePictures.pop_back();
         }
         lock.unlock();
-        m_request.wake(); // room for the caller's next frame
         if (m_muxer->status() == AssetWriter::Status::writing)
-            queuePicture(next, picture);
+            queuePicture(*next, picture);
         else
             releasePicture(picture);
+        next.reset(); // the frame goes back to the reader before the caller may take another
+        lock.lock();
+        m_converting = false;
+        lock.unlock();
         m_changed.notify_all();
+        m_request.wake(); // room for the caller's next frame
         lock.lock();
     }
     m_convertingEnded = true;

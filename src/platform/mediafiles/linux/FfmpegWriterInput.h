@@ -106,7 +106,9 @@ private:
     std::deque<Pending> m_queue;
     // Offline video: the caller's frames waiting for the conversion thread.
     std::deque<SampleBuffer> m_toConvert;
+    // Counts the frame being converted.
     size_t m_frameQueueDepth = 2;
+    bool m_converting = false;
     bool m_convertsOnOwnThread = false;
     bool m_convertingEnded = false;
     bool m_cancelled = false;
