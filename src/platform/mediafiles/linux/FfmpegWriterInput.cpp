@@ -54,7 +54,7 @@ constexpr size_t realTimeQueueMinimumDepth = 2;
 // An offline input (the stop's) is a pipeline: the caller's BGRA frames wait for a conversion
 // thread of the input's own, which hands 4:2:0 pictures to the encoding thread. The queues are
 // counted in frames with a cap in bytes, so memory stays flat whatever the recording's length.
-// The encoder sets the pace, and the slack sits in front of it, where a frame costs least: three
+// The encoder sets the pace, and the slack sits in front of it, where a frame costs least: two
 // 3 MB pictures at 1080p keep it fed through a pause of the stages before it (on a busy machine
 // they wait for the CPU at their lower priority), which each run faster than it and catch up.
 // The BGRA frames are counted with the one being converted: at 1080p the input takes the next 8 MB
@@ -62,7 +62,7 @@ constexpr size_t realTimeQueueMinimumDepth = 2;
 // holds the one after it decoded.
 constexpr size_t offlineFrameQueueBytes = 9u << 20;
 constexpr size_t offlineFrameQueueMinimumDepth = 1;
-constexpr size_t offlinePictureQueueBytes = 10u << 20;
+constexpr size_t offlinePictureQueueBytes = 7u << 20;
 constexpr size_t offlinePictureQueueMinimumDepth = 2;
 // Audio buffers waiting for the encoder.
 constexpr size_t audioQueueDepth = 8;
