@@ -8,11 +8,11 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class MessageTextPart;
+
 // What the thread window's views read of the application core and write back into it. The core
 // is reached through its properties and invokable functions (CorvaneApp, or a double with the same
 // names in tests); every write hands a whole new value to one of its properties.
-class MessageTextPart;
-
 class ThreadController : public QObject
 {
     Q_OBJECT
