@@ -7,6 +7,7 @@
 // A stream that takes over a minute is cut short and says so. Software renderer, as on the test
 // desktop. Arguments: names of the cases to run (all when none).
 #include "ui/thread/MarkdownDocument.h"
+#include "ui/thread/MessageTextPart.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -156,12 +157,12 @@ public:
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Corvane.Thread\n"
                           "Flickable { id: page; width: 520; height: 700; contentHeight: view.height\n"
-                          "  property string markdown\n  property bool streaming\n"
+                          "  property bool streaming\n  property MessageTextPart textPart: MessageTextPart {}\n"
                           "  ThreadController { id: controller }\n"
                           "  MessageView { id: view; width: 520; controller: controller; isMessageStreaming: page.streaming;"
                           " isThreadStreaming: page.streaming\n"
                           "    message: ({id: \"{00000000-0000-0000-0000-000000000001}\", role: \"assistant\", hasContent: true,\n"
-                          "               parts: [{kind: \"text\", text: page.markdown}], intentIds: []}) } }\n",
+                          "               parts: [{kind: \"text\", textPart: page.textPart}], intentIds: []}) } }\n",
                           QUrl());
         m_root.reset(component.createWithInitialProperties({{"streaming", streaming}}));
         if (!m_root) {
@@ -176,6 +177,11 @@ public:
 
     QQuickItem *item() const { return qobject_cast<QQuickItem *>(m_root.get()); }
     QObject *root() const { return m_root.get(); }
+    // As the thread's controller hands a streaming reply's text to its view.
+    void setText(const QString &text)
+    {
+        qobject_cast<MessageTextPart *>(m_root->property("textPart").value<QObject *>())->setText(text);
+    }
 
     // The time the GUI thread is held by one change, and by what follows it in the next frames:
     // a long text is parsed on workers and comes on screen over some frames, as in the app.
@@ -225,7 +231,7 @@ StreamResult stream(Harness &harness, const QString &text)
         if (due > handedOver) {
             handedOver = due;
             ++result.chunksHandedOver;
-            harness.root()->setProperty("markdown", text.left(handedOver));
+            harness.setText(text.left(handedOver));
         }
         if (handedOver == text.size() || now / 1000000 > streamLimitMs)
             loop.quit();
@@ -236,7 +242,7 @@ StreamResult stream(Harness &harness, const QString &text)
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     result.complete = handedOver == text.size();
     if (!result.complete)
-        harness.root()->setProperty("markdown", text);
+        harness.setText(text);
     return result;
 }
 
@@ -291,7 +297,7 @@ int main(int argc, char **argv)
         double oneShot = 0;
         {
             Harness harness(engine, false);
-            oneShot = harness.stallOf([&] { harness.root()->setProperty("markdown", text); });
+            oneShot = harness.stallOf([&] { harness.setText(text); });
         }
         std::printf("%-36s %9lld %12.1f %14.1f %14.1f  %s\n", testCase.name, qlonglong(text.size()), streamStall, endStall,
                     oneShot,

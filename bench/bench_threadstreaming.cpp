@@ -6,6 +6,7 @@
 #include "ui/thread/StreamingMarkdown.h"
 #include "ui/thread/MarkdownDocument.h"
 #include "ui/thread/MarkdownDocumentBuilder.h"
+#include "ui/thread/MessageTextPart.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -72,17 +73,19 @@ int main(int argc, char **argv)
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Corvane.Thread\n"
                       "Flickable { id: page; width: 520; height: 700; contentHeight: view.height\n"
-                      "  property string markdown\n"
+                      "  property MessageTextPart textPart: MessageTextPart {}\n"
                       "  ThreadController { id: controller }\n"
                       "  MessageView { id: view; width: 520; controller: controller; isMessageStreaming: true; isThreadStreaming: true\n"
                       "    message: ({id: \"{00000000-0000-0000-0000-000000000001}\", role: \"assistant\", hasContent: true,\n"
-                      "               parts: [{kind: \"text\", text: page.markdown}], intentIds: []}) } }\n",
+                      "               parts: [{kind: \"text\", textPart: page.textPart}], intentIds: []}) } }\n",
                       QUrl());
     std::unique_ptr<QObject> root(component.create());
     if (!root) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
     }
+    // Handed over as the thread's controller hands a streaming reply's text to its view.
+    auto *textPart = qobject_cast<MessageTextPart *>(root->property("textPart").value<QObject *>());
     QQuickWindow window;
     window.resize(520, 700);
     auto *flickable = qobject_cast<QQuickItem *>(root.get());
@@ -108,7 +111,7 @@ int main(int argc, char **argv)
         const int due = std::min(int(reply.size()), int(now / 500000) + 1);
         while (handedOver < due) {
             ++handedOver;
-            root->setProperty("markdown", reply.left(handedOver));
+            textPart->setText(reply.left(handedOver));
         }
         if (handedOver == reply.size())
             application.quit();

@@ -1,5 +1,7 @@
 #include "ui/thread/MessageItem.h"
 
+#include "ui/thread/MessageTextPart.h"
+
 namespace {
 
 template <typename... Handlers>
@@ -12,11 +14,21 @@ struct Overloaded : Handlers...
 
 QVariantMap MessageItem::fromMessage(const Message &message)
 {
+    return fromMessage(message, {});
+}
+
+QVariantMap MessageItem::fromMessage(const Message &message, const QList<MessageTextPart *> &textParts)
+{
     QVariantList parts;
+    qsizetype textIndex = 0;
     for (const MessageContentPart &part : message.content.value_or(QList<MessageContentPart>())) {
         parts.append(std::visit(
             Overloaded{
-                [](const MessageContentPart::Text &text) {
+                [&](const MessageContentPart::Text &text) {
+                    const qsizetype index = textIndex++;
+                    if (index < textParts.size())
+                        return QVariantMap{{QStringLiteral("kind"), QStringLiteral("text")},
+                                           {QStringLiteral("textPart"), QVariant::fromValue<QObject *>(textParts[index])}};
                     return QVariantMap{{QStringLiteral("kind"), QStringLiteral("text")}, {QStringLiteral("text"), text.text}};
                 },
                 [](const MessageContentPart::Image &image) {

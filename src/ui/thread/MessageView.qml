@@ -8,7 +8,8 @@ import QtQuick.Controls.Basic
 Item {
     id: root
 
-    // {id, role, hasContent, parts: [{kind, text | url}], intentIds}
+    // {id, role, hasContent, parts: [{kind, text | textPart | url}], intentIds}; a streaming
+    // reply's texts come as MessageTextPart objects that grow in place.
     required property var message
     required property bool isMessageStreaming
     required property bool isThreadStreaming
@@ -180,7 +181,7 @@ Item {
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
-                        text: part.modelData.text
+                        text: part.modelData.textPart ? part.modelData.textPart.text : part.modelData.text
                         color: ThreadStyle.primaryTextColor
                         font.pixelSize: 15
 
@@ -207,7 +208,8 @@ Item {
                         StreamingMarkdown {
                             id: streamed
 
-                            markdown: part.modelData.text
+                            markdown: part.modelData.text ?? ""
+                            textPart: part.modelData.textPart ?? null
                         }
                         Repeater {
                             model: streamed.blocks

@@ -10,7 +10,9 @@
 #include "ui/thread/DropdownLabel.h"
 #include "ui/thread/JsonTableLayout.h"
 #include "ui/thread/MessageItem.h"
+#include "ui/thread/MessageTextPart.h"
 
+#include <QJSEngine>
 #include <QLocale>
 
 namespace {
@@ -127,7 +129,32 @@ void ThreadController::refreshMessages()
 
 void ThreadController::refreshStreamingMessage()
 {
-    emit streamingMessageChanged();
+    const std::optional<Message> message = streamingMessage();
+    // The core makes a new message (with a new id) for every piece of the reply: its texts go
+    // into the same parts until it ends. Parts let go of are deleted once the views have been told.
+    QList<MessageTextPart *> released;
+    if (!message)
+        released.swap(m_streamingTextParts);
+    QVariant item;
+    if (message) {
+        const QStringList texts = MessageItem::texts(*message);
+        while (m_streamingTextParts.size() > texts.size())
+            released.append(m_streamingTextParts.takeLast());
+        while (m_streamingTextParts.size() < texts.size()) {
+            auto *part = new MessageTextPart(this);
+            QJSEngine::setObjectOwnership(part, QJSEngine::CppOwnership);
+            m_streamingTextParts.append(part);
+        }
+        for (qsizetype index = 0; index < texts.size(); ++index)
+            m_streamingTextParts[index]->setText(texts[index]);
+        item = MessageItem::fromMessage(*message, m_streamingTextParts);
+    }
+    if (item != m_streamingItem) {
+        m_streamingItem = item;
+        emit streamingMessageChanged();
+    }
+    for (MessageTextPart *part : std::as_const(released))
+        part->deleteLater();
     bumpRevision();
 }
 
@@ -135,12 +162,6 @@ void ThreadController::bumpRevision()
 {
     ++m_revision;
     emit revisionChanged();
-}
-
-QVariant ThreadController::streamingMessageItem() const
-{
-    const std::optional<Message> message = streamingMessage();
-    return message ? QVariant(MessageItem::fromMessage(*message)) : QVariant();
 }
 
 QString ThreadController::lastMessageId() const

@@ -8,6 +8,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class MessageTextPart;
+
 // What the thread window's views read of the application core and write back into it. The core
 // is reached through its properties and invokable functions (CorvaneApp, or a double with the same
 // names in tests); every write hands a whole new value to one of its properties.
@@ -35,7 +37,9 @@ public:
     void setCore(QObject *core);
     MessageListModel *messageModel() { return &m_messageModel; }
     bool hasMessages() const { return !m_messageModel.messages().isEmpty(); }
-    QVariant streamingMessageItem() const;
+    // The streaming reply with its texts as parts that change in place: no binding on the item
+    // copies the whole text into the script engine on every piece.
+    QVariant streamingMessageItem() const { return m_streamingItem; }
     QString lastMessageId() const;
     int revision() const { return m_revision; }
     bool hasRunnableAction() const;
@@ -99,5 +103,7 @@ private:
 
     QPointer<QObject> m_core;
     MessageListModel m_messageModel;
+    QList<MessageTextPart *> m_streamingTextParts;
+    QVariant m_streamingItem;
     int m_revision = 0;
 };

@@ -4,8 +4,10 @@
 #include "platform/desktop/fake/FakeClipboard.h"
 #include "platform/desktop/fake/FakeNotifications.h"
 #include "ui/thread/InputBarController.h"
+#include "ui/thread/MessageTextPart.h"
 #include "ui/thread/ThreadController.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -80,6 +82,7 @@ private slots:
     void retryOfAMissingMessageChangesNothing();
     void listKeepsTheRowsOfMessagesThatStay();
     void copiesTheTextParts();
+    void streamingTextsGrowInTheirParts();
     void runIsDisabledUntilEveryRequiredArgumentIsSet_data();
     void runIsDisabledUntilEveryRequiredArgumentIsSet();
     void editsAreWrittenIntoTheMessageAsText();
@@ -199,6 +202,58 @@ void ThreadControllerTest::copiesTheTextParts()
     QCOMPARE(clipboard.string(), QStringLiteral("one, two"));
     QCOMPARE(notifications.posted().size(), 2);
     QCOMPARE(notifications.posted().first().first, QStringLiteral("Message content copied to clipboard"));
+}
+
+// The core sends a new message for every piece of a reply; its texts reach the views through
+// parts that keep their identity, and the item itself changes only with the message's shape.
+void ThreadControllerTest::streamingTextsGrowInTheirParts()
+{
+    FakeCore core;
+    ThreadController controller;
+    controller.setCore(&core);
+    const auto partAt = [&controller](int index) {
+        const QVariantMap part = controller.streamingMessageItem().toMap().value("parts").toList().value(index).toMap();
+        return qobject_cast<MessageTextPart *>(part.value("textPart").value<QObject *>());
+    };
+    QSignalSpy itemChanges(&controller, &ThreadController::streamingMessageChanged);
+
+    core.setStreamingMessage(QVariant::fromValue(textMessage(MessageRole::Assistant, "Hel")));
+    QPointer<MessageTextPart> first = partAt(0);
+    QVERIFY(first);
+    QCOMPARE(first->text(), QStringLiteral("Hel"));
+    QVERIFY(!controller.streamingMessageItem().toMap().value("parts").toList().first().toMap().contains("text"));
+    QSignalSpy textChanges(first.data(), &MessageTextPart::textChanged);
+
+    core.setStreamingMessage(QVariant::fromValue(textMessage(MessageRole::Assistant, "Hello")));
+    QCOMPARE(partAt(0), first.data());
+    QCOMPARE(first->text(), QStringLiteral("Hello"));
+    QCOMPARE(textChanges.size(), 1);
+
+    // A screenshot and a second text: the first part stays, the second is a new one.
+    Message more = textMessage(MessageRole::Assistant, "Hello");
+    more.content->append({MessageContentPart::Image{QUrl("https://example.org/a.png"), std::nullopt}});
+    more.content->append({MessageContentPart::Text{"two"}});
+    const qsizetype changesBefore = itemChanges.size();
+    core.setStreamingMessage(QVariant::fromValue(more));
+    QCOMPARE(itemChanges.size(), changesBefore + 1);
+    QCOMPARE(partAt(0), first.data());
+    QCOMPARE(controller.streamingMessageItem().toMap().value("parts").toList().value(1).toMap().value("url"),
+             QVariant(QUrl("https://example.org/a.png")));
+    QVERIFY(partAt(2));
+    QCOMPARE(partAt(2)->text(), QStringLiteral("two"));
+    QCOMPARE(textChanges.size(), 1);
+
+    // The reply ends: the item goes, its parts after it.
+    QSignalSpy deleted(first.data(), &QObject::destroyed);
+    core.setStreamingMessage(QVariant());
+    QVERIFY(!controller.streamingMessageItem().isValid());
+    QVERIFY(first);
+    QVERIFY(deleted.wait());
+
+    // The next reply starts with parts of its own.
+    core.setStreamingMessage(QVariant::fromValue(textMessage(MessageRole::Assistant, "Next")));
+    QVERIFY(partAt(0));
+    QCOMPARE(partAt(0)->text(), QStringLiteral("Next"));
 }
 
 void ThreadControllerTest::runIsDisabledUntilEveryRequiredArgumentIsSet_data()

@@ -142,6 +142,7 @@ private slots:
     void quotesHaveABarPerLevel();
     void blocksFarOffScreenLeaveTheScene();
     void streamingReplyShowsTheSpinner();
+    void streamingReplyFollowsItsText();
     void finishedReplyLeavesTheListAtItsEnd();
     void rawTextChoiceStaysWithTheMessage();
     void contextMenuItemsCarryTheirSymbols();
@@ -622,6 +623,46 @@ void ThreadViewTest::streamingReplyShowsTheSpinner()
 
     core.setStreamingMessage(QVariant());
     QVERIFY(waitForFrameUntil(harness.window(), [view] { return !findItem(view, "streamingMessageView"); }));
+}
+
+// The streaming view follows the reply's text piece by piece, as Markdown and raw, and a new
+// reply after it.
+void ThreadViewTest::streamingReplyFollowsItsText()
+{
+    ViewHarness harness(QStringLiteral("Corvane.Thread"), QSize(600, 700));
+    FakeCore core;
+    core.setMessages({textMessage(MessageRole::User, "Hi")});
+    QQuickItem *view = createThread(harness, core);
+    QVERIFY2(view, qPrintable(harness.errors()));
+    const auto shownText = [view] {
+        QQuickItem *streaming = findItem(view, "streamingMessageView");
+        QStringList texts;
+        for (QQuickItem *block : streaming ? findItems(streaming, "markdownText") : QList<QQuickItem *>())
+            texts.append(block->property("textDocument").value<QQuickTextDocument *>()->textDocument()->toPlainText());
+        return texts.join(u'|');
+    };
+    const auto stream = [&core](const QString &text) {
+        core.setStreamingMessage(QVariant::fromValue(textMessage(MessageRole::Assistant, text)));
+    };
+
+    stream("Hel");
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return shownText() == "Hel"; }));
+    stream("Hello **wor");
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return shownText() == "Hello **wor"; }));
+    stream("Hello **world**\n\nNext");
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return shownText() == "Hello world|Next"; }));
+
+    QMetaObject::invokeMethod(findItem(view, "streamingMessageView"), "toggleRawMarkdown");
+    QQuickItem *raw = waitForItem(view, "rawText");
+    QVERIFY(raw);
+    QCOMPARE(raw->property("text").toString(), QStringLiteral("Hello **world**\n\nNext"));
+    stream("Hello **world**\n\nNext one");
+    QCOMPARE(raw->property("text").toString(), QStringLiteral("Hello **world**\n\nNext one"));
+
+    core.setStreamingMessage(QVariant());
+    QVERIFY(waitForFrameUntil(harness.window(), [view] { return !findItem(view, "streamingMessageView"); }));
+    stream("Another");
+    QVERIFY(waitForFrameUntil(harness.window(), [&] { return shownText() == "Another"; }));
 }
 
 // The reply replaces its streaming view at the end of the list, which stays at its end: no space
