@@ -53,8 +53,9 @@ void MarkdownBlockList::update()
     m_sinceUpdate.start();
     if (m_splitMarkdown != m_markdown || m_lastSplitNumber == 0) {
         if (m_markdown.size() > maxSplitHereCharacters) {
-            // The rows follow when the worker is done; meanwhile they show the last split.
-            if (!m_splitter.isRunning())
+            // The rows follow when the worker is done; meanwhile they show the last split. A split
+            // done but not yet handled is shown first.
+            if (!m_awaitingSplit)
                 startSplit();
             return;
         }
@@ -69,11 +70,13 @@ void MarkdownBlockList::startSplit()
 {
     m_splittingMarkdown = m_markdown;
     m_splittingNumber = ++m_splitNumber;
+    m_awaitingSplit = true;
     m_splitter.setFuture(QtConcurrent::run([markdown = m_markdown] { return MarkdownDocumentBuilder::streamingPieces(markdown); }));
 }
 
 void MarkdownBlockList::splitFinished()
 {
+    m_awaitingSplit = false;
     if (m_splittingNumber > m_lastSplitNumber) {
         m_split = m_splitter.result();
         m_splitMarkdown = m_splittingMarkdown;

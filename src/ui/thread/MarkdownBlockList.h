@@ -56,6 +56,8 @@ private:
     QString m_splittingMarkdown;
     quint64 m_splittingNumber = 0;
     QFutureWatcher<Pieces> m_splitter;
+    // From the start of a worker's split until its result is handled.
+    bool m_awaitingSplit = false;
     bool m_pending = false;
     QElapsedTimer m_sinceUpdate;
     QTimer m_frameTimer;

@@ -137,8 +137,9 @@ void MarkdownDocument::render()
     if (!m_textDocument || !m_textDocument->textDocument())
         return;
     if (m_markdown.size() > maxParseHereCharacters) {
-        // The document follows when the worker is done; meanwhile it shows the last parse.
-        if (!m_parser.isRunning())
+        // The document follows when the worker is done; meanwhile it shows the last parse. A parse
+        // done but not yet handled is built first: replacing it would also free it here.
+        if (!m_awaitingParse)
             startParse();
         return;
     }
@@ -161,11 +162,13 @@ void MarkdownDocument::startParse()
 {
     m_parsingMarkdown = renderedText();
     m_parsingNumber = ++m_parseNumber;
+    m_awaitingParse = true;
     m_parser.setFuture(QtConcurrent::run([markdown = m_parsingMarkdown] { return MarkdownDocumentBuilder::parse(markdown); }));
 }
 
 void MarkdownDocument::parseFinished()
 {
+    m_awaitingParse = false;
     MarkdownDocumentBuilder::ParsedMarkdown parsed = m_parser.future().takeResult();
     if (m_parsingNumber > m_builtNumber && m_textDocument && m_textDocument->textDocument()) {
         m_builtNumber = m_parsingNumber;

@@ -103,6 +103,8 @@ private:
     quint64 m_parsingNumber = 0;
     quint64 m_builtNumber = 0;
     QFutureWatcher<MarkdownDocumentBuilder::ParsedMarkdown> m_parser;
+    // From the start of a worker's parse until its result is handled.
+    bool m_awaitingParse = false;
     QElapsedTimer m_sinceRender;
     QTimer m_frameTimer;
     MarkdownDocumentBuilder m_builder;

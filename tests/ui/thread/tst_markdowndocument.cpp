@@ -1,8 +1,12 @@
 #include "ui/thread/MarkdownBlockList.h"
+#include "ui/thread/MarkdownDocument.h"
 #include "ui/thread/MarkdownDocumentBuilder.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickTextDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -13,6 +17,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QThreadPool>
 
 namespace {
 
@@ -199,6 +204,7 @@ private slots:
     void longListSlicesRenderAsTheWholeList_data();
     void longListSlicesRenderAsTheWholeList();
     void growingListKeepsItsFinishedSlices();
+    void finishedWorkIsShownBeforeTheNext();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -778,6 +784,49 @@ void MarkdownDocumentTest::growingListKeepsItsFinishedSlices()
         previous = pieces;
     }
     QVERIFY2(previous.size() > 6, qPrintable(QString::number(previous.size())));
+}
+
+// A worker's parse or split that is done while its result waits to be handled is shown when it is
+// handled, before the text that came meanwhile is started on: starting over dropped it, the view
+// kept showing older content, and the dropped parse was freed on the GUI thread (a whole tree of
+// nodes, as long as a frame for a deep reply).
+void MarkdownDocumentTest::finishedWorkIsShownBeforeTheNext()
+{
+    const QString older = (QStringLiteral("older") + QStringLiteral(" paragraph").repeated(20) + QStringLiteral("\n\n")).repeated(45);
+    const QString newer = QStringLiteral("newer ") + older;
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nTextEdit {}", QUrl());
+    std::unique_ptr<QObject> firstEdit(component.create());
+    std::unique_ptr<QObject> secondEdit(component.create());
+    QVERIFY(firstEdit && secondEdit);
+    const auto textDocumentOf = [](QObject *edit) { return edit->property("textDocument").value<QQuickTextDocument *>(); };
+    MarkdownDocument document;
+    document.setMarkdown(older);
+    document.setTextDocument(textDocumentOf(firstEdit.get())); // parses on the worker
+    QThreadPool::globalInstance()->waitForDone();
+    document.setMarkdown(newer);
+    document.setTextDocument(textDocumentOf(secondEdit.get())); // renders at once, before the parse is handled
+    QStringList shown;
+    connect(&document, &MarkdownDocument::rendered, this, [&] { shown.append(textDocumentOf(secondEdit.get())->textDocument()->toPlainText()); });
+    while (shown.size() < 2) {
+        QSignalSpy rendered(&document, &MarkdownDocument::rendered);
+        QVERIFY(rendered.wait(10000));
+    }
+    QVERIFY(shown[0].startsWith(QStringLiteral("older")));
+    QVERIFY(shown[1].startsWith(QStringLiteral("newer")));
+
+    MarkdownBlockList blocks;
+    blocks.setMarkdown(older); // splits on the worker
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qSleep(MarkdownDocument::frameInterval); // the next text is then handled at once
+    blocks.setMarkdown(newer);
+    QStringList firstRows;
+    connect(&blocks, &QAbstractItemModel::rowsInserted, this, [&] { firstRows.append(blocks.sources().first()); });
+    QVERIFY(settlesOn(blocks, MarkdownDocumentBuilder::streamingPieces(newer)));
+    QVERIFY(!firstRows.isEmpty());
+    QVERIFY(firstRows.first().startsWith(QStringLiteral("older")));
 }
 
 QTEST_MAIN(MarkdownDocumentTest)
