@@ -270,6 +270,8 @@ int main(int argc, char **argv)
         {"link-openers-and-emphasis-closers", [] { return repeated("[ a_", 50000); }},
         {"nested-brackets", [] { return QString(50000, u'[') + "a" + QString(50000, u']'); }},
         {"nested-block-quotes", [] { return repeated("> ", 50000) + "a"; }},
+        {"quoted-prose-100k", [] { return repeated("> A quoted paragraph of a long reply, with words that wrap over lines.\n>\n", 1400); }},
+        {"quoted-list-100k", [] { return repeated("> - a quoted list item of a long reply, with words\n", 1800); }},
         {"deeply-nested-lists", [] { return deepListsReply(1000); }},
         {"backticks", [] { return backticksReply(500); }},
         {"unclosed-links-a", [] { return repeated("[a](<b", 30000); }},
