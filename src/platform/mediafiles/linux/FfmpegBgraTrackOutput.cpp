@@ -30,7 +30,7 @@ constexpr int conversionThreads = 2;
 // Frame threads of the decoder: each holds a picture and its references (about 7 MB at 1080p);
 // a sixth of the cores, two to four, decode faster than the encoder takes the frames (a 1080p
 // screen frame decodes in 2-5 ms on one core, and the encoder needs four cores to keep up with
-// that).
+// that). One alone does not: the encoder then waited 6 s of a 10 s stop for its pictures.
 int decoderThreads()
 {
     return std::clamp(BackgroundThreads::availableCores() / 6, 2, 4);

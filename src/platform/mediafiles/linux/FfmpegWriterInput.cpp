@@ -101,9 +101,11 @@ constexpr const char *x264Preset = "veryfast";
 // threads 45 % for work). A buffer of three lets the next decision start while the last one's
 // frames are fed: the stop of 60 s took 7-18 % less time in four of five runs beside the
 // one-frame buffer's, its frame threads then busy 84-91 % of the time. The feeding thread now
-// waits on the frame threads alone (its pictures are ready when it asks), so each one more pays:
-// five at 1080p, where the BGRA frame that no longer waits beside the conversion leaves room for
-// one (a stop of 60 s about 20 % faster than with four, its peak 325 MB against 319).
+// waits on the frame threads alone (its pictures are ready when it asks), so frame threads paid up
+// to five at 1080p, where the BGRA frame that no longer waits beside the conversion leaves room for
+// one (a stop of 60 s about 20 % faster than with four, its peak 325 MB against 319). A sixth
+// bought nothing (a 60 s stop at 0.64 of ffmpeg's time against 0.63 with five, twelve runs in turn)
+// for 21 MB more: the feeding thread, its pictures ready, then waits inside libx264 as long.
 constexpr int offlineLookaheadFrames = 3;
 constexpr int offlineSyncLookaheadFrames = 3;
 constexpr size_t offlineEncoderBytes = 132u << 20;
