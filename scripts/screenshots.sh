@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Saves a PNG of each state of the chat panel (the empty thread with suggestions, a reply with
-# code, a table and a list, the input with attached screenshots, an action card being edited and
-# its result) and of the shell (the tray window with and without the meeting prompt, the recording
-# toolbar, the permissions window with some missing, the settings window, both update answers), in
-# light and in dark (the panel at its narrowest and widest width), into build/screenshots/. Builds
-# what it needs first.
+# code, a table and a list, Markdown's structures, a long quote, the input with attached
+# screenshots, an action card being edited and its result) and of the shell (the tray window
+# with and without the meeting prompt, the recording toolbar, the permissions window with some
+# missing, the settings window, both update answers), in light and in dark (the panel at its
+# narrowest and widest width), into build/screenshots/. Builds what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}

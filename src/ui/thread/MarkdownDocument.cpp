@@ -246,6 +246,11 @@ void MarkdownDocument::updateQuoteBars()
                     runs[level] = Run{edges[level].toReal(), rect.top(), rect.bottom()};
             }
         }
+        // The quote goes on in the next slice's view, below the space this one leaves.
+        for (std::optional<Run> &run : runs) {
+            if (run && m_joins.next)
+                run->bottom += m_bottomSpacing;
+        }
         for (int level = 0; level < runs.size(); ++level)
             close(level);
     }

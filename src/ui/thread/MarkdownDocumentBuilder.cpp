@@ -525,11 +525,18 @@ private:
         }
     }
 
+    // A slice's joins are those of the top-level block that was cut: a block inside the slices of
+    // a cut quote is whole.
+    MarkdownDocumentBuilder::SliceJoins sliceJoins() const
+    {
+        return m_lists.isEmpty() && m_quoteLevel == 0 ? m_joins : MarkdownDocumentBuilder::SliceJoins();
+    }
+
     QTextBlockFormat paragraphFormat() const
     {
         QTextBlockFormat format;
         const bool tightItem = !m_lists.isEmpty() && m_lists.last().tight;
-        const bool joinsNextSlice = m_joins.next && m_lists.isEmpty() && m_quoteLevel == 0;
+        const bool joinsNextSlice = sliceJoins().next;
         format.setBottomMargin(joinsNextSlice ? 0 : tightItem ? 2 : 8);
         if (m_quoteLevel > 0) {
             markQuoted(format);
@@ -634,8 +641,8 @@ private:
         QTextFrameFormat outerFrame;
         outerFrame.setBorder(0);
         QTextFrameFormat &margins = contentMargin() > 0 ? outerFrame : frame;
-        margins.setTopMargin(m_joins.previous ? 0 : 2);
-        margins.setBottomMargin(m_joins.next ? 0 : 10);
+        margins.setTopMargin(sliceJoins().previous ? 0 : 2);
+        margins.setBottomMargin(sliceJoins().next ? 0 : 10);
         margins.setLeftMargin(contentMargin());
         QTextBlockFormat format;
         format.setProperty(QTextFormat::BlockCodeFence, QChar(u'`'));
@@ -683,7 +690,7 @@ private:
     cmark_node *firstTableRow(cmark_node *table) const
     {
         cmark_node *firstRow = cmark_node_first_child(table);
-        return m_joins.previous && firstRow ? cmark_node_next(firstRow) : firstRow;
+        return sliceJoins().previous && firstRow ? cmark_node_next(firstRow) : firstRow;
     }
     bool writesTable(cmark_node *table) const
     {
@@ -710,10 +717,10 @@ private:
         format.setBorderCollapse(true);
         format.setCellPadding(4);
         format.setCellSpacing(0);
-        format.setHeaderRowCount(m_joins.previous ? 0 : 1);
-        format.setBottomMargin(m_joins.next ? 0 : 8);
+        format.setHeaderRowCount(sliceJoins().previous ? 0 : 1);
+        format.setBottomMargin(sliceJoins().next ? 0 : 8);
         format.setLeftMargin(contentMargin());
-        if (m_joins.previous || m_joins.next) {
+        if (sliceJoins().previous || sliceJoins().next) {
             format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
             format.setColumnWidthConstraints(
                 QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
@@ -1123,6 +1130,42 @@ bool isBlankLine(QStringView line)
     return line.trimmed().isEmpty();
 }
 
+// A long block quote is cut before a block of it, where its lines hold the quote's marker: each
+// slice is a quote of its own blocks, rendered as the whole quote renders them.
+QStringList quoteSlices(cmark_node *quote, const QString &source)
+{
+    QList<int> startLines;
+    // A table or code block sits in a frame, and a document holds a block before and after each
+    // frame: a slice that began or ended with one would show an empty line there.
+    QList<bool> isFrame;
+    for (cmark_node *child = cmark_node_first_child(quote); child; child = cmark_node_next(child)) {
+        startLines.append(cmark_node_get_start_line(child));
+        isFrame.append(hasTypeString(child, "table") || cmark_node_get_type(child) == CMARK_NODE_CODE_BLOCK);
+    }
+    const int firstLine = cmark_node_get_start_line(quote);
+    if (startLines.size() < 2 || !startsAreOrdered(startLines) || startLines.first() != firstLine)
+        return {source};
+    const QList<qsizetype> starts = lineStarts(source);
+    const auto startsQuotedLine = [&](qsizetype offset) {
+        const QStringView line = QStringView(source).sliced(offset);
+        const qsizetype spaces = leadingSpaces(line.first(std::min<qsizetype>(line.size(), 4)));
+        return spaces <= 3 && spaces < line.size() && line[spaces] == u'>';
+    };
+    QStringList slices;
+    qsizetype sliceBegin = 0;
+    for (qsizetype index = 1; index < startLines.size(); ++index) {
+        if (startLines[index] - firstLine >= starts.size())
+            break;
+        const qsizetype cut = starts[startLines[index] - firstLine];
+        if (cut - sliceBegin >= maxSliceCharacters && !isFrame[index - 1] && !isFrame[index] && startsQuotedLine(cut)) {
+            slices.append(source.mid(sliceBegin, cut - sliceBegin));
+            sliceBegin = cut;
+        }
+    }
+    slices.append(source.mid(sliceBegin));
+    return slices;
+}
+
 // A long list cut before items at any depth, so that a growing list lays out only its last slice.
 // A slice starts with an item that begins its line and holds that item's following siblings with
 // all they contain: its lines, without the item's indent, parse as that part of the list. Empty
@@ -1445,6 +1488,8 @@ QList<MarkdownDocumentBuilder::Piece> MarkdownDocumentBuilder::streamingPieces(c
             pieces.append(joined(paragraphSlices(source)));
         else if (hasTypeString(node, "table"))
             pieces.append(joined(tableSlices(node, source)));
+        else if (cmark_node_get_type(node) == CMARK_NODE_BLOCK_QUOTE && isLong)
+            pieces.append(joined(quoteSlices(node, source)));
         else if (cmark_node_get_type(node) == CMARK_NODE_LIST && isLong && !(slices = listSlices(node, source)).isEmpty())
             pieces.append(slices);
         else

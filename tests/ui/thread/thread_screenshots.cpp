@@ -142,6 +142,14 @@ int main(int argc, char **argv)
              core.setMessages({textMessage(MessageRole::User, "How do I build it?"),
                                textMessage(MessageRole::Assistant, QString::fromUtf8(structuresText))});
          }},
+        {"reply-with-a-long-quote", [](FakeCore &core) {
+             // Long enough to be shown in two views: the bar runs on where they meet.
+             QString quote;
+             for (int paragraph = 1; paragraph <= 70; ++paragraph)
+                 quote += QStringLiteral("> Paragraph %1 of a long quoted passage.\n>\n").arg(paragraph);
+             core.setMessages({textMessage(MessageRole::User, "Quote the whole text"),
+                               textMessage(MessageRole::Assistant, quote + QStringLiteral("\nThat is all of it."))});
+         }},
         {"input-with-screenshots", [&](FakeCore &core) {
              core.setMessages({textMessage(MessageRole::User, "What is on my screen?")});
              core.setInputValue(QStringLiteral("And these two?"));

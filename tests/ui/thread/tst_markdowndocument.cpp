@@ -205,6 +205,9 @@ private slots:
     void longListSlicesRenderAsTheWholeList();
     void growingListKeepsItsFinishedSlices();
     void finishedWorkIsShownBeforeTheNext();
+    void longQuoteSlicesRenderAsTheWholeQuote_data();
+    void longQuoteSlicesRenderAsTheWholeQuote();
+    void quoteBarsRunOnIntoTheNextSlice();
 };
 
 void MarkdownDocumentTest::buildsBlocks_data()
@@ -508,6 +511,7 @@ void MarkdownDocumentTest::streamedSplitEqualsWholeSplit_data()
         deepList += QString(level * 2, u' ') + QStringLiteral("* a\n");
     QTest::newRow("deep list") << deepList;
     QTest::newRow("list turning loose") << QStringLiteral("1. item\n   - inner\n").repeated(300) + "\n1. loose now\n";
+    QTest::newRow("long quote") << QStringLiteral("> quoted paragraph with a few words\n>\n> > nested\n>\n").repeated(150) + "after\n";
 }
 
 // A long reply streamed in pieces, split on the worker while it grows, ends with the rows that a
@@ -748,6 +752,73 @@ void MarkdownDocumentTest::longListSlicesRenderAsTheWholeList()
         stacked += heightOf(document);
     }
     QCOMPARE(qRound(stacked), qRound(heightOf(whole)));
+}
+
+void MarkdownDocumentTest::longQuoteSlicesRenderAsTheWholeQuote_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<bool>("sliced");
+
+    const QString paragraph = QStringLiteral("> A quoted paragraph with words that wrap over lines.\n>\n");
+    QTest::newRow("paragraphs") << paragraph.repeated(200) + "\nafter" << true;
+    QTest::newRow("tight paragraphs and headings") << QStringLiteral("> # Title\n> text under it\n").repeated(200) << true;
+    QTest::newRow("code and tables")
+        << QStringLiteral("> text\n>\n> more text\n>\n> ```\n> code\n> ```\n>\n> | a | b |\n> |---|---|\n> | 1 | 2 |\n>\n").repeated(80) << true;
+    QTest::newRow("nested quotes") << QStringLiteral("> > inner quote\n> > more\n>\n> outer text\n>\n").repeated(120) << true;
+    QTest::newRow("lazy lines") << QStringLiteral("> a paragraph\nlazy line\n>\n").repeated(200) << true;
+    QTest::newRow("indented markers") << QStringLiteral("   > text\n   >\n").repeated(400) << true;
+    QTest::newRow("a list in a quote") << QStringLiteral("> - quoted item\n").repeated(300) << false;
+    QTest::newRow("one long paragraph") << QStringLiteral("> words and words\n").repeated(400) << false;
+}
+
+// A long block quote is shown in slices whose views together look exactly as the whole quote: the
+// same blocks, spacing, muted text and quote levels, and as tall.
+void MarkdownDocumentTest::longQuoteSlicesRenderAsTheWholeQuote()
+{
+    QFETCH(QString, markdown);
+    QFETCH(bool, sliced);
+    const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown);
+    QCOMPARE(std::count_if(pieces.begin(), pieces.end(), [](const auto &piece) { return piece.joins.next; }) > 0, sliced);
+    QString sources;
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces)
+        sources += piece.source;
+    QCOMPARE(sources, markdown);
+    QTextDocument whole;
+    MarkdownDocumentBuilder::build(whole, markdown, lightHighlighter);
+    QCOMPARE(describePieces(pieces), describeLayout(whole));
+    const auto heightOf = [](QTextDocument &document) {
+        document.setDocumentMargin(0);
+        document.setTextWidth(500);
+        return document.size().height() + document.lastBlock().blockFormat().bottomMargin();
+    };
+    qreal stacked = 0;
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
+        QTextDocument document;
+        MarkdownDocumentBuilder().render(document, piece.source, MarkdownDocumentBuilder::parse(piece.source), lightHighlighter, piece.joins, piece.list);
+        stacked += heightOf(document);
+    }
+    QCOMPARE(qRound(stacked), qRound(heightOf(whole)));
+}
+
+// The bar beside a quote cut into slices runs on through the space below a slice's view, where the
+// next slice's bar goes on.
+void MarkdownDocumentTest::quoteBarsRunOnIntoTheNextSlice()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nTextEdit { width: 400 }", QUrl());
+    const auto lastBarHeight = [&](bool joinsNext) {
+        std::unique_ptr<QObject> edit(component.create());
+        MarkdownDocument document;
+        document.setMarkdown(QStringLiteral("> a\n>\n> b\n>\n"));
+        document.setJoinsNext(joinsNext);
+        document.setTextDocument(edit->property("textDocument").value<QQuickTextDocument *>());
+        document.flush();
+        return std::pair(document.quoteBars().last().toMap().value("height").toReal(), document.bottomSpacing());
+    };
+    const auto [whole, spacing] = lastBarHeight(false);
+    QVERIFY(spacing > 0);
+    QCOMPARE(lastBarHeight(true).first, whole + spacing);
 }
 
 // While a list streams in, every state of it shows as the whole list, its finished slices stay
