@@ -163,6 +163,42 @@ QStringList describePieces(const QList<MarkdownDocumentBuilder::Piece> &pieces)
     return lines;
 }
 
+// A document's height in its view: with the space its last block asks for below it, which the
+// view adds.
+qreal stackedHeight(QTextDocument &document)
+{
+    document.setDocumentMargin(0);
+    document.setTextWidth(500);
+    return document.size().height() + document.lastBlock().blockFormat().bottomMargin();
+}
+
+// The height of a text's pieces, each rendered on its own, stacked as their views stack.
+qreal stackedHeight(const QList<MarkdownDocumentBuilder::Piece> &pieces)
+{
+    qreal height = 0;
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
+        const QString text = MarkdownDocumentBuilder::listSliceText(piece.source, piece.list);
+        QTextDocument document;
+        MarkdownDocumentBuilder().render(document, text, MarkdownDocumentBuilder::parse(text), lightHighlighter, piece.joins, piece.list);
+        height += stackedHeight(document);
+    }
+    return height;
+}
+
+// The pieces join up to the text, and their views show what the whole text's view shows: block by
+// block, and stacked as tall.
+void showsAsTheWholeText(const QList<MarkdownDocumentBuilder::Piece> &pieces, const QString &markdown)
+{
+    QString sources;
+    for (const MarkdownDocumentBuilder::Piece &piece : pieces)
+        sources += piece.source;
+    QCOMPARE(sources, markdown);
+    QTextDocument whole;
+    MarkdownDocumentBuilder::build(whole, markdown, lightHighlighter);
+    QCOMPARE(describePieces(pieces), describeLayout(whole));
+    QCOMPARE(qRound(stackedHeight(pieces)), qRound(stackedHeight(whole)));
+}
+
 // A list nested `depth` levels deep, one item a level, bullets and numbers taking turns.
 QString deepList(int depth)
 {
@@ -730,28 +766,7 @@ void MarkdownDocumentTest::longListSlicesRenderAsTheWholeList()
     const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown);
     const auto isListSlice = [](const MarkdownDocumentBuilder::Piece &piece) { return piece.list.isSlice(); };
     QCOMPARE(std::count_if(pieces.begin(), pieces.end(), isListSlice) > 1, sliced);
-    QString sources;
-    for (const MarkdownDocumentBuilder::Piece &piece : pieces)
-        sources += piece.source;
-    QCOMPARE(sources, markdown);
-    QTextDocument whole;
-    MarkdownDocumentBuilder::build(whole, markdown, lightHighlighter);
-    QCOMPARE(describePieces(pieces), describeLayout(whole));
-    // Stacked as the views stack them (each adding its last block's space below it), the slices
-    // are as tall as the whole list.
-    const auto heightOf = [](QTextDocument &document) {
-        document.setDocumentMargin(0);
-        document.setTextWidth(500);
-        return document.size().height() + document.lastBlock().blockFormat().bottomMargin();
-    };
-    qreal stacked = 0;
-    for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
-        const QString text = MarkdownDocumentBuilder::listSliceText(piece.source, piece.list);
-        QTextDocument document;
-        MarkdownDocumentBuilder().render(document, text, MarkdownDocumentBuilder::parse(text), lightHighlighter, piece.joins, piece.list);
-        stacked += heightOf(document);
-    }
-    QCOMPARE(qRound(stacked), qRound(heightOf(whole)));
+    showsAsTheWholeText(pieces, markdown);
 }
 
 void MarkdownDocumentTest::longQuoteSlicesRenderAsTheWholeQuote_data()
@@ -779,25 +794,7 @@ void MarkdownDocumentTest::longQuoteSlicesRenderAsTheWholeQuote()
     QFETCH(bool, sliced);
     const QList<MarkdownDocumentBuilder::Piece> pieces = MarkdownDocumentBuilder::streamingPieces(markdown);
     QCOMPARE(std::count_if(pieces.begin(), pieces.end(), [](const auto &piece) { return piece.joins.next; }) > 0, sliced);
-    QString sources;
-    for (const MarkdownDocumentBuilder::Piece &piece : pieces)
-        sources += piece.source;
-    QCOMPARE(sources, markdown);
-    QTextDocument whole;
-    MarkdownDocumentBuilder::build(whole, markdown, lightHighlighter);
-    QCOMPARE(describePieces(pieces), describeLayout(whole));
-    const auto heightOf = [](QTextDocument &document) {
-        document.setDocumentMargin(0);
-        document.setTextWidth(500);
-        return document.size().height() + document.lastBlock().blockFormat().bottomMargin();
-    };
-    qreal stacked = 0;
-    for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
-        QTextDocument document;
-        MarkdownDocumentBuilder().render(document, piece.source, MarkdownDocumentBuilder::parse(piece.source), lightHighlighter, piece.joins, piece.list);
-        stacked += heightOf(document);
-    }
-    QCOMPARE(qRound(stacked), qRound(heightOf(whole)));
+    showsAsTheWholeText(pieces, markdown);
 }
 
 // The bar beside a quote cut into slices runs on through the space below a slice's view, where the
