@@ -246,13 +246,12 @@ void MarkdownDocument::updateQuoteBars()
                     runs[level] = Run{edges[level].toReal(), rect.top(), rect.bottom()};
             }
         }
-        // The quote goes on in the next slice's view, below the space this one leaves.
-        for (std::optional<Run> &run : runs) {
-            if (run && m_joins.next)
-                run->bottom += m_bottomSpacing;
-        }
-        for (int level = 0; level < runs.size(); ++level)
+        for (int level = 0; level < runs.size(); ++level) {
+            // The quote goes on in the next slice's view, below the space this one leaves.
+            if (runs[level] && m_joins.next)
+                runs[level]->bottom += m_bottomSpacing;
             close(level);
+        }
     }
     if (bars == m_quoteBars)
         return;

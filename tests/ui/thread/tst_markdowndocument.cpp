@@ -150,14 +150,20 @@ QStringList describeLayout(const QTextDocument &document)
     return lines;
 }
 
-// The layout of a text's pieces, each rendered on its own as its view renders it.
+// A piece rendered on its own, as its view renders it.
+void renderPiece(QTextDocument &document, const MarkdownDocumentBuilder::Piece &piece)
+{
+    const QString text = MarkdownDocumentBuilder::listSliceText(piece.source, piece.list);
+    MarkdownDocumentBuilder().render(document, text, MarkdownDocumentBuilder::parse(text), lightHighlighter, piece.joins, piece.list);
+}
+
+// The layout of a text's pieces, each rendered on its own.
 QStringList describePieces(const QList<MarkdownDocumentBuilder::Piece> &pieces)
 {
     QStringList lines;
     for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
-        const QString text = MarkdownDocumentBuilder::listSliceText(piece.source, piece.list);
         QTextDocument document;
-        MarkdownDocumentBuilder().render(document, text, MarkdownDocumentBuilder::parse(text), lightHighlighter, piece.joins, piece.list);
+        renderPiece(document, piece);
         lines += describeLayout(document);
     }
     return lines;
@@ -177,9 +183,8 @@ qreal stackedHeight(const QList<MarkdownDocumentBuilder::Piece> &pieces)
 {
     qreal height = 0;
     for (const MarkdownDocumentBuilder::Piece &piece : pieces) {
-        const QString text = MarkdownDocumentBuilder::listSliceText(piece.source, piece.list);
         QTextDocument document;
-        MarkdownDocumentBuilder().render(document, text, MarkdownDocumentBuilder::parse(text), lightHighlighter, piece.joins, piece.list);
+        renderPiece(document, piece);
         height += stackedHeight(document);
     }
     return height;
